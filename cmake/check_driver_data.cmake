@@ -1,0 +1,18 @@
+# Fails when the combined driver object has a writable section other than driver_data.
+execute_process(COMMAND ${READELF} -S -W ${OBJECT} OUTPUT_VARIABLE sections
+                COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" lines "${sections}")
+set(stray)
+foreach(line IN LISTS lines)
+  # Section lines read: [Nr] Name Type Address Off Size ES Flg Lk Inf Al
+  if(line MATCHES "^ *\\[ *[0-9]+\\] +([^ ]+) +[A-Z_]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +([A-Za-z]*) ")
+    set(name ${CMAKE_MATCH_1})
+    set(flags ${CMAKE_MATCH_2})
+    if(flags MATCHES "W" AND flags MATCHES "A" AND NOT name STREQUAL "driver_data")
+      list(APPEND stray ${name})
+    endif()
+  endif()
+endforeach()
+if(stray)
+  message(FATAL_ERROR "driver objects keep writable data outside driver_data: ${stray}")
+endif()

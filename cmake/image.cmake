@@ -1,0 +1,16 @@
+# The firmware image: the driver's objects and the compiler support routines, linked into a
+# PE32+ runtime driver with base relocations and no imports.
+target_include_directories(driver_objects PUBLIC ${PROJECT_SOURCE_DIR}/platform/x86)
+
+add_executable(ChipsetRuntimeDxe $<TARGET_OBJECTS:driver_objects> platform/x86/compiler_support.cpp)
+set_target_properties(ChipsetRuntimeDxe PROPERTIES SUFFIX .efi)
+target_link_options(ChipsetRuntimeDxe PRIVATE
+  /driver
+  /subsystem:efi_runtime_driver
+  /entry:DriverEntryPoint
+  /nodefaultlib
+  /dynamicbase
+  /align:4096
+  /filealign:4096
+  /debug:none
+  /opt:ref)

@@ -1,0 +1,85 @@
+#include "driver/driver_entry.h"
+
+#include "driver/driver_state.h"
+#include "driver/runtime_transition.h"
+#include "driver/status_code.h"
+#include "metronome/metronome_protocol.h"
+#include "platform/chipset_io.h"
+#include "platform/registers/cmos.h"
+#include "platform/registers/rtc_registers.h"
+#include "platform/uefi/event_groups.h"
+#include "platform/uefi/metronome_arch_protocol.h"
+#include "platform/uefi/real_time_clock_arch_protocol.h"
+#include "platform/uefi/reset_arch_protocol.h"
+
+namespace {
+
+// The reset-system group member exists only so that ResetSystem can signal the group.
+void EFIAPI EmptyNotify(EFI_EVENT, void*) {}
+
+EFI_STATUS CreateGroupEvent(EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY Notify, const EFI_GUID& Group,
+                            EFI_EVENT* Event) {
+  return BootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, NotifyTpl, Notify, nullptr, &Group,
+                                     Event);
+}
+
+// Reading status register C clears the clock's pending interrupt flags. The index keeps the
+// NMI mask as the index port reads back; interrupts stay as they are.
+void ClearRtcInterruptFlags() {
+  SelectCmosIndex(RTC_STATUS_C);
+  IoRead8(CMOS_DATA_PORT);
+}
+
+} // namespace
+
+void RunStartupSequence(EFI_HANDLE, EFI_SYSTEM_TABLE* SystemTable) {
+  BootServices = SystemTable->BootServices;
+  RuntimeServices = SystemTable->RuntimeServices;
+
+  // Created before the RuntimeServices conversion's event, so that it runs first at the
+  // switch to virtual addresses.
+  EFI_EVENT Event;
+  CreateGroupEvent(TPL_NOTIFY, ConvertChipsetMmioBase, EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE,
+                   &Event);
+
+  FullResetEnabled = FALSE;
+}
+
+EFI_STATUS InstallDriverServices(EFI_HANDLE ImageHandle) {
+  LocateStatusCodeProtocol();
+  ReportStartupProgress();
+
+  EFI_GUID MetronomeGuid = EFI_METRONOME_ARCH_PROTOCOL_GUID;
+  EFI_HANDLE MetronomeHandle = ImageHandle;
+  BootServices->InstallProtocolInterface(&MetronomeHandle, &MetronomeGuid, EFI_NATIVE_INTERFACE,
+                                         &MetronomeProtocol);
+
+  EFI_EVENT Event;
+  CreateGroupEvent(TPL_NOTIFY, ConvertRuntimeServices, EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE,
+                   &Event);
+
+  EFI_GUID ResetGuid = EFI_RESET_ARCH_PROTOCOL_GUID;
+  EFI_HANDLE NewHandle = nullptr;
+  BootServices->InstallProtocolInterface(&NewHandle, &ResetGuid, EFI_NATIVE_INTERFACE, nullptr);
+
+  if (EFI_ERROR(CreateGroupEvent(TPL_CALLBACK, EmptyNotify, EFI_EVENT_GROUP_RESET_SYSTEM,
+                                 &ResetSystemEvent))) {
+    AfterExitBootServices = 1;
+  }
+  if (EFI_ERROR(BootServices->CreateEvent(EVT_SIGNAL_EXIT_BOOT_SERVICES, TPL_CALLBACK,
+                                          OnExitBootServices, nullptr, &Event))) {
+    AfterExitBootServices = 1;
+  }
+
+  ClearRtcInterruptFlags();
+
+  EFI_GUID RtcGuid = EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID;
+  NewHandle = nullptr;
+  return BootServices->InstallMultipleProtocolInterfaces(&NewHandle, &RtcGuid, nullptr, nullptr);
+}
+
+extern "C" EFI_STATUS EFIAPI DriverEntryPoint(EFI_HANDLE ImageHandle,
+                                              EFI_SYSTEM_TABLE* SystemTable) {
+  RunStartupSequence(ImageHandle, SystemTable);
+  return InstallDriverServices(ImageHandle);
+}

@@ -1,0 +1,41 @@
+// The hardware seam: every port, memory-mapped register and processor operation the driver
+// uses. The build chooses the backend that implements these: inline assembly in the firmware
+// image (platform/x86/), the simulated machine in the host build (sim/).
+#pragma once
+
+#include <stdint.h>
+
+// Port I/O.
+uint8_t IoRead8(uint16_t Port);
+uint16_t IoRead16(uint16_t Port);
+uint32_t IoRead32(uint16_t Port);
+void IoWrite8(uint16_t Port, uint8_t Value);
+void IoWrite16(uint16_t Port, uint16_t Value);
+void IoWrite32(uint16_t Port, uint32_t Value);
+
+// Memory-mapped registers.
+uint8_t MmioRead8(uintptr_t Address);
+uint32_t MmioRead32(uintptr_t Address);
+void MmioWrite8(uintptr_t Address, uint8_t Value);
+void MmioWrite32(uintptr_t Address, uint32_t Value);
+
+// Processor: the interrupt-enable flag, cache control, identification.
+bool InterruptsEnabled();
+void DisableInterrupts();
+void EnableInterrupts();
+uint64_t ReadCr0();
+void WriteCr0(uint64_t Value);
+void WriteBackInvalidateCaches();
+
+struct CpuidResult {
+  uint32_t Eax;
+  uint32_t Ebx;
+  uint32_t Ecx;
+  uint32_t Edx;
+};
+CpuidResult Cpuid(uint32_t Leaf);
+
+// Spins until the hardware resets or switches off the platform.
+[[noreturn]] void CpuDeadLoop();
+
+#include "hardware_backend.h"

@@ -1,0 +1,8 @@
+// The Reset architectural protocol. It has no interface: installing it tells the firmware
+// core that ResetSystem in the runtime services table is ready.
+#pragma once
+
+#include "uefi_base.h"
+
+inline constexpr EFI_GUID EFI_RESET_ARCH_PROTOCOL_GUID = {
+    0x27CFAC88, 0x46CC, 0x11D4, {0x9A, 0x38, 0x00, 0x90, 0x27, 0x3F, 0xC1, 0x4D}};
