@@ -1,4 +1,5 @@
-# Fails when the combined driver object has a writable section other than driver_data.
+# Fails when the combined driver object has a writable section other than driver_data, or
+# a constructor list of its own.
 execute_process(COMMAND ${READELF} -S -W ${OBJECT} OUTPUT_VARIABLE sections
                 COMMAND_ERROR_IS_FATAL ANY)
 string(REPLACE "\n" ";" lines "${sections}")
@@ -8,7 +9,10 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^ *\\[ *[0-9]+\\] +([^ ]+) +[A-Z_]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +([A-Za-z]*) ")
     set(name ${CMAKE_MATCH_1})
     set(flags ${CMAKE_MATCH_2})
-    if(flags MATCHES "W" AND flags MATCHES "A" AND NOT name STREQUAL "driver_data")
+    # Sanitizer start-up code brings prioritised constructor lists (.init_array.NNNNN); the
+    # driver itself must have no constructors, so a plain .init_array is an error too.
+    if(flags MATCHES "W" AND flags MATCHES "A" AND NOT name STREQUAL "driver_data"
+       AND NOT name MATCHES "^\\.init_array\\.[0-9]+$")
       list(APPEND stray ${name})
     endif()
   endif()

@@ -14,6 +14,21 @@ endif()
 
 include(cmake/driver_data_section.cmake)
 
+# The firmware image is built alongside, with its own toolchain, for the image and firmware
+# tests (and so that one build gives both products).
+include(ExternalProject)
+ExternalProject_Add(image
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/image
+  CMAKE_ARGS -DCMAKE_TOOLCHAIN_FILE=${PROJECT_SOURCE_DIR}/cmake/toolchain-uefi-clang.cmake
+             -DCMAKE_BUILD_TYPE=Release
+             -DCHIPSET_WARNINGS_AS_ERRORS=${CHIPSET_WARNINGS_AS_ERRORS}
+  CMAKE_GENERATOR Ninja
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.efi)
+set(CHIPSET_IMAGE ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.efi)
+
 enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)

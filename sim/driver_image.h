@@ -1,0 +1,17 @@
+// The driver image as the simulated firmware loads it: all of the driver's writable data lies
+// in one section, driver_data, whose load-time contents are kept so that every load starts
+// from them, as a fresh load of the image from flash would.
+#pragma once
+
+#include <cstddef>
+#include <span>
+
+namespace sim {
+
+// Puts the driver's data back to its contents at load time.
+void LoadDriverImage();
+
+// The driver's writable data, as it is now.
+std::span<const std::byte> DriverData();
+
+} // namespace sim
