@@ -13,4 +13,5 @@ target_link_options(ChipsetRuntimeDxe PRIVATE
   /align:4096
   /filealign:4096
   /debug:none
-  /opt:ref)
+  /opt:ref
+  /map:${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.map)
