@@ -11,6 +11,9 @@
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
+#include "rtc/rtc_load_check.h"
+#include "rtc/rtc_time_services.h"
+#include "rtc/rtc_wakeup_services.h"
 
 namespace {
 
@@ -43,11 +46,21 @@ void RunStartupSequence(EFI_HANDLE, EFI_SYSTEM_TABLE* SystemTable) {
                    &Event);
 
   FullResetEnabled = FALSE;
+
+  // Before any service is published, so that the clock the services read is a usable one.
+  CheckRtcAtLoad();
 }
 
 EFI_STATUS InstallDriverServices(EFI_HANDLE ImageHandle) {
   LocateStatusCodeProtocol();
   ReportStartupProgress();
+
+  // Filled before the Reset and Real Time Clock architectural protocols are installed: their
+  // installation tells the core that these slots are ready and the table's checksum is due.
+  RuntimeServices->GetTime = GetTime;
+  RuntimeServices->SetTime = SetTime;
+  RuntimeServices->GetWakeupTime = GetWakeupTime;
+  RuntimeServices->SetWakeupTime = SetWakeupTime;
 
   EFI_GUID MetronomeGuid = EFI_METRONOME_ARCH_PROTOCOL_GUID;
   EFI_HANDLE MetronomeHandle = ImageHandle;

@@ -4,6 +4,7 @@
 #include "platform/hardware.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
+#include "rtc/bcd.h"
 
 UINT8 RtcUpdateTimedOut = 0;
 
@@ -16,23 +17,9 @@ namespace {
 // means the clock is stuck rather than busy.
 constexpr UINT32 RTC_UPDATE_MAX_REREADS = 0xFFFFF;
 
-constexpr bool IsBcdRegister(UINT8 Index) { return Index <= RTC_YEAR || Index == RTC_CENTURY; }
-
-constexpr UINT8 DecodeBcd(UINT8 Byte) {
-  const UINT8 High = Byte >> 4;
-  const UINT8 Low = Byte & 0x0F;
-  if (High > 9 || Low > 9) {
-    return 0;
-  }
-  return static_cast<UINT8>(High * 10 + Low);
+constexpr bool IsBcdRegister(UINT8 Index) {
+  return Index <= RTC_YEAR || Index == RTC_CENTURY;
 }
-
-constexpr UINT8 EncodeBcd(UINT8 Value) {
-  return static_cast<UINT8>((Value / 10) * 16 + Value % 10);
-}
-
-static_assert(DecodeBcd(0x99) == 99 && DecodeBcd(0x9A) == 0 && DecodeBcd(0xA5) == 0);
-static_assert(EncodeBcd(59) == 0x59 && EncodeBcd(20) == 0x20);
 
 } // namespace
 
@@ -78,5 +65,21 @@ void InitRtcRegisters() {
   WriteRtcRegister(RTC_STATUS_B, RTC_STATUS_B_24HR);
   for (const RTC_INIT_HOOK* Hook = RtcInitHookList; *Hook != nullptr; ++Hook) {
     (*Hook)();
+  }
+}
+
+bool BeginConsistentRtcRead() {
+  const bool WereEnabled = InterruptsEnabled();
+  DisableInterrupts();
+  WaitForRtcUpdate();
+  if (RtcUpdateTimedOut != 0) {
+    InitRtcRegisters();
+  }
+  return WereEnabled;
+}
+
+void EndConsistentRtcRead(bool InterruptsWereEnabled) {
+  if (InterruptsWereEnabled) {
+    EnableInterrupts();
   }
 }

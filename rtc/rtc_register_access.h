@@ -24,3 +24,10 @@ void WaitForRtcUpdate();
 
 // Puts status registers B, A and C back to the driver's settings, keeping the time.
 void InitRtcRegisters();
+
+// Brackets a group of register reads that must agree with each other: masks interrupts and
+// waits for the update cycle to end (re-initialising a clock whose update never ends), so
+// that the reads start just after an update. Returns whether interrupts were enabled, which
+// EndConsistentRtcRead restores.
+bool BeginConsistentRtcRead();
+void EndConsistentRtcRead(bool InterruptsWereEnabled);

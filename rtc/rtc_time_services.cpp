@@ -1,0 +1,125 @@
+#include "rtc/rtc_time_services.h"
+
+#include "platform/registers/rtc_registers.h"
+#include "rtc/rtc_mode.h"
+#include "rtc/rtc_register_access.h"
+#include "rtc/time_validation.h"
+
+TimeZoneRecord TimeZoneCache = {0, 0};
+UINT8 TimeZoneCacheLoaded = 0;
+
+namespace {
+
+constexpr UINT8 YEARS_PER_CENTURY = 100;
+
+// The clock counts whole seconds and its crystal is not characterised beyond that.
+constexpr EFI_TIME_CAPABILITIES RtcCapabilities = {1, 0, FALSE};
+
+// Everything but the seconds, in the order the clock is read: year within the century, month,
+// day, hour, minute.
+void ReadDateAndTimeOfDay(EFI_TIME* Time, UINT8* YearInCentury) {
+  *YearInCentury = ReadRtcRegister(RTC_YEAR);
+  Time->Month = ReadRtcRegister(RTC_MONTH);
+  Time->Day = ReadRtcRegister(RTC_DAY_OF_MONTH);
+  Time->Hour = ReadRtcRegister(RTC_HOURS);
+  Time->Minute = ReadRtcRegister(RTC_MINUTES);
+}
+
+// The time registers as one consistent record. The reads start just after an update, so at
+// most one update can fall among them; only an update that carries into the minute (the
+// seconds wrapping round) can make them disagree, and a second pass, read in full right after
+// that update, has the better part of a second before the next one.
+UINT8 ReadTimeRegisters(EFI_TIME* Time) {
+  UINT8 YearInCentury;
+  const UINT8 FirstSecond = ReadRtcRegister(RTC_SECONDS);
+  ReadDateAndTimeOfDay(Time, &YearInCentury);
+  Time->Second = ReadRtcRegister(RTC_SECONDS);
+  if (Time->Second < FirstSecond) {
+    ReadDateAndTimeOfDay(Time, &YearInCentury);
+    Time->Second = ReadRtcRegister(RTC_SECONDS);
+  } else {
+    Time->Second = FirstSecond;
+  }
+  return YearInCentury;
+}
+
+// "EfiTime" is asked at most once per load; a variable that is missing, of another size or
+// unreadable gives the defaults.
+void LoadTimeZoneCache() {
+  if (TimeZoneCacheLoaded != 0) {
+    return;
+  }
+  TimeZoneRecord Stored;
+  if (EFI_ERROR(ReadRtcVariable(EfiTimeVariableName, &Stored, sizeof(Stored)))) {
+    Stored = TimeZoneDefaults;
+  }
+  TimeZoneCache = Stored;
+  TimeZoneCacheLoaded = 1;
+}
+
+void WriteTimeRegisters(const EFI_TIME* Time) {
+  WriteRtcRegister(RTC_CENTURY, static_cast<UINT8>(Time->Year / YEARS_PER_CENTURY));
+  WriteRtcRegister(RTC_YEAR, static_cast<UINT8>(Time->Year % YEARS_PER_CENTURY));
+  WriteRtcRegister(RTC_MONTH, Time->Month);
+  WriteRtcRegister(RTC_DAY_OF_MONTH, Time->Day);
+  WriteRtcRegister(RTC_DAY_OF_WEEK, RtcDayOfWeek(Time));
+  WriteRtcRegister(RTC_HOURS, Time->Hour);
+  WriteRtcRegister(RTC_MINUTES, Time->Minute);
+  WriteRtcRegister(RTC_SECONDS, Time->Second);
+}
+
+} // namespace
+
+EFI_STATUS EFIAPI GetTime(EFI_TIME* Time, EFI_TIME_CAPABILITIES* Capabilities) {
+  if (Time == nullptr) {
+    return EFI_INVALID_PARAMETER;
+  }
+  if (!IsRtcInDriverMode()) {
+    return EFI_DEVICE_ERROR;
+  }
+
+  const bool InterruptsWereEnabled = BeginConsistentRtcRead();
+  const UINT8 YearInCentury = ReadTimeRegisters(Time);
+  EndConsistentRtcRead(InterruptsWereEnabled);
+
+  // The century changes once in a hundred years; it is read with interrupts in their normal
+  // state, outside the masked stretch.
+  const UINT8 Century = ReadRtcRegister(RTC_CENTURY);
+  Time->Year = static_cast<UINT16>(Century * YEARS_PER_CENTURY + YearInCentury);
+  Time->Nanosecond = 0;
+
+  LoadTimeZoneCache();
+  Time->TimeZone = TimeZoneCache.TimeZone;
+  Time->Daylight = TimeZoneCache.Daylight;
+
+  if (Capabilities != nullptr) {
+    *Capabilities = RtcCapabilities;
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS EFIAPI SetTime(EFI_TIME* Time) {
+  EnsureRtcMode();
+  if (Time == nullptr || !IsTimeValid(Time)) {
+    return EFI_INVALID_PARAMETER;
+  }
+
+  // The clock has no nanosecond register: Nanosecond is validated but not stored.
+  HaltRtcUpdates();
+  WriteTimeRegisters(Time);
+  ResumeRtcUpdates();
+
+  if (TimeZoneCacheLoaded != 0 && Time->TimeZone == TimeZoneCache.TimeZone &&
+      Time->Daylight == TimeZoneCache.Daylight) {
+    return EFI_SUCCESS;
+  }
+  // The cache takes the new values only once "EfiTime" holds them, so that it never claims a
+  // value the variable does not have: a failed write is then retried by the next SetTime.
+  const TimeZoneRecord New = {Time->TimeZone, Time->Daylight};
+  const EFI_STATUS Status = WriteRtcVariable(EfiTimeVariableName, &New, sizeof(New));
+  if (!EFI_ERROR(Status)) {
+    TimeZoneCache = New;
+    TimeZoneCacheLoaded = 1;
+  }
+  return Status;
+}

@@ -1,0 +1,18 @@
+// The GetTime and SetTime runtime services over the CMOS clock. The clock holds the date and
+// the time of day; the time zone and daylight flags live in the variable "EfiTime" and, once
+// read, in TimeZoneCache, so that GetTime needs no variable service after the first call.
+#pragma once
+
+#include "platform/uefi/uefi_base.h"
+#include "platform/uefi/uefi_time.h"
+#include "rtc/rtc_variables.h"
+
+// What the driver knows "EfiTime" to hold; valid while TimeZoneCacheLoaded is 1.
+extern TimeZoneRecord TimeZoneCache;
+extern UINT8 TimeZoneCacheLoaded;
+
+// What GetTime reports when "EfiTime" cannot be read.
+inline constexpr TimeZoneRecord TimeZoneDefaults = {EFI_UNSPECIFIED_TIMEZONE, 0};
+
+EFI_STATUS EFIAPI GetTime(EFI_TIME* Time, EFI_TIME_CAPABILITIES* Capabilities);
+EFI_STATUS EFIAPI SetTime(EFI_TIME* Time);
