@@ -1,0 +1,68 @@
+"""Runs one firmware scenario as a CTest test: exit 0 when every check held, 1 when one
+failed, 77 (CTest's skip code) when QEMU or OVMF is not installed."""
+
+import argparse
+import sys
+import traceback
+from pathlib import Path
+
+from . import ovmf
+
+SKIP = 77
+DRIVER = "ChipsetRuntimeDxe.efi"
+CONFORMANCE = "Conformance.efi"
+
+
+class Context:
+    """What a scenario gets: the files under test, a place for logs, and its checks."""
+
+    def __init__(self, name, image, conformance, log_dir):
+        self.name = name
+        self.image = Path(image)
+        self.conformance = Path(conformance) if conformance else None
+        self.log_dir = Path(log_dir)
+        self.failures = []
+
+    def boot(self, run_name=None, with_conformance=False, **options):
+        files = {DRIVER: self.image}
+        if with_conformance:
+            files[CONFORMANCE] = self.conformance
+        return ovmf.Boot(run_name or self.name, self.log_dir, files=files, **options)
+
+    def check(self, condition, message):
+        if not condition:
+            self.failures.append(message)
+        return condition
+
+    def check_ended(self, result, how):
+        return self.check(result.ended == how,
+                          f"expected QEMU to end by '{how}': {result.describe()}")
+
+
+def main(scenarios):
+    if sys.argv[1:] == ["--list"]:
+        print(";".join(sorted(scenarios)))  # a CMake list, for registering the tests
+        return 0
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("scenario", choices=sorted(scenarios))
+    parser.add_argument("--image", required=True, help="ChipsetRuntimeDxe.efi")
+    parser.add_argument("--conformance", help="the conformance application")
+    parser.add_argument("--log-dir", required=True)
+    args = parser.parse_args()
+
+    try:
+        ovmf.require_firmware()
+    except ovmf.FirmwareMissing as missing:
+        print(f"SKIP: {missing}")
+        return SKIP
+    context = Context(args.scenario, args.image, args.conformance, args.log_dir)
+    try:
+        scenarios[args.scenario](context)
+    except Exception:  # a harness fault is a failure of the test, with its trace
+        context.failures.append(traceback.format_exc())
+    for failure in context.failures:
+        print(f"FAIL: {failure}")
+    print(f"{args.scenario}: {'failed' if context.failures else 'passed'}; "
+          f"logs in {context.log_dir}")
+    return 1 if context.failures else 0
+

@@ -1,0 +1,13 @@
+#!/usr/bin/env python3
+"""Runs one firmware scenario by name (run_scenario.py NAME --image FILE --log-dir DIR), or
+lists them all (run_scenario.py --list)."""
+
+import sys
+
+from harness.scenario import main
+from scenarios import load
+
+SCENARIOS = {**load.SCENARIOS}
+
+if __name__ == "__main__":
+    sys.exit(main(SCENARIOS))

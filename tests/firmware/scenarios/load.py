@@ -1,0 +1,29 @@
+"""The shell loads the driver and its entry point returns success."""
+
+import re
+
+from harness.ovmf import ShellScript
+
+LOADED = re.compile(r"Image 'FS0:\\ChipsetRuntimeDxe\.efi' loaded at [0-9A-F]+ - Success")
+
+
+def load_command():
+    return r"load fs0:\ChipsetRuntimeDxe.efi"
+
+
+def check_loaded(context, result, step):
+    output = result.output_of(step) or ""
+    return context.check(LOADED.search(output),
+                         f"the shell did not report the driver loaded: {output!r}; "
+                         f"{result.describe()}")
+
+
+def loaded_from_shell(context):
+    script = ShellScript()
+    step = script.run(load_command())
+    result = context.boot().run(script)
+    context.check_ended(result, "finished")
+    check_loaded(context, result, step)
+
+
+SCENARIOS = {"load.from_shell": loaded_from_shell}
