@@ -11,6 +11,7 @@
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
+#include "reset/reset_system.h"
 #include "rtc/rtc_load_check.h"
 #include "rtc/rtc_time_services.h"
 #include "rtc/rtc_wakeup_services.h"
@@ -57,6 +58,7 @@ EFI_STATUS InstallDriverServices(EFI_HANDLE ImageHandle) {
 
   // Filled before the Reset and Real Time Clock architectural protocols are installed: their
   // installation tells the core that these slots are ready and the table's checksum is due.
+  RuntimeServices->ResetSystem = ResetSystem;
   RuntimeServices->GetTime = GetTime;
   RuntimeServices->SetTime = SetTime;
   RuntimeServices->GetWakeupTime = GetWakeupTime;

@@ -1,0 +1,55 @@
+#include "reset/capsule_pending.h"
+
+#include "driver/driver_state.h"
+#include "platform/hardware.h"
+#include "platform/registers/acpi_pm.h"
+#include "platform/registers/post_codes.h"
+#include "reset/capsule_shutdown.h"
+#include "reset/capsule_sleep.h"
+#include "reset/sleep_type.h"
+
+namespace {
+
+constexpr CHAR16 CapsuleVariableName[] = u"CapsuleUpdateData";
+
+// Switches off with the POST code that tells a warm reset was turned into a power-off for the
+// pending capsule. The loop has no bound: the platform is switching off.
+[[noreturn]] void PowerOffForCapsule() {
+  const UINT32 Pm1Cnt = IoRead32(PM1_CNT_PORT);
+  IoWrite32(PM1_CNT_PORT, EnteringSleepType(Pm1Cnt, SLEEP_TYPE_S5));
+  IoWrite8(POST_CODE_PORT, POST_CODE_CAPSULE_WARM_RESET);
+  CpuDeadLoop();
+}
+
+} // namespace
+
+BOOLEAN IsCapsulePending() {
+  // Asking for the variable with no room for its contents answers EFI_BUFFER_TOO_SMALL
+  // exactly when it exists with a value; nothing is read. The name and GUID are input-only
+  // arguments of GetVariable.
+  UINT32 Attributes;
+  UINTN DataSize = 0;
+  const EFI_STATUS Status = RuntimeServices->GetVariable(
+      const_cast<CHAR16*>(CapsuleVariableName), const_cast<EFI_GUID*>(&CapsuleVariableGuid),
+      &Attributes, &DataSize, nullptr);
+  return Status == EFI_BUFFER_TOO_SMALL ? TRUE : FALSE;
+}
+
+EFI_STATUS CapsuleResetDispatch(EFI_RESET_TYPE ResetType) {
+  if (IsCapsulePending() == FALSE) {
+    return EFI_NOT_READY;
+  }
+  if (ResetType == EfiResetWarm) {
+    PrepareCapsuleSleep();
+  } else if (ResetType == EfiResetShutdown) {
+    CapsuleShutdown();
+  }
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS CapsulePendingHook(EFI_RESET_TYPE ResetType, EFI_STATUS, UINTN, void*) {
+  if (IsCapsulePending() == TRUE && ResetType == EfiResetWarm) {
+    PowerOffForCapsule();
+  }
+  return CapsuleResetDispatch(ResetType);
+}

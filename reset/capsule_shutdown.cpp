@@ -1,0 +1,68 @@
+#include "reset/capsule_shutdown.h"
+
+#include "platform/chipset_io.h"
+#include "platform/hardware.h"
+#include "platform/registers/acpi_pm.h"
+#include "platform/registers/chipset_window.h"
+#include "platform/registers/pm_registers.h"
+#include "platform/registers/post_codes.h"
+#include "reset/sleep_type.h"
+
+namespace {
+
+// The window status bit clears on its write-one; each round is two window reads and a write,
+// well under a microsecond apiece, so 1,024 rounds wait about a millisecond for a source that
+// keeps setting it. A bit still set by then stays set, and the power-off goes ahead: left on,
+// the platform would hang with the shutdown half done.
+constexpr UINT32 POWER_STATUS_MAX_CLEARS = 1024;
+
+// Each pass writes the delay port 256 times, about a microsecond per write on the legacy bus,
+// so a pass lasts at least 256 us and 1,024 passes at least a quarter of a second: ten times
+// the longest bounce of the button's contacts. A status that keeps coming back after that
+// means the button is held, and the power-off goes ahead: a held button switches the platform
+// off by itself after a few seconds anyway.
+constexpr UINT32 POWER_BUTTON_MAX_PASSES = 1024;
+constexpr UINT32 IO_DELAY_WRITES = 256;
+
+void ClearWindowPowerStatus() {
+  for (UINT32 Round = 0; Round < POWER_STATUS_MAX_CLEARS; ++Round) {
+    if ((ReadChipsetWindow8(WINDOW_POWER_STATUS) & WINDOW_POWER_STATUS_PENDING) == 0) {
+      return;
+    }
+    WriteChipsetWindow8(WINDOW_POWER_STATUS,
+                        ReadChipsetWindow8(WINDOW_POWER_STATUS) | WINDOW_POWER_STATUS_PENDING);
+  }
+}
+
+void IoDelay() {
+  for (UINT32 I = 0; I < IO_DELAY_WRITES; ++I) {
+    IoWrite8(IO_DELAY_PORT, static_cast<UINT8>(I));
+  }
+}
+
+// The first write clears the button's status; the later ones write back every status bit
+// that reads set, clearing those too.
+void ClearPowerButtonStatus() {
+  UINT16 Status = IoRead16(PM1_STS_PORT) | PM1_STS_PWRBTN;
+  for (UINT32 Pass = 0; Pass < POWER_BUTTON_MAX_PASSES; ++Pass) {
+    IoWrite16(PM1_STS_PORT, Status);
+    IoDelay();
+    Status = IoRead16(PM1_STS_PORT);
+    if ((Status & PM1_STS_PWRBTN) == 0) {
+      return;
+    }
+  }
+}
+
+} // namespace
+
+void CapsuleShutdown() {
+  ClearWindowPowerStatus();
+  WritePmRegister(PM_POWER_OFF_CONTROL, PM_POWER_OFF_CONTROL_CAPSULE);
+  ClearPowerButtonStatus();
+
+  const UINT16 Pm1Cnt = IoRead16(PM1_CNT_PORT);
+  IoWrite16(PM1_CNT_PORT, static_cast<UINT16>(EnteringSleepType(Pm1Cnt, SLEEP_TYPE_S5)));
+  IoWrite8(POST_CODE_PORT, POST_CODE_POWER_OFF);
+  CpuDeadLoop();
+}

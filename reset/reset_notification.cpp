@@ -1,0 +1,49 @@
+#include "reset/reset_notification.h"
+
+#include "driver/driver_state.h"
+#include "platform/uefi/smm_base2_protocol.h"
+
+namespace {
+
+// Any failure to find out counts as outside SMM.
+bool RunningInSmm() {
+  EFI_GUID SmmBase2Guid = EFI_SMM_BASE2_PROTOCOL_GUID;
+  EFI_SMM_BASE2_PROTOCOL* SmmBase2 = nullptr;
+  if (EFI_ERROR(BootServices->LocateProtocol(&SmmBase2Guid, nullptr,
+                                             reinterpret_cast<void**>(&SmmBase2))) ||
+      SmmBase2 == nullptr) {
+    return false;
+  }
+  BOOLEAN InSmram = FALSE;
+  return !EFI_ERROR(SmmBase2->InSmm(SmmBase2, &InSmram)) && InSmram == TRUE;
+}
+
+// Signalled notifications run when the TPL drops below theirs. A caller above
+// TPL_APPLICATION would hold them back until after the reset, so the TPL is lowered to
+// TPL_APPLICATION for a moment and then raised back to where the caller had it.
+void LetQueuedNotificationsRun() {
+  const EFI_TPL CallerTpl = BootServices->RaiseTPL(TPL_HIGH_LEVEL);
+  if (CallerTpl > TPL_APPLICATION) {
+    BootServices->RestoreTPL(TPL_APPLICATION);
+    BootServices->RaiseTPL(CallerTpl);
+  } else {
+    BootServices->RestoreTPL(CallerTpl);
+  }
+}
+
+} // namespace
+
+void NotifyResetSystemGroup() {
+  if (ResetSystemEvent != nullptr) {
+    BootServices->SignalEvent(ResetSystemEvent);
+  }
+  // SMM code must not use the TPL services.
+  if (!RunningInSmm()) {
+    LetQueuedNotificationsRun();
+  }
+  if (ResetSystemEvent != nullptr) {
+    BootServices->CloseEvent(ResetSystemEvent);
+    // The group is told once; later calls find no event.
+    ResetSystemEvent = nullptr;
+  }
+}

@@ -1,0 +1,8 @@
+// What ResetSystem does before ExitBootServices so that the firmware's reset-system group
+// members hear of the reset while they still can act on it.
+#pragma once
+
+// Signals the reset-system group on the first call and closes the driver's member event;
+// outside SMM, dips the TPL to TPL_APPLICATION so that the queued notifications run, leaving
+// the caller's TPL as it was. Boot time only: it calls boot services.
+void NotifyResetSystemGroup();

@@ -1,0 +1,16 @@
+// The register sequence of each reset type, through the reset control port and the ACPI PM1
+// registers. A rising bit 2 on the reset control port starts a reset; bits 1 and 3 at that
+// moment choose its kind.
+#pragma once
+
+// System reset with bit 1 of PM register 0x10 set; a full reset while FullResetEnabled.
+[[noreturn]] void ColdReset();
+
+// Returns only when the last look for a pending capsule found one and prepared its sleep.
+void WarmReset();
+
+// Sleep type 5 (soft off) through the PM1 blocks whose bases the PM registers hold.
+[[noreturn]] void ShutdownReset();
+
+// The platform's own reset: bit 1 of PM register 0x10 cleared, fixed reset control values.
+[[noreturn]] void PlatformSpecificReset();

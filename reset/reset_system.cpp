@@ -1,0 +1,67 @@
+#include "reset/reset_system.h"
+
+#include "driver/driver_state.h"
+#include "platform/hardware.h"
+#include "platform/registers/post_codes.h"
+#include "reset/capsule_pending.h"
+#include "reset/reset_notification.h"
+#include "reset/reset_sequences.h"
+
+const RESET_HOOK ResetHookList[] = {CapsulePendingHook, ResetPostCodeHook, nullptr};
+
+namespace {
+
+// The platform's own sequence is chosen only when the GUID opens ResetData; a GUID further in
+// (after a reset string, say) does not count.
+bool StartsWithPlatformResetGuid(UINTN DataSize, const void* ResetData) {
+  if (DataSize < sizeof(EFI_GUID) || ResetData == nullptr) {
+    return false;
+  }
+  // Compared byte by byte: ResetData comes from the caller and need not be aligned.
+  const auto* Data = static_cast<const UINT8*>(ResetData);
+  const auto* Guid = reinterpret_cast<const UINT8*>(&PlatformResetGuid);
+  for (UINTN I = 0; I < sizeof(EFI_GUID); ++I) { // bounded by the GUID's 16 bytes
+    if (Data[I] != Guid[I]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+EFI_STATUS ResetPostCodeHook(EFI_RESET_TYPE ResetType, EFI_STATUS, UINTN, void*) {
+  // The POST code of a reset type is its low byte.
+  IoWrite8(POST_CODE_PORT, static_cast<UINT8>(ResetType));
+  return EFI_SUCCESS;
+}
+
+void EFIAPI ResetSystem(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
+                        void* ResetData) {
+  if (AfterExitBootServices == 0) {
+    NotifyResetSystemGroup();
+  }
+
+  for (const RESET_HOOK* Hook = ResetHookList; *Hook != nullptr; ++Hook) {
+    (*Hook)(ResetType, ResetStatus, DataSize, ResetData);
+  }
+
+  switch (ResetType) {
+  case EfiResetCold:
+    ColdReset();
+  case EfiResetShutdown:
+    ShutdownReset();
+  case EfiResetPlatformSpecific:
+    if (StartsWithPlatformResetGuid(DataSize, ResetData)) {
+      PlatformSpecificReset();
+    }
+    WarmReset();
+    return;
+  case EfiResetWarm:
+    WarmReset();
+    return;
+  default:
+    // Not a reset type: the hooks have run and the POST code shows the value; nothing else.
+    return;
+  }
+}
