@@ -1,0 +1,36 @@
+#include "sim/machine/machine_errors.h"
+
+namespace sim {
+
+const char* StopKindName(StopKind Kind) {
+  switch (Kind) {
+  case StopKind::ColdReset:
+    return "cold reset";
+  case StopKind::WarmReset:
+    return "warm reset";
+  case StopKind::FullReset:
+    return "full reset";
+  case StopKind::Sleep:
+    return "sleep state";
+  case StopKind::DeadLoop:
+    return "dead loop";
+  }
+  return "?";
+}
+
+namespace {
+
+std::string Describe(StopKind Kind, uint8_t SleepType) {
+  std::string Text = std::string("platform stopped: ") + StopKindName(Kind);
+  if (Kind == StopKind::Sleep) {
+    Text += " S" + std::to_string(SleepType);
+  }
+  return Text;
+}
+
+} // namespace
+
+PlatformStopped::PlatformStopped(StopKind Kind, uint8_t SleepType)
+    : std::runtime_error(Describe(Kind, SleepType)), Kind(Kind), SleepType(SleepType) {}
+
+} // namespace sim

@@ -1,0 +1,37 @@
+// What ends a run on the simulated machine. A reset, a sleep state or the processor's dead loop
+// is a normal end (PlatformStopped); the other two are faults of the code under test.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+namespace sim {
+
+enum class StopKind : uint8_t { ColdReset, WarmReset, FullReset, Sleep, DeadLoop };
+
+const char* StopKindName(StopKind Kind);
+
+// Thrown by the access that ends the run; that access is already in the trace.
+class PlatformStopped : public std::runtime_error {
+public:
+  explicit PlatformStopped(StopKind Kind, uint8_t SleepType = 0);
+
+  StopKind Kind;
+  uint8_t SleepType; // SLP_TYP written with SLP_EN, for StopKind::Sleep
+};
+
+// More accesses than the budget allows: a loop that never ends.
+class AccessBudgetExceeded : public std::runtime_error {
+public:
+  using std::runtime_error::runtime_error;
+};
+
+// An access no device answers and real hardware would fault on (MMIO outside the window, or
+// through the window's physical address after it was relocated).
+class BusFault : public std::logic_error {
+public:
+  using std::logic_error::logic_error;
+};
+
+} // namespace sim
