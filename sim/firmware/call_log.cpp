@@ -1,0 +1,38 @@
+#include "sim/firmware/call_log.h"
+
+#include <algorithm>
+
+namespace sim {
+
+size_t CallLog::Start(CallRecord Record) {
+  Calls_.push_back(std::move(Record));
+  return Calls_.size() - 1;
+}
+
+void CallLog::Finish(size_t Index, EFI_STATUS Result) { Calls_.at(Index).Result = Result; }
+
+size_t CallLog::Count(std::string_view Service) const {
+  return std::ranges::count_if(Calls_, [&](const CallRecord& C) { return C.Service == Service; });
+}
+
+size_t CallLog::Count(std::string_view Service, FirmwarePhase Phase) const {
+  return std::ranges::count_if(
+      Calls_, [&](const CallRecord& C) { return C.Service == Service && C.Phase == Phase; });
+}
+
+std::vector<CallRecord> CallLog::Of(std::string_view Service) const {
+  std::vector<CallRecord> Found;
+  std::ranges::copy_if(Calls_, std::back_inserter(Found),
+                       [&](const CallRecord& C) { return C.Service == Service; });
+  return Found;
+}
+
+std::vector<std::string> CallLog::Services() const {
+  std::vector<std::string> Names;
+  for (const CallRecord& C : Calls_) {
+    Names.push_back(C.Service);
+  }
+  return Names;
+}
+
+} // namespace sim

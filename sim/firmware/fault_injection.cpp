@@ -1,0 +1,40 @@
+#include "sim/firmware/fault_injection.h"
+
+#include "sim/firmware/guid.h"
+
+namespace sim {
+namespace {
+
+bool SubjectMatches(const FaultSubject& Armed, const FaultSubject& Call) {
+  if (std::holds_alternative<std::monostate>(Armed)) {
+    return true;
+  }
+  if (Armed.index() != Call.index()) {
+    return false;
+  }
+  if (const EFI_GUID* Guid = std::get_if<EFI_GUID>(&Armed)) {
+    return SameGuid(*Guid, std::get<EFI_GUID>(Call));
+  }
+  if (const std::u16string* Name = std::get_if<std::u16string>(&Armed)) {
+    return *Name == std::get<std::u16string>(Call);
+  }
+  return std::get<UINT64>(Armed) == std::get<UINT64>(Call);
+}
+
+} // namespace
+
+void FaultInjection::Fail(FirmwareService Service, EFI_STATUS Status, FaultSubject Subject) {
+  Faults_.push_back({Service, std::move(Subject), Status});
+}
+
+std::optional<EFI_STATUS> FaultInjection::Injected(FirmwareService Service,
+                                                   const FaultSubject& Subject) const {
+  for (const Fault& F : Faults_) {
+    if (F.Service == Service && SubjectMatches(F.Subject, Subject)) {
+      return F.Status;
+    }
+  }
+  return std::nullopt;
+}
+
+} // namespace sim

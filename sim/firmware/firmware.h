@@ -1,0 +1,117 @@
+// The simulated UEFI firmware: real system, boot-services and runtime-services tables filled
+// with host functions of the firmware's calling convention, so the driver calls it as it would
+// call real firmware. One Firmware is current at a time; it registers itself on construction
+// and the table functions reach it through Firmware::Current().
+//
+//   sim::Firmware Fw;
+//   DriverEntryPoint(Fw.ImageHandle(), Fw.SystemTable());
+//   Fw.ExitBootServices();
+//   EXPECT_EQ(Fw.SetVirtualAddressMap(), EFI_SUCCESS);
+//   EXPECT_EQ(Fw.Log().Count("SignalEvent", sim::FirmwarePhase::AfterExitBootServices), 0u);
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "platform/uefi/uefi_system_table.h"
+#include "sim/firmware/call_log.h"
+#include "sim/firmware/events.h"
+#include "sim/firmware/fault_injection.h"
+#include "sim/firmware/firmware_misuse.h"
+#include "sim/firmware/guid.h"
+#include "sim/firmware/protocol_database.h"
+#include "sim/firmware/smm_base2.h"
+#include "sim/firmware/status_code.h"
+#include "sim/firmware/tpl.h"
+#include "sim/firmware/variable_services.h"
+#include "sim/firmware/variable_store.h"
+#include "sim/firmware/virtual_address_map.h"
+
+namespace sim {
+
+// The chipset's register window as the platform's memory map may describe it.
+inline constexpr EFI_PHYSICAL_ADDRESS CHIPSET_WINDOW_PHYSICAL_BASE = 0xFED80000;
+inline constexpr UINT64 CHIPSET_WINDOW_PAGES = 1;
+
+struct FirmwareOptions {
+  // Whether the memory map describes the chipset window as runtime memory-mapped I/O, which
+  // is what lets ConvertPointer convert an address in it.
+  bool ChipsetWindowIsRuntimeMmio = true;
+  EFI_VIRTUAL_ADDRESS ChipsetWindowVirtualBase = 0xFFFF8000FED80000ull;
+};
+
+class Firmware {
+public:
+  explicit Firmware(const FirmwareOptions& Options = {});
+  ~Firmware();
+  Firmware(const Firmware&) = delete;
+  Firmware& operator=(const Firmware&) = delete;
+
+  // The firmware the table functions serve; throws std::logic_error when there is none.
+  static Firmware& Current();
+
+  EFI_SYSTEM_TABLE* SystemTable() { return &System_; }
+  // The driver's image handle, carrying the Loaded Image protocol.
+  EFI_HANDLE ImageHandle() const { return ImageHandle_; }
+
+  // The operating system loader's side. ExitBootServices signals the ExitBootServices group
+  // (each notification at its TPL) and ends boot services; SetVirtualAddressMap calls the
+  // service through the runtime table, as a loader does, with the planned map or a given one.
+  void ExitBootServices();
+  EFI_STATUS SetVirtualAddressMap();
+  EFI_STATUS SetVirtualAddressMap(std::span<EFI_MEMORY_DESCRIPTOR> Map);
+  FirmwarePhase Phase() const { return Phase_; }
+  bool SwitchingToVirtual() const { return Switching_; }
+
+  // The runtime table before the switch (unusable after it) and the one the switch moves to.
+  EFI_RUNTIME_SERVICES* PhysicalRuntimeServices() { return &PhysicalTable_->Table; }
+  EFI_RUNTIME_SERVICES* VirtualRuntimeServices() { return &VirtualTable_->Table; }
+
+  // Optional protocols, each installed on a new handle when a test asks for it.
+  StatusCodeProtocol& InstallStatusCodeProtocol();
+  SmmBase2Protocol& InstallSmmBase2Protocol(BOOLEAN InSmram);
+  StatusCodeProtocol* StatusCodes() { return StatusCode_.get(); }
+  SmmBase2Protocol* SmmBase2() { return SmmBase2_.get(); }
+
+  TaskPriority& Priority() { return Priority_; }
+  EventTable& Events() { return Events_; }
+  ProtocolDatabase& Protocols() { return Protocols_; }
+  VariableStore& Variables() { return Variables_; }
+  VariableServices& VariableAccess() { return VariableAccess_; }
+  VirtualAddressMap& AddressMap() { return AddressMap_; }
+  FaultInjection& Faults() { return Faults_; }
+  CallLog& Log() { return Log_; }
+
+  // The SetVirtualAddressMap runtime service.
+  EFI_STATUS SwitchToVirtual(UINTN MemoryMapSize, UINTN DescriptorSize, UINT32 DescriptorVersion,
+                             const EFI_MEMORY_DESCRIPTOR* VirtualMap);
+
+private:
+  // A page of its own, so that the table is a runtime region of the memory map by itself.
+  struct alignas(EFI_PAGE_SIZE) RuntimeTablePage {
+    EFI_RUNTIME_SERVICES Table;
+  };
+
+  EventTable Events_;
+  TaskPriority Priority_{Events_};
+  ProtocolDatabase Protocols_;
+  VariableStore Variables_;
+  VariableServices VariableAccess_{Variables_};
+  VirtualAddressMap AddressMap_;
+  FaultInjection Faults_;
+  CallLog Log_;
+  FirmwarePhase Phase_ = FirmwarePhase::BootTime;
+  bool Switching_ = false;
+
+  EFI_SYSTEM_TABLE System_{};
+  EFI_BOOT_SERVICES Boot_{};
+  std::unique_ptr<RuntimeTablePage> PhysicalTable_;
+  std::unique_ptr<RuntimeTablePage> VirtualTable_;
+  CHAR16 Vendor_[19] = u"Simulated firmware";
+  UINT64 LoadedImage_ = 0; // stands in for the image's EFI_LOADED_IMAGE_PROTOCOL
+  EFI_HANDLE ImageHandle_ = nullptr;
+  std::unique_ptr<StatusCodeProtocol> StatusCode_;
+  std::unique_ptr<SmmBase2Protocol> SmmBase2_;
+};
+
+} // namespace sim

@@ -1,0 +1,16 @@
+// The runtime-services table the simulated firmware hands out.
+#pragma once
+
+#include "platform/uefi/uefi_runtime_services.h"
+
+namespace sim {
+
+// The firmware's own services working; the driver's five slots (time and reset) and the
+// services the driver never uses report a misuse until written.
+void FillRuntimeServices(EFI_RUNTIME_SERVICES& Table);
+
+// Makes every slot report a call through a table that the switch to virtual addresses left
+// behind.
+void RetirePhysicalRuntimeServices(EFI_RUNTIME_SERVICES& Table);
+
+} // namespace sim

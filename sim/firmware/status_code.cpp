@@ -1,0 +1,25 @@
+#include "sim/firmware/status_code.h"
+
+#include "sim/firmware/firmware.h"
+#include "sim/firmware/service_call.h"
+
+namespace sim {
+namespace {
+
+EFI_STATUS EFIAPI ReportStatusCode(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE Value,
+                                   UINT32 Instance, EFI_GUID* CallerId,
+                                   EFI_STATUS_CODE_DATA* Data) {
+  ServiceCall Call("ReportStatusCode", {Type, Value, Instance, Address(CallerId), Address(Data)});
+  return Call.Return(Call.Fw().StatusCodes()->Report({Type, Value, Instance, CallerId, Data}));
+}
+
+} // namespace
+
+StatusCodeProtocol::StatusCodeProtocol() : Interface_{ReportStatusCode} {}
+
+EFI_STATUS StatusCodeProtocol::Report(const StatusCodeReport& Report) {
+  Reports_.push_back(Report);
+  return Result_;
+}
+
+} // namespace sim

@@ -1,0 +1,36 @@
+#include "sim/firmware/tpl.h"
+
+#include <string>
+
+#include "sim/firmware/firmware_misuse.h"
+
+namespace sim {
+
+EFI_TPL TaskPriority::Raise(EFI_TPL NewTpl) {
+  if (NewTpl < Current_ || NewTpl > TPL_HIGH_LEVEL) {
+    throw FirmwareMisuse("RaiseTPL(" + std::to_string(NewTpl) + ") at TPL " +
+                         std::to_string(Current_) + ": a raise may not lower the TPL");
+  }
+  EFI_TPL Previous = Current_;
+  Current_ = NewTpl;
+  return Previous;
+}
+
+void TaskPriority::Restore(EFI_TPL OldTpl) {
+  if (OldTpl > Current_) {
+    throw FirmwareMisuse("RestoreTPL(" + std::to_string(OldTpl) + ") at TPL " +
+                         std::to_string(Current_) + ": a restore may not raise the TPL");
+  }
+  DispatchDownTo(OldTpl);
+}
+
+void TaskPriority::DispatchDownTo(EFI_TPL Floor) {
+  while (Event* Next = Events_.TakeNextAbove(Floor)) {
+    Current_ = Next->NotifyTpl;
+    ++Next->NotifyCount;
+    Next->NotifyFunction(Next, Next->NotifyContext);
+  }
+  Current_ = Floor;
+}
+
+} // namespace sim
