@@ -1,0 +1,17 @@
+// CMOS clock register access through the ports, as the driver makes it.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/hardware.h"
+#include "platform/registers/cmos.h"
+
+inline uint8_t ReadCmos(uint8_t Index) {
+  IoWrite8(CMOS_INDEX_PORT, Index);
+  return IoRead8(CMOS_DATA_PORT);
+}
+
+inline void WriteCmos(uint8_t Index, uint8_t Value) {
+  IoWrite8(CMOS_INDEX_PORT, Index);
+  IoWrite8(CMOS_DATA_PORT, Value);
+}
