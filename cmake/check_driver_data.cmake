@@ -9,9 +9,11 @@ foreach(line IN LISTS lines)
   if(line MATCHES "^ *\\[ *[0-9]+\\] +([^ ]+) +[A-Z_]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +[0-9a-f]+ +([A-Za-z]*) ")
     set(name ${CMAKE_MATCH_1})
     set(flags ${CMAKE_MATCH_2})
-    # Sanitizer start-up code brings prioritised constructor lists (.init_array.NNNNN); the
-    # driver itself must have no constructors, so a plain .init_array is an error too.
+    # Constant tables of pointers (.data.rel.ro*) are writable only while the loader relocates
+    # them. Sanitizer start-up code brings prioritised constructor lists (.init_array.NNNNN);
+    # the driver itself must have no constructors, so a plain .init_array is an error too.
     if(flags MATCHES "W" AND flags MATCHES "A" AND NOT name STREQUAL "driver_data"
+       AND NOT name MATCHES "^\\.data\\.rel\\.ro"
        AND NOT name MATCHES "^\\.init_array\\.[0-9]+$")
       list(APPEND stray ${name})
     endif()

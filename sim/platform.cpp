@@ -1,0 +1,28 @@
+#include "sim/platform.h"
+
+#include "driver/driver_entry.h"
+#include "sim/driver_image.h"
+
+namespace sim {
+
+Platform::Platform(const FirmwareOptions& Options) : firmware(Options) {
+  LoadDriverImage();
+  // When the memory map describes the chipset window as runtime MMIO, the switch to virtual
+  // addresses moves it, and the old physical address stops working.
+  firmware.AddressMap().OnRegionMapped([this](const RuntimeRegion& Region) {
+    if (Region.PhysicalStart == CHIPSET_WINDOW_PHYSICAL_BASE && Region.VirtualStart) {
+      machine.RelocateWindow(*Region.VirtualStart);
+    }
+  });
+}
+
+EFI_STATUS Platform::StartDriver() {
+  return DriverEntryPoint(firmware.ImageHandle(), firmware.SystemTable());
+}
+
+EFI_RUNTIME_SERVICES* Platform::Runtime() {
+  return firmware.Phase() == FirmwarePhase::Virtual ? firmware.VirtualRuntimeServices()
+                                                    : firmware.PhysicalRuntimeServices();
+}
+
+} // namespace sim

@@ -1,0 +1,29 @@
+// Every platform starts from a freshly loaded image: what one test's driver changed is gone
+// for the next, as after a new load of the image from flash.
+#include <gtest/gtest.h>
+
+#include "driver/driver_state.h"
+#include "platform/chipset_io.h"
+#include "sim/platform.h"
+
+namespace {
+
+TEST(DriverImage, EachPlatformLoadsTheImageAfresh) {
+  {
+    sim::Platform P;
+    P.firmware.Faults().Fail(sim::FirmwareService::CreateEvent, EFI_OUT_OF_RESOURCES);
+    ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+    P.firmware.ExitBootServices();
+    ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
+    ASSERT_EQ(AfterExitBootServices, 1);
+    ASSERT_NE(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
+  }
+  sim::Platform Fresh;
+  EXPECT_EQ(BootServices, nullptr);
+  EXPECT_EQ(RuntimeServices, nullptr);
+  EXPECT_EQ(AfterExitBootServices, 0);
+  EXPECT_EQ(ResetSystemEvent, nullptr);
+  EXPECT_EQ(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
+}
+
+} // namespace

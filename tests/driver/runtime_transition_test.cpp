@@ -1,0 +1,130 @@
+// ExitBootServices and the switch to virtual addresses, end to end on the simulated firmware:
+// afterwards the services work through the converted pointers alone, since the firmware makes
+// the old physical runtime table and chipset window unusable.
+#include <gtest/gtest.h>
+
+#include "driver/driver_state.h"
+#include "driver/runtime_transition.h"
+#include "platform/chipset_io.h"
+#include "platform/uefi/event_groups.h"
+#include "sim/firmware/guid.h"
+#include "sim/platform.h"
+
+namespace {
+
+using sim::FirmwareService;
+
+struct RuntimeTransition : ::testing::Test {
+  explicit RuntimeTransition(const sim::FirmwareOptions& Options = {}) : P(Options) {}
+
+  sim::Platform P;
+  EFI_RUNTIME_SERVICES* Physical = P.firmware.PhysicalRuntimeServices();
+  const sim::FirmwareOptions Defaults;
+
+  // Converted pointers, in the order the driver asked for them.
+  std::vector<UINT64> ConvertedAddresses() {
+    std::vector<UINT64> Addresses;
+    for (const sim::CallRecord& Call : P.firmware.Log().Of("ConvertPointer")) {
+      Addresses.push_back(Call.Arguments.at(1));
+    }
+    return Addresses;
+  }
+};
+
+TEST_F(RuntimeTransition, ServicesWorkThroughTheConvertedPointersAlone) {
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  EFI_BOOT_SERVICES* Boot = BootServices;
+
+  P.firmware.ExitBootServices();
+  EXPECT_EQ(AfterExitBootServices, 1);
+  EXPECT_EQ(RuntimeServicesAtExit, Physical);
+  EXPECT_EQ(RuntimeServices, Physical);
+
+  ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
+  EXPECT_EQ(RuntimeServices, P.firmware.VirtualRuntimeServices());
+  EXPECT_EQ(ChipsetMmioBase, Defaults.ChipsetWindowVirtualBase);
+  EXPECT_EQ(RuntimeServicesAtExit, Physical);
+  EXPECT_EQ(BootServices, Boot);
+
+  // A new time zone makes SetTime store "EfiTime" through the runtime table; the window read
+  // goes through the converted base. Either through a physical pointer would throw.
+  EFI_TIME Time{};
+  ASSERT_EQ(P.Runtime()->GetTime(&Time, nullptr), EFI_SUCCESS);
+  Time.TimeZone = -300;
+  EXPECT_EQ(P.Runtime()->SetTime(&Time), EFI_SUCCESS);
+  EXPECT_NO_THROW(ReadChipsetWindow32(WINDOW_PM_TIMER));
+  EXPECT_EQ(P.firmware.Log().Count("SetVariable", sim::FirmwarePhase::Virtual), 1u);
+}
+
+// ConvertChipsetMmioBase fetches ConvertPointer through RuntimeServices, so it must run before
+// ConvertRuntimeServices changes that pointer: the creation order of their events gives this.
+TEST_F(RuntimeTransition, ConvertsTheWindowBaseBeforeTheRuntimeTable) {
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  P.firmware.ExitBootServices();
+  ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
+  EXPECT_EQ(ConvertedAddresses(), (std::vector<UINT64>{sim::Address(&ChipsetMmioBase),
+                                                       sim::Address(&RuntimeServices)}));
+  for (const sim::CallRecord& Call : P.firmware.Log().Of("ConvertPointer")) {
+    EXPECT_EQ(Call.Arguments.at(0), 0u) << "DebugDisposition";
+    EXPECT_EQ(Call.Tpl, TPL_NOTIFY);
+  }
+}
+
+TEST_F(RuntimeTransition, AFailedConversionLeavesThePointerPhysical) {
+  P.firmware.Faults().Fail(FirmwareService::ConvertPointer, EFI_NOT_FOUND,
+                           UINT64{CHIPSET_MMIO_BASE_DEFAULT});
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  P.firmware.ExitBootServices();
+  ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
+  EXPECT_EQ(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
+  EXPECT_EQ(RuntimeServices, P.firmware.VirtualRuntimeServices());
+}
+
+struct WindowNotInTheMemoryMap : RuntimeTransition {
+  WindowNotInTheMemoryMap() : RuntimeTransition(sim::FirmwareOptions{false, 0}) {}
+};
+
+TEST_F(WindowNotInTheMemoryMap, LeavesTheWindowBasePhysical) {
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  P.firmware.ExitBootServices();
+  ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
+  EXPECT_EQ(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
+  EXPECT_EQ(RuntimeServices, P.firmware.VirtualRuntimeServices());
+}
+
+TEST_F(RuntimeTransition, WithoutTheirEventsNothingIsConverted) {
+  P.firmware.Faults().Fail(FirmwareService::CreateEventEx, EFI_OUT_OF_RESOURCES,
+                           EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE);
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  P.firmware.ExitBootServices();
+  ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
+  EXPECT_TRUE(ConvertedAddresses().empty());
+  EXPECT_EQ(RuntimeServices, Physical);
+  EXPECT_EQ(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
+}
+
+// Without the ExitBootServices event no copy of the table is taken; the table RuntimeServices
+// holds is still the physical one during the switch and converts itself.
+TEST_F(RuntimeTransition, WithoutTheExitBootServicesEventTheTableStillConverts) {
+  P.firmware.Faults().Fail(FirmwareService::CreateEvent, EFI_OUT_OF_RESOURCES,
+                           sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  EXPECT_EQ(AfterExitBootServices, 1);
+  P.firmware.ExitBootServices();
+  EXPECT_EQ(RuntimeServicesAtExit, nullptr);
+  ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
+  EXPECT_EQ(RuntimeServices, P.firmware.VirtualRuntimeServices());
+  EXPECT_EQ(ChipsetMmioBase, Defaults.ChipsetWindowVirtualBase);
+}
+
+TEST_F(RuntimeTransition, ExitBootServicesWithTheFlagAlreadySetKeepsItSet) {
+  P.firmware.Faults().Fail(FirmwareService::CreateEventEx, EFI_OUT_OF_RESOURCES,
+                           EFI_EVENT_GROUP_RESET_SYSTEM);
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  ASSERT_EQ(AfterExitBootServices, 1);
+  P.firmware.ExitBootServices();
+  EXPECT_EQ(AfterExitBootServices, 1);
+  EXPECT_EQ(RuntimeServicesAtExit, Physical);
+}
+
+} // namespace

@@ -1,0 +1,186 @@
+// The entry point's start-up order, what it hands the firmware, and which results it acts on.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "driver/driver_state.h"
+#include "metronome/metronome_protocol.h"
+#include "platform/registers/cmos.h"
+#include "platform/registers/rtc_registers.h"
+#include "platform/uefi/event_groups.h"
+#include "platform/uefi/metronome_arch_protocol.h"
+#include "platform/uefi/real_time_clock_arch_protocol.h"
+#include "platform/uefi/reset_arch_protocol.h"
+#include "reset/reset_system.h"
+#include "rtc/rtc_time_services.h"
+#include "rtc/rtc_wakeup_services.h"
+#include "sim/firmware/guid.h"
+#include "sim/machine/trace_match.h"
+#include "sim/platform.h"
+
+namespace {
+
+using sim::FirmwareService;
+
+struct Startup : ::testing::Test {
+  sim::Platform P;
+
+  std::vector<EFI_HANDLE> HandlesWith(const EFI_GUID& Guid) {
+    return P.firmware.Protocols().HandlesWith(Guid);
+  }
+};
+
+TEST_F(Startup, PublishesTheFiveServicesAndThreeProtocolsOnTheirHandles) {
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+
+  EFI_RUNTIME_SERVICES* Rt = P.Runtime();
+  EXPECT_EQ(Rt->ResetSystem, &ResetSystem);
+  EXPECT_EQ(Rt->GetTime, &GetTime);
+  EXPECT_EQ(Rt->SetTime, &SetTime);
+  EXPECT_EQ(Rt->GetWakeupTime, &GetWakeupTime);
+  EXPECT_EQ(Rt->SetWakeupTime, &SetWakeupTime);
+
+  // The Metronome instance itself, on the image's own handle.
+  auto Metronome = HandlesWith(EFI_METRONOME_ARCH_PROTOCOL_GUID);
+  ASSERT_EQ(Metronome.size(), 1u);
+  EXPECT_EQ(Metronome[0], P.firmware.ImageHandle());
+  EXPECT_EQ(P.firmware.Protocols().InterfaceOn(Metronome[0], EFI_METRONOME_ARCH_PROTOCOL_GUID),
+            &MetronomeProtocol);
+
+  // Reset and Real Time Clock each on a new handle of its own, with no interface.
+  auto Reset = HandlesWith(EFI_RESET_ARCH_PROTOCOL_GUID);
+  auto Rtc = HandlesWith(EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID);
+  ASSERT_EQ(Reset.size(), 1u);
+  ASSERT_EQ(Rtc.size(), 1u);
+  EXPECT_EQ(std::set<EFI_HANDLE>({Reset[0], Rtc[0], P.firmware.ImageHandle()}).size(), 3u);
+  EXPECT_EQ(P.firmware.Protocols().InterfaceOn(Reset[0], EFI_RESET_ARCH_PROTOCOL_GUID), nullptr);
+  EXPECT_EQ(P.firmware.Protocols().InterfaceOn(Rtc[0], EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID),
+            nullptr);
+
+  EXPECT_EQ(AfterExitBootServices, 0);
+  EXPECT_NE(ResetSystemEvent, nullptr);
+  EXPECT_EQ(FullResetEnabled, FALSE);
+}
+
+TEST_F(Startup, CallsTheFirmwareInTheStartupOrder) {
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+
+  // Clock check variable calls (the time zone cache) lie between the first event and the
+  // progress report; the rest is the fixed order of the installation.
+  std::vector<std::string> Calls;
+  for (const std::string& Service : P.firmware.Log().Services()) {
+    if (Service != "GetVariable" && Service != "SetVariable") {
+      Calls.push_back(Service);
+    }
+  }
+  EXPECT_EQ(Calls, (std::vector<std::string>{
+                       "CreateEventEx",                     // E1: ChipsetMmioBase conversion
+                       "LocateProtocol",                    // status code, first step
+                       "LocateProtocol",                    // status code, progress report
+                       "InstallProtocolInterface",          // Metronome
+                       "CreateEventEx",                     // E2: RuntimeServices conversion
+                       "InstallProtocolInterface",          // Reset
+                       "CreateEventEx",                     // E3: reset-system group
+                       "CreateEvent",                       // E4: ExitBootServices
+                       "InstallMultipleProtocolInterfaces", // Real Time Clock
+                   }));
+
+  // E1 and E2 in the virtual-address-change group, E1 first; E3 in the reset-system group.
+  auto Vac = P.firmware.Events().Members(EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE);
+  ASSERT_EQ(Vac.size(), 2u);
+  EXPECT_LT(Vac[0]->Serial, Vac[1]->Serial);
+  for (const sim::Event* E : Vac) {
+    EXPECT_EQ(E->Type, EVT_NOTIFY_SIGNAL);
+    EXPECT_EQ(E->NotifyTpl, TPL_NOTIFY);
+    EXPECT_EQ(E->NotifyContext, nullptr);
+  }
+  auto Reset = P.firmware.Events().Members(EFI_EVENT_GROUP_RESET_SYSTEM);
+  ASSERT_EQ(Reset.size(), 1u);
+  EXPECT_EQ(Reset[0]->NotifyTpl, TPL_CALLBACK);
+  EXPECT_EQ(P.firmware.Events().Find(ResetSystemEvent), Reset[0]);
+}
+
+TEST_F(Startup, RuntimeTableChecksumIsValidAfterTheEntry) {
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  EFI_RUNTIME_SERVICES Copy = *P.Runtime();
+  const UINT32 Stored = Copy.Hdr.CRC32;
+  Copy.Hdr.CRC32 = 0;
+  UINT32 Computed = 0;
+  P.firmware.SystemTable()->BootServices->CalculateCrc32(&Copy, Copy.Hdr.HeaderSize, &Computed);
+  EXPECT_EQ(Stored, Computed);
+}
+
+struct FailedCall {
+  const char* Name;
+  FirmwareService Service;
+  EFI_GUID Subject;
+  EFI_STATUS EntryStatus;
+  UINT8 AfterExitBootServices;
+};
+
+struct StartupFailure : ::testing::TestWithParam<FailedCall> {};
+
+// Only the Real Time Clock installation decides the entry's status; a missing reset-system or
+// ExitBootServices event turns the boot-time work of ResetSystem off at once.
+TEST_P(StartupFailure, DecidesTheEntryStatusAndTheFlagAsDocumented) {
+  const FailedCall& Case = GetParam();
+  sim::Platform P;
+  P.firmware.Faults().Fail(Case.Service, EFI_OUT_OF_RESOURCES, Case.Subject);
+
+  EXPECT_EQ(P.StartDriver(), Case.EntryStatus);
+  EXPECT_EQ(AfterExitBootServices, Case.AfterExitBootServices);
+  // Every later step still ran: the five slots are written whatever failed.
+  EXPECT_EQ(P.Runtime()->SetWakeupTime, &SetWakeupTime);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartupFailure,
+    ::testing::Values(
+        FailedCall{"RealTimeClockInstall", FirmwareService::InstallMultipleProtocolInterfaces,
+                   EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID, EFI_OUT_OF_RESOURCES, 0},
+        FailedCall{"MetronomeInstall", FirmwareService::InstallProtocolInterface,
+                   EFI_METRONOME_ARCH_PROTOCOL_GUID, EFI_SUCCESS, 0},
+        FailedCall{"ResetInstall", FirmwareService::InstallProtocolInterface,
+                   EFI_RESET_ARCH_PROTOCOL_GUID, EFI_SUCCESS, 0},
+        FailedCall{"VirtualAddressChangeEvents", FirmwareService::CreateEventEx,
+                   EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE, EFI_SUCCESS, 0},
+        FailedCall{"ResetSystemEvent", FirmwareService::CreateEventEx,
+                   EFI_EVENT_GROUP_RESET_SYSTEM, EFI_SUCCESS, 1},
+        FailedCall{"ExitBootServicesEvent", FirmwareService::CreateEvent, sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES,
+                   EFI_SUCCESS, 1}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// Reading status register C clears the clock's pending flags; the index keeps the NMI mask
+// bit as the index port reads back, and interrupts are not masked for it.
+TEST(StartupClockFlags, ReadsStatusCOnceKeepingTheNmiBit) {
+  for (const UINT8 IndexBefore : {UINT8{0x80}, UINT8{0x00}}) {
+    sim::Platform P;
+    P.machine.cmos.SetIndexPort(IndexBefore);
+    P.machine.cmos.Poke(RTC_STATUS_C, RTC_STATUS_C_IRQF | RTC_STATUS_C_AF);
+    ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+
+    // The clock services mask interrupts around every register access, so the one access of
+    // status C made with interrupts enabled is the start-up's.
+    const UINT8 Index = (IndexBefore & CMOS_INDEX_NMI_MASK) | RTC_STATUS_C;
+    const auto Records = P.machine.trace.Records();
+    std::vector<sim::Access> StatusC;
+    for (size_t I = 1; I + 1 < Records.size(); ++I) {
+      const sim::Access& A = Records[I];
+      if (A.Kind == sim::AccessKind::Port && A.Address == CMOS_INDEX_PORT &&
+          A.Dir == sim::Direction::Write && (A.Value & CMOS_INDEX_MASK) == RTC_STATUS_C &&
+          A.InterruptsEnabled) {
+        StatusC.insert(StatusC.end(), Records.begin() + I - 1, Records.begin() + I + 2);
+      }
+    }
+    EXPECT_EQ(sim::TraceMismatch(StatusC, {sim::R8(CMOS_INDEX_PORT), sim::W8(CMOS_INDEX_PORT, Index),
+                                           sim::R8(CMOS_DATA_PORT)}),
+              "")
+        << "index port read back " << int(IndexBefore);
+    for (const sim::Access& A : StatusC) {
+      EXPECT_TRUE(A.InterruptsEnabled);
+    }
+    EXPECT_EQ(P.machine.cmos.Peek(RTC_STATUS_C) & RTC_STATUS_C_AF, 0);
+  }
+}
+
+} // namespace
