@@ -55,6 +55,20 @@ def plain_text(console):
     return _ANSI.sub("", console).replace("\r", "")
 
 
+def qemu_command(fs_dir, vars_file, post_log):
+    """QEMU with OVMF, `fs_dir` as fs0:, `vars_file` as the variable store and the bytes
+    written to port 0x80 going to `post_log`. The console is QEMU's standard input and output;
+    any reset makes QEMU exit."""
+    return [
+        QEMU, "-M", "q35", "-m", "256", "-nographic", "-no-reboot", "-net", "none",
+        "-drive", f"if=pflash,format=raw,readonly=on,file={OVMF_CODE}",
+        "-drive", f"if=pflash,format=raw,file={vars_file}",
+        "-drive", f"file=fat:rw:{fs_dir},format=raw,media=disk",
+        "-chardev", f"file,id=post,path={post_log}",
+        "-device", "isa-debugcon,iobase=0x80,chardev=post",
+    ]
+
+
 class ShellScript:
     """A startup.nsh built command by command. Each command's output is framed by markers
     that the shell echoes, so that a test can read what one command printed."""
@@ -130,14 +144,7 @@ class Boot:
             if script is not None:
                 (fs / "startup.nsh").write_text(script.text())
             vars_file = self.vars_file or fresh_vars(Path(temp) / "vars.fd")
-            command = [
-                QEMU, "-M", "q35", "-m", "256", "-nographic", "-no-reboot", "-net", "none",
-                "-drive", f"if=pflash,format=raw,readonly=on,file={OVMF_CODE}",
-                "-drive", f"if=pflash,format=raw,file={vars_file}",
-                "-drive", f"file=fat:rw:{fs},format=raw,media=disk",
-                "-chardev", f"file,id=post,path={post_log}",
-                "-device", "isa-debugcon,iobase=0x80,chardev=post",
-            ]
+            command = qemu_command(fs, vars_file, post_log)
             with open(console_log, "wb") as out, open(stderr_log, "wb") as err:
                 process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=out,
                                            stderr=err, start_new_session=True)
