@@ -1,0 +1,145 @@
+#include "rtc_test_support.h"
+
+#include <cstdio>
+
+#include "platform/registers/cmos.h"
+#include "rtc/rtc_variables.h"
+
+namespace rtc_test {
+
+using namespace std::chrono;
+
+sys_seconds At(int Year, unsigned Month, unsigned Day, int Hour, int Minute, int Second) {
+  return sys_days(year{Year} / month{Month} / day{Day}) + hours{Hour} + minutes{Minute} +
+         seconds{Second};
+}
+
+EFI_TIME Efi(uint16_t Year, uint8_t Month, uint8_t Day, uint8_t Hour, uint8_t Minute,
+             uint8_t Second, int16_t TimeZone, uint8_t Daylight) {
+  EFI_TIME Time = {};
+  Time.Year = Year;
+  Time.Month = Month;
+  Time.Day = Day;
+  Time.Hour = Hour;
+  Time.Minute = Minute;
+  Time.Second = Second;
+  Time.TimeZone = TimeZone;
+  Time.Daylight = Daylight;
+  return Time;
+}
+
+std::optional<sys_seconds> CalendarTime(const EFI_TIME& Time) {
+  const year_month_day Date{year{Time.Year}, month{Time.Month}, day{Time.Day}};
+  if (!Date.ok() || Time.Hour > 23 || Time.Minute > 59 || Time.Second > 59) {
+    return std::nullopt;
+  }
+  return sys_days(Date) + hours{Time.Hour} + minutes{Time.Minute} + seconds{Time.Second};
+}
+
+std::string Text(const EFI_TIME& Time) {
+  char Buffer[32];
+  std::snprintf(Buffer, sizeof(Buffer), "%04u-%02u-%02u %02u:%02u:%02u", Time.Year, Time.Month,
+                Time.Day, Time.Hour, Time.Minute, Time.Second);
+  return Buffer;
+}
+
+std::vector<RegisterAccess> RegisterAccesses(std::span<const sim::Access> Trace) {
+  std::vector<RegisterAccess> Accesses;
+  uint8_t Index = 0;
+  bool InterruptsAtIndex = false;
+  for (const sim::Access& A : Trace) {
+    if (A.Kind != sim::AccessKind::Port) {
+      continue;
+    }
+    if (A.Address == CMOS_INDEX_PORT && A.Dir == sim::Direction::Write) {
+      Index = static_cast<uint8_t>(A.Value & CMOS_INDEX_MASK);
+      InterruptsAtIndex = A.InterruptsEnabled;
+    } else if (A.Address == CMOS_DATA_PORT) {
+      Accesses.push_back(
+          {Index, A.Dir, static_cast<uint8_t>(A.Value), InterruptsAtIndex, A.InterruptsEnabled});
+    }
+  }
+  return Accesses;
+}
+
+std::vector<sim::ExpectedAccess> RegisterRead(uint8_t Index, std::optional<uint8_t> Value,
+                                              uint8_t Nmi) {
+  return {sim::R8(CMOS_INDEX_PORT), sim::W8(CMOS_INDEX_PORT, static_cast<uint8_t>(Nmi | Index)),
+          sim::R8(CMOS_DATA_PORT, Value)};
+}
+
+std::vector<sim::ExpectedAccess> RegisterWrite(uint8_t Index, uint8_t Value, uint8_t Nmi) {
+  return {sim::R8(CMOS_INDEX_PORT), sim::W8(CMOS_INDEX_PORT, static_cast<uint8_t>(Nmi | Index)),
+          sim::W8(CMOS_DATA_PORT, Value)};
+}
+
+namespace {
+
+std::vector<sim::ExpectedAccess> Masked(std::vector<sim::ExpectedAccess> Pair, Outer Before) {
+  Pair.insert(Pair.begin(), sim::Cpu(sim::CpuOp::DisableInterrupts));
+  if (Before == Outer::InterruptsOn) {
+    Pair.push_back(sim::Cpu(sim::CpuOp::EnableInterrupts));
+  }
+  return Pair;
+}
+
+} // namespace
+
+std::vector<sim::ExpectedAccess> MaskedRead(uint8_t Index, std::optional<uint8_t> Value,
+                                            Outer Before) {
+  return Masked(RegisterRead(Index, Value), Before);
+}
+
+std::vector<sim::ExpectedAccess> MaskedWrite(uint8_t Index, uint8_t Value, Outer Before) {
+  return Masked(RegisterWrite(Index, Value), Before);
+}
+
+std::vector<sim::ExpectedAccess>
+Join(std::initializer_list<std::vector<sim::ExpectedAccess>> Pieces) {
+  std::vector<sim::ExpectedAccess> All;
+  for (const auto& Piece : Pieces) {
+    All.insert(All.end(), Piece.begin(), Piece.end());
+  }
+  return All;
+}
+
+void RtcTest::Start() {
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  Trace().Clear();
+  Log().Clear();
+}
+
+std::optional<std::vector<uint8_t>> RtcTest::Stored(const std::u16string& Name) {
+  const sim::Variable* V = P.firmware.Variables().Find(Name, RtcVariableGuid);
+  if (V == nullptr) {
+    return std::nullopt;
+  }
+  EXPECT_EQ(V->Attributes, RTC_VARIABLE_ATTRIBUTES);
+  return V->Data;
+}
+
+void RtcTest::Store(const std::u16string& Name, std::vector<uint8_t> Data) {
+  P.firmware.Variables().Put({Name, RtcVariableGuid, RTC_VARIABLE_ATTRIBUTES, std::move(Data)});
+}
+
+void RtcTest::FailVariable(sim::FirmwareService Service, const std::u16string& Name,
+                           EFI_STATUS Status) {
+  P.firmware.Faults().Fail(Service, Status, Name);
+}
+
+std::vector<RegisterAccess> RtcTest::RegisterWrites() {
+  std::vector<RegisterAccess> Writes;
+  for (const RegisterAccess& A : Registers()) {
+    if (A.Dir == sim::Direction::Write) {
+      Writes.push_back(A);
+    }
+  }
+  return Writes;
+}
+
+std::vector<uint8_t> TimeZoneBytes(int16_t TimeZone, uint8_t Daylight) {
+  const auto Zone = static_cast<uint16_t>(TimeZone);
+  return {static_cast<uint8_t>(Zone & 0xFF), static_cast<uint8_t>(Zone >> 8), Daylight};
+}
+
+} // namespace rtc_test

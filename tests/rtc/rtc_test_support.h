@@ -1,0 +1,86 @@
+// What the clock tests share: time records and calendar times, the clock-register view of the
+// trace, expected register sequences in the trace's own terms, and a fixture that owns a
+// freshly loaded platform.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/uefi/uefi_time.h"
+#include "sim/machine/trace_match.h"
+#include "sim/platform.h"
+
+namespace rtc_test {
+
+using std::chrono::sys_seconds;
+
+sys_seconds At(int Year, unsigned Month, unsigned Day, int Hour = 0, int Minute = 0,
+               int Second = 0);
+
+EFI_TIME Efi(uint16_t Year, uint8_t Month, uint8_t Day, uint8_t Hour = 0, uint8_t Minute = 0,
+             uint8_t Second = 0, int16_t TimeZone = 0, uint8_t Daylight = 0);
+
+// The date and time of day of a record; nothing when they are not a calendar time.
+std::optional<sys_seconds> CalendarTime(const EFI_TIME& Time);
+
+std::string Text(const EFI_TIME& Time);
+
+// One index/data pair of the bank 0 CMOS as the driver made it: the register the index port
+// pointed at, the data port access, and the interrupt flag at each of the two.
+struct RegisterAccess {
+  uint8_t Index;
+  sim::Direction Dir;
+  uint8_t Value;
+  bool InterruptsAtIndex;
+  bool InterruptsAtData;
+};
+
+std::vector<RegisterAccess> RegisterAccesses(std::span<const sim::Access> Trace);
+
+// Expected trace pieces for one clock register, index port value NMI | Index.
+std::vector<sim::ExpectedAccess> RegisterRead(uint8_t Index, std::optional<uint8_t> Value = {},
+                                              uint8_t Nmi = 0);
+std::vector<sim::ExpectedAccess> RegisterWrite(uint8_t Index, uint8_t Value, uint8_t Nmi = 0);
+
+// ReadRtcRegister and WriteRtcRegister as the trace shows them: interrupts disabled around
+// the pair, and enabled again afterwards only when they were enabled before.
+enum class Outer { InterruptsOn, InterruptsOff };
+std::vector<sim::ExpectedAccess> MaskedRead(uint8_t Index, std::optional<uint8_t> Value,
+                                            Outer Before);
+std::vector<sim::ExpectedAccess> MaskedWrite(uint8_t Index, uint8_t Value, Outer Before);
+
+std::vector<sim::ExpectedAccess> Join(std::initializer_list<std::vector<sim::ExpectedAccess>>);
+
+// A test on a freshly loaded platform. The clock starts in 24-hour BCD mode at the time each
+// test sets; Start() runs the driver's entry and then forgets the trace and the call log, so
+// that a test sees only what its own calls do.
+class RtcTest : public testing::Test {
+protected:
+  void Start();
+
+  sim::CmosClock& Cmos() { return P.machine.cmos; }
+  sim::Trace& Trace() { return P.machine.trace; }
+  sim::CallLog& Log() { return P.firmware.Log(); }
+  EFI_RUNTIME_SERVICES* Rt() { return P.Runtime(); }
+
+  // The clock variables in the store, raw.
+  std::optional<std::vector<uint8_t>> Stored(const std::u16string& Name);
+  void Store(const std::u16string& Name, std::vector<uint8_t> Data);
+  void FailVariable(sim::FirmwareService Service, const std::u16string& Name, EFI_STATUS Status);
+
+  // The clock register accesses since the trace was last cleared.
+  std::vector<RegisterAccess> Registers() { return RegisterAccesses(Trace().Records()); }
+  std::vector<RegisterAccess> RegisterWrites();
+
+  sim::Platform P;
+};
+
+std::vector<uint8_t> TimeZoneBytes(int16_t TimeZone, uint8_t Daylight);
+
+} // namespace rtc_test
