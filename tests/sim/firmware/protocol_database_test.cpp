@@ -1,0 +1,106 @@
+#include <gtest/gtest.h>
+
+#include "platform/uefi/metronome_arch_protocol.h"
+#include "platform/uefi/real_time_clock_arch_protocol.h"
+#include "platform/uefi/reset_arch_protocol.h"
+#include "sim/firmware/firmware.h"
+
+namespace {
+
+class ProtocolsTest : public testing::Test {
+protected:
+  sim::Firmware Fw;
+  EFI_BOOT_SERVICES* Bs = Fw.SystemTable()->BootServices;
+  EFI_GUID Metronome = EFI_METRONOME_ARCH_PROTOCOL_GUID;
+  EFI_GUID Reset = EFI_RESET_ARCH_PROTOCOL_GUID;
+  EFI_GUID Rtc = EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID;
+  int InterfaceA = 0;
+  int InterfaceB = 0;
+};
+
+TEST_F(ProtocolsTest, ANullHandleGetsANewHandleEachTime) {
+  EFI_HANDLE First = nullptr;
+  EFI_HANDLE Second = nullptr;
+  ASSERT_EQ(Bs->InstallProtocolInterface(&First, &Reset, EFI_NATIVE_INTERFACE, nullptr),
+            EFI_SUCCESS);
+  ASSERT_EQ(Bs->InstallProtocolInterface(&Second, &Rtc, EFI_NATIVE_INTERFACE, nullptr),
+            EFI_SUCCESS);
+  EXPECT_NE(First, nullptr);
+  EXPECT_NE(First, Second);
+  EXPECT_NE(First, Fw.ImageHandle());
+  EXPECT_EQ(Fw.Protocols().HandlesWith(Reset), std::vector<EFI_HANDLE>{First});
+  EXPECT_EQ(Fw.Protocols().InterfaceOn(Second, Rtc), std::optional<void*>(nullptr));
+  EXPECT_EQ(Fw.Protocols().InterfaceOn(Second, Reset), std::nullopt);
+}
+
+TEST_F(ProtocolsTest, AProtocolGoesOnAHandleOnlyOnce) {
+  EFI_HANDLE Image = Fw.ImageHandle();
+  ASSERT_EQ(Bs->InstallProtocolInterface(&Image, &Metronome, EFI_NATIVE_INTERFACE, &InterfaceA),
+            EFI_SUCCESS);
+  EXPECT_EQ(Bs->InstallProtocolInterface(&Image, &Metronome, EFI_NATIVE_INTERFACE, &InterfaceB),
+            EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Fw.Protocols().InterfaceOn(Image, Metronome), std::optional<void*>(&InterfaceA));
+}
+
+TEST_F(ProtocolsTest, InstallRefusesBadArguments) {
+  EFI_HANDLE Unknown = &InterfaceB;
+  EFI_HANDLE Fresh = nullptr;
+  EXPECT_EQ(Bs->InstallProtocolInterface(nullptr, &Reset, EFI_NATIVE_INTERFACE, nullptr),
+            EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Bs->InstallProtocolInterface(&Fresh, nullptr, EFI_NATIVE_INTERFACE, nullptr),
+            EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Bs->InstallProtocolInterface(&Unknown, &Reset, EFI_NATIVE_INTERFACE, nullptr),
+            EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Fresh, nullptr);
+  EXPECT_TRUE(Fw.Protocols().HandlesWith(Reset).empty());
+}
+
+TEST_F(ProtocolsTest, InstallMultipleTakesEveryPairUpToTheNull) {
+  EFI_HANDLE Handle = nullptr;
+  ASSERT_EQ(Bs->InstallMultipleProtocolInterfaces(&Handle, &Reset, &InterfaceA, &Rtc, &InterfaceB,
+                                                  nullptr),
+            EFI_SUCCESS);
+  EXPECT_EQ(Fw.Protocols().InterfaceOn(Handle, Reset), std::optional<void*>(&InterfaceA));
+  EXPECT_EQ(Fw.Protocols().InterfaceOn(Handle, Rtc), std::optional<void*>(&InterfaceB));
+}
+
+TEST_F(ProtocolsTest, InstallMultipleIsAllOrNothing) {
+  EFI_HANDLE Handle = nullptr;
+  ASSERT_EQ(Bs->InstallProtocolInterface(&Handle, &Rtc, EFI_NATIVE_INTERFACE, nullptr),
+            EFI_SUCCESS);
+  EFI_HANDLE Same = Handle;
+  EXPECT_EQ(Bs->InstallMultipleProtocolInterfaces(&Same, &Reset, nullptr, &Rtc, nullptr, nullptr),
+            EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Same, Handle);
+  EXPECT_TRUE(Fw.Protocols().HandlesWith(Reset).empty());
+}
+
+TEST_F(ProtocolsTest, LocateFindsTheFirstInstanceAndClearsTheInterfaceOnFailure) {
+  void* Found = &InterfaceB;
+  EXPECT_EQ(Bs->LocateProtocol(&Metronome, nullptr, &Found), EFI_NOT_FOUND);
+  EXPECT_EQ(Found, nullptr);
+
+  EFI_HANDLE First = nullptr;
+  EFI_HANDLE Second = nullptr;
+  Bs->InstallProtocolInterface(&First, &Metronome, EFI_NATIVE_INTERFACE, &InterfaceA);
+  Bs->InstallProtocolInterface(&Second, &Metronome, EFI_NATIVE_INTERFACE, &InterfaceB);
+  EXPECT_EQ(Bs->LocateProtocol(&Metronome, nullptr, &Found), EFI_SUCCESS);
+  EXPECT_EQ(Found, &InterfaceA);
+  EXPECT_EQ(Fw.Log().Count("LocateProtocol"), 2u);
+}
+
+TEST_F(ProtocolsTest, LocateWithARegistrationKeyIsAMisuse) {
+  void* Found = nullptr;
+  EXPECT_THROW(Bs->LocateProtocol(&Metronome, &InterfaceA, &Found), sim::FirmwareMisuse);
+}
+
+TEST_F(ProtocolsTest, TheImageHandleCarriesTheLoadedImageProtocol) {
+  void* Interface = nullptr;
+  EFI_GUID LoadedImage = sim::EFI_LOADED_IMAGE_PROTOCOL_GUID;
+  EXPECT_EQ(Bs->HandleProtocol(Fw.ImageHandle(), &LoadedImage, &Interface), EFI_SUCCESS);
+  EXPECT_NE(Interface, nullptr);
+  EXPECT_EQ(Bs->HandleProtocol(Fw.ImageHandle(), &Reset, &Interface), EFI_UNSUPPORTED);
+  EXPECT_EQ(Bs->HandleProtocol(&InterfaceA, &Reset, &Interface), EFI_INVALID_PARAMETER);
+}
+
+} // namespace
