@@ -21,6 +21,7 @@ class Context:
         self.image = Path(image)
         self.conformance = Path(conformance) if conformance else None
         self.log_dir = Path(log_dir)
+        self.log_dir.mkdir(parents=True, exist_ok=True)
         self.failures = []
 
     def boot(self, run_name=None, with_conformance=False, **options):

@@ -7,8 +7,10 @@ from harness.ovmf import ShellScript
 LOADED = re.compile(r"Image 'FS0:\\ChipsetRuntimeDxe\.efi' loaded at [0-9A-F]+ - Success")
 
 
-def load_command():
-    return r"load fs0:\ChipsetRuntimeDxe.efi"
+def script_loading_driver():
+    """A script whose first step loads the driver; returns it and that step."""
+    script = ShellScript()
+    return script, script.run(r"load fs0:\ChipsetRuntimeDxe.efi")
 
 
 def check_loaded(context, result, step):
@@ -19,11 +21,10 @@ def check_loaded(context, result, step):
 
 
 def loaded_from_shell(context):
-    script = ShellScript()
-    step = script.run(load_command())
+    script, load = script_loading_driver()
     result = context.boot().run(script)
     context.check_ended(result, "finished")
-    check_loaded(context, result, step)
+    check_loaded(context, result, load)
 
 
 SCENARIOS = {"load.from_shell": loaded_from_shell}

@@ -1,0 +1,42 @@
+"""The shell's reset command over the driver's ResetSystem, seen through QEMU's exit and the
+POST codes at port 0x80."""
+
+from scenarios.load import check_loaded, script_loading_driver
+
+CAPSULE_VARIABLE = ("setvar CapsuleUpdateData -guid 711C703F-C285-4B10-A3B0-36ECBD3C8BE2 "
+                    "-nv -bs -rt =01")
+
+# After the last POST code of a dead loop, how long QEMU must keep running to show that the
+# driver is spinning rather than resetting (a reset makes QEMU exit within milliseconds).
+DEAD_LOOP_SECONDS = 3
+
+# (name, commands before the reset, reset command, POST codes, how QEMU ends)
+CASES = [
+    ("reset.cold", [], "reset", b"\x00", "exited"),
+    ("reset.warm", [], "reset -w", b"\x01", "exited"),
+    # Sleep through the chipset's PM1 registers does not exist in QEMU: the driver writes
+    # the shutdown's POST code and spins.
+    ("reset.shutdown", [], "reset -s", b"\x02\x05", "stopped"),
+    # A pending capsule turns a warm reset into sleep type 5 before the POST-code hook.
+    ("reset.warm_with_capsule_pending", [CAPSULE_VARIABLE], "reset -w", b"\x53", "stopped"),
+]
+
+
+def reset_case(setup, command, post_codes, ending):
+    def scenario(context):
+        script, load = script_loading_driver()
+        for line in setup:
+            script.run(line)
+        script.run(command)
+        result = context.boot().run(
+            script, stop_when=lambda console, codes: len(codes) >= len(post_codes),
+            linger=DEAD_LOOP_SECONDS)
+        check_loaded(context, result, load)
+        context.check_ended(result, ending)
+        context.check(result.post_codes == post_codes,
+                      f"POST codes {result.post_codes.hex(' ')}, expected "
+                      f"{post_codes.hex(' ')}; {result.describe()}")
+    return scenario
+
+
+SCENARIOS = {name: reset_case(*case) for name, *case in CASES}

@@ -1,0 +1,87 @@
+"""The shell's date and time commands over the driver's GetTime and SetTime."""
+
+import datetime
+import re
+
+from harness.ovmf import ShellScript, fresh_vars
+from scenarios.load import check_loaded, script_loading_driver
+
+RTC_VARIABLE_GUID = "9D0DA369-540B-46F8-85A0-2B5F2C301E15"
+DMPSTORE_RTC = f"dmpstore -guid {RTC_VARIABLE_GUID}"
+DATE = re.compile(r"^(\d\d)/(\d\d)/(\d{4})$", re.M)
+TIME = re.compile(r"^(\d\d):(\d\d):(\d\d) \((LOCAL|UTC[+-]\d\d:\d\d)\)$", re.M)
+EFI_TIME_VARIABLE = re.compile(
+    rf"Variable NV\+RT\+BS '{RTC_VARIABLE_GUID}:EfiTime' DataSize = 0x03\n"
+    r"  00000000: ((?:[0-9A-F]{2} ){3})")
+
+# A clock read twice a few commands apart, under software emulation.
+MAX_SECONDS_BETWEEN_READINGS = 30
+
+
+def read_clock(context, result, date_step, time_step):
+    """The date and time the shell printed, as a datetime and the zone text."""
+    date = DATE.search(result.output_of(date_step) or "")
+    time = TIME.search(result.output_of(time_step) or "")
+    if not context.check(date and time, f"no date or time printed: {result.describe()}"):
+        return None, None
+    month, day, year = map(int, date.groups())
+    hour, minute, second = map(int, time.groups()[:3])
+    return datetime.datetime(year, month, day, hour, minute, second), time.group(4)
+
+
+def reads_firmware_clock(context):
+    # The firmware's own clock service first, then ours over the same clock registers.
+    script = ShellScript()
+    before = script.run("date"), script.run("time")
+    load = script.run(r"load fs0:\ChipsetRuntimeDxe.efi")
+    after = script.run("date"), script.run("time")
+    result = context.boot().run(script)
+    context.check_ended(result, "finished")
+    check_loaded(context, result, load)
+    firmware_clock, _ = read_clock(context, result, *before)
+    driver_clock, zone = read_clock(context, result, *after)
+    if firmware_clock and driver_clock:
+        elapsed = (driver_clock - firmware_clock).total_seconds()
+        context.check(0 <= elapsed <= MAX_SECONDS_BETWEEN_READINGS,
+                      f"the driver read {driver_clock}, the firmware {firmware_clock}")
+        context.check(zone == "LOCAL",
+                      f"no 'EfiTime' yet, so the zone is unspecified; the shell showed {zone}")
+
+
+def set_time_stores_zone(context):
+    script, load = script_loading_driver()
+    script.run("time 14:22:05 -tz 60")
+    date, time = script.run("date"), script.run("time")
+    variables = script.run(DMPSTORE_RTC)
+    vars_file = context.log_dir / "vars.fd"
+    fresh_vars(vars_file)
+    result = context.boot("set", vars_file=vars_file).run(script)
+    context.check_ended(result, "finished")
+    check_loaded(context, result, load)
+    clock, zone = read_clock(context, result, date, time)
+    if clock:
+        context.check(datetime.time(14, 22, 5) <= clock.time() <= datetime.time(14, 22, 35),
+                      f"after setting 14:22:05 the clock read {clock.time()}")
+        context.check(zone == "UTC+01:00", f"the zone read back as {zone}")
+    # The shell passes -60 for UTC+01:00: the record holds TimeZone -60 and Daylight 0.
+    stored = EFI_TIME_VARIABLE.search(result.output_of(variables) or "")
+    context.check(stored and stored.group(1) == "C4 FF 00 ",
+                  f"'EfiTime' not stored as C4 FF 00: {result.output_of(variables)!r}")
+
+    # A new boot with the same store: OVMF's own clock knows nothing of the zone, the
+    # driver reads it back from 'EfiTime' once loaded.
+    script, load = script_loading_driver()
+    time = script.run("time")
+    result = context.boot("reboot", vars_file=vars_file).run(script)
+    context.check_ended(result, "finished")
+    check_loaded(context, result, load)
+    shown = TIME.search(result.output_of(time) or "")
+    context.check(shown and shown.group(4) == "UTC+01:00",
+                  f"after a new boot the zone was not read from 'EfiTime': "
+                  f"{result.output_of(time)!r}")
+
+
+SCENARIOS = {
+    "shell_time.reads_firmware_clock": reads_firmware_clock,
+    "shell_time.set_time_stores_zone": set_time_stores_zone,
+}
