@@ -59,7 +59,14 @@ void Trace::Append(const Access& A) {
   if (last_recorded_) {
     records_.push_back(A);
   } else {
-    ++unrecorded_[Key{A.Kind, A.Dir, A.Width, A.Address}];
+    const Key K{A.Kind, A.Dir, A.Width, A.Address};
+    for (auto& [Seen, Count] : unrecorded_) {
+      if (Seen == K) {
+        ++Count;
+        return;
+      }
+    }
+    unrecorded_.emplace_back(K, 1);
   }
 }
 

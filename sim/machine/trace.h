@@ -6,11 +6,9 @@
 // Records() and Select() only the recorded ones.
 #pragma once
 
-#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <optional>
 #include <span>
 #include <vector>
@@ -60,11 +58,13 @@ private:
     Direction Dir;
     uint8_t Width;
     uint64_t Address;
-    auto operator<=>(const Key&) const = default;
+    bool operator==(const Key&) const = default;
   };
 
   std::vector<Access> records_;
-  std::map<Key, uint64_t> unrecorded_;
+  // Few distinct keys in practice (a polling loop's handful of ports), so a short list beats
+  // a map.
+  std::vector<std::pair<Key, uint64_t>> unrecorded_;
   uint64_t total_ = 0;
   size_t limit_ = kDefaultRecordLimit;
   bool last_recorded_ = false;

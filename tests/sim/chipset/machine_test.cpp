@@ -1,0 +1,115 @@
+// The machine as a whole: the seam's current machine, access costs, the budget, unknown
+// ports, POST codes, the delay port and the processor.
+#include <gtest/gtest.h>
+
+#include "platform/hardware.h"
+#include "platform/registers/post_codes.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/trace_match.h"
+
+namespace {
+
+using sim::CpuOp;
+
+TEST(MachineDeathTest, SeamWithoutAMachineAbortsWithAClearMessage) {
+  EXPECT_DEATH(IoRead8(0x80), "no simulated machine");
+}
+
+TEST(MachineDeathTest, OnlyOneMachineAtATime) {
+  sim::Machine First;
+  EXPECT_DEATH(sim::Machine Second, "a second machine");
+}
+
+TEST(Machine, EachAccessCostsTheTimeSetForItsKind) {
+  sim::Machine Machine;
+  Machine.costs = {.Port = 7, .Mmio = 50, .PmTimerRead = 900, .Cpu = 3};
+  const struct {
+    const char* Name;
+    void (*Access)();
+    uint64_t Cost;
+  } Cases[] = {
+      {"port", [] { IoRead16(0x800); }, 7},
+      {"mmio", [] { MmioWrite8(CHIPSET_MMIO_BASE_DEFAULT + 0x20B, 1); }, 50},
+      {"pm timer", [] { MmioRead32(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER); }, 900},
+      {"processor", [] { DisableInterrupts(); }, 3},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const uint64_t Before = Machine.clock.Now();
+    C.Access();
+    EXPECT_EQ(Machine.clock.Now() - Before, C.Cost);
+  }
+}
+
+TEST(Machine, BudgetTurnsAnEndlessLoopIntoAFailure) {
+  sim::Machine Machine;
+  Machine.cmos.SetUpdateNeverEnds(true);
+  Machine.SetAccessBudget(1000);
+  uint64_t Reads = 0;
+  try {
+    while (true) {
+      IoRead8(0x71);
+      ++Reads;
+    }
+  } catch (const sim::PlatformStopped&) {
+    ADD_FAILURE() << "the budget is no platform stop";
+  } catch (const sim::AccessBudgetExceeded& Exceeded) {
+    EXPECT_NE(std::string(Exceeded.what()).find("R8 port 0x71"), std::string::npos);
+  }
+  EXPECT_EQ(Reads, 1000u);
+  Machine.SetAccessBudget(1);
+  EXPECT_NO_THROW(IoRead8(0x71));
+  EXPECT_THROW(IoRead8(0x71), sim::AccessBudgetExceeded);
+}
+
+TEST(Machine, UnknownPortsFloatHighAndIgnoreWrites) {
+  sim::Machine Machine;
+  EXPECT_EQ(IoRead8(0x61), 0xFF);
+  EXPECT_EQ(IoRead16(0x3F8), 0xFFFF);
+  EXPECT_EQ(IoRead32(0xCFC), 0xFFFFFFFFu);
+  EXPECT_NO_THROW(IoWrite32(0xCF8, 0x80000000));
+  EXPECT_EQ(Machine.trace.Count(sim::PortWrites(0xCF8)), 1u);
+}
+
+TEST(Machine, PostCodesAreLoggedAndDelayWritesCounted) {
+  sim::Machine Machine;
+  IoWrite8(POST_CODE_PORT, 0x02);
+  IoWrite8(POST_CODE_PORT, 0x05);
+  for (int I = 0; I < 256; ++I) {
+    IoWrite8(IO_DELAY_PORT, static_cast<uint8_t>(I));
+  }
+  EXPECT_EQ(Machine.post.Codes(), (std::vector<uint8_t>{0x02, 0x05}));
+  EXPECT_EQ(Machine.delay.Writes(), 256u);
+}
+
+TEST(Processor, InterruptFlagCr0CachesAndIdentification) {
+  sim::Machine Machine;
+  EXPECT_TRUE(InterruptsEnabled());
+  DisableInterrupts();
+  EXPECT_FALSE(InterruptsEnabled());
+  EnableInterrupts();
+  EXPECT_TRUE(InterruptsEnabled());
+
+  EXPECT_EQ(ReadCr0(), sim::Processor::kResetCr0);
+  WriteCr0(ReadCr0() | 0x60000000);
+  EXPECT_EQ(Machine.cpu.Cr0(), 0xE0000011u);
+  WriteBackInvalidateCaches();
+  WriteBackInvalidateCaches();
+  EXPECT_EQ(Machine.cpu.CacheFlushes(), 2u);
+
+  Machine.cpu.SetExtendedSignature(0x00660F01);
+  EXPECT_EQ(Cpuid(0x80000001).Eax, 0x00660F01u);
+  EXPECT_EQ(Cpuid(0).Eax, 0u);
+}
+
+TEST(Processor, DeadLoopStopsThePlatformAfterItIsTraced) {
+  sim::Machine Machine;
+  try {
+    CpuDeadLoop();
+  } catch (const sim::PlatformStopped& Stop) {
+    EXPECT_EQ(Stop.Kind, sim::StopKind::DeadLoop);
+  }
+  EXPECT_EQ(sim::TraceMismatch(Machine.trace.Records(), {sim::Cpu(CpuOp::DeadLoop)}), "");
+}
+
+} // namespace

@@ -1,0 +1,56 @@
+// Port 0xCF9: a rising bit 2 resets, with bits 3 and 1 choosing the kind.
+#include <gtest/gtest.h>
+#include <optional>
+
+#include "platform/hardware.h"
+#include "platform/registers/reset_control.h"
+#include "sim/machine/machine.h"
+#include "sim/machine/trace_match.h"
+
+namespace {
+
+using sim::StopKind;
+
+struct Case {
+  const char* Name;
+  uint8_t Held;
+  uint8_t Written;
+  std::optional<StopKind> Stop;
+};
+
+TEST(ResetControl, RisingBit2ResetsWithTheKindBits1And3Select) {
+  const Case Cases[] = {
+      {"bit 2 alone: warm", 0x00, 0x04, StopKind::WarmReset},
+      {"bits 1 and 2: cold", 0x02, 0x06, StopKind::ColdReset},
+      {"bits 1, 2 and 3: full", 0x0A, 0x0E, StopKind::FullReset},
+      {"bits 2 and 3: full", 0x00, 0x0C, StopKind::FullReset},
+      {"other bits kept: warm", 0xF1, 0xF5, StopKind::WarmReset},
+      {"bit 1 alone is stored", 0x00, 0x02, std::nullopt},
+      {"bit 2 already set", 0x04, 0x06, std::nullopt},
+      {"bit 2 falling", 0x06, 0x02, std::nullopt},
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    sim::Machine Machine;
+    Machine.reset.Poke(C.Held);
+    std::optional<StopKind> Stopped;
+    try {
+      IoWrite8(RESET_CONTROL_PORT, C.Written);
+    } catch (const sim::PlatformStopped& Stop) {
+      Stopped = Stop.Kind;
+    }
+    EXPECT_EQ(Stopped, C.Stop);
+    EXPECT_EQ(Machine.reset.Peek(), C.Written);
+    EXPECT_EQ(sim::TraceMismatch(Machine.trace.Records(), {sim::W8(RESET_CONTROL_PORT, C.Written)}),
+              "");
+  }
+}
+
+TEST(ResetControl, ReadsBackWhatWasStored) {
+  sim::Machine Machine;
+  IoWrite8(RESET_CONTROL_PORT, 0x02);
+  EXPECT_EQ(IoRead8(RESET_CONTROL_PORT), 0x02);
+  EXPECT_THROW(IoWrite8(RESET_CONTROL_PORT, 0x06), sim::PlatformStopped);
+}
+
+} // namespace
