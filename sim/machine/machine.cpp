@@ -50,8 +50,9 @@ uint64_t Machine::Perform(AccessKind Kind, Direction Dir, uint8_t Width, uint64_
                           uint64_t Value, uint64_t Cost, Work&& DoWork) {
   Access A{clock.Now(), Address, Value, Kind, Dir, Width, cpu.InterruptsEnabled()};
   if (accesses_ >= budget_end_) {
-    throw AccessBudgetExceeded("access budget of " + std::to_string(accesses_) +
-                               " accesses exceeded (a loop that never ends?) at " + AccessText(A));
+    throw AccessBudgetExceeded("access budget exhausted after " + std::to_string(accesses_) +
+                               " accesses (a loop that never ends?); the next was " +
+                               AccessText(A));
   }
   ++accesses_;
   if (hook_) {

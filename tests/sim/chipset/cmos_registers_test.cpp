@@ -12,7 +12,8 @@ using namespace std::chrono;
 using sim::CmosClock;
 using sim::kSecond;
 
-constexpr uint64_t kUipWindow = CmosClock::kUipLead + CmosClock::kUpdateCycle;
+// UIP rises 244 us before the 1984 us update cycle begins (MC146818 datasheet).
+constexpr uint64_t kUipWindow = (244 + 1984) * sim::kMicrosecond;
 
 // Moves the virtual clock to exactly Time; accesses cost nothing in these tests, so that a
 // register read happens at the moment set.
@@ -59,7 +60,7 @@ TEST_F(CmosRegisters, UipIsSetForTheUpdateWindowBeforeEachUpdateEnds) {
   const Sample Samples[] = {
       {End - kUipWindow - 1, false, false},
       {End - kUipWindow, true, false},
-      {End - CmosClock::kUpdateCycle, true, false},
+      {End - 1984 * sim::kMicrosecond, true, false},
       {End - 1, true, false},
       {End, false, true},
       {End + kSecond - kUipWindow - 1, false, true},
