@@ -44,10 +44,9 @@ void EFIAPI RestoreTPL(EFI_TPL OldTpl) {
 EFI_STATUS EFIAPI CreateEvent(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY NotifyFunction,
                               void* NotifyContext, EFI_EVENT* Event) {
   const EFI_GUID* Group = GroupOfType(Type);
-  ServiceCall Call("CreateEvent",
-                   {Type, NotifyTpl, Address(NotifyFunction), Address(NotifyContext),
-                    Address(Event)},
-                   Group);
+  ServiceCall Call(
+      "CreateEvent",
+      {Type, NotifyTpl, Address(NotifyFunction), Address(NotifyContext), Address(Event)}, Group);
   Call.RequireBootServices();
   Firmware& Fw = Call.Fw();
   if (auto Fault = Fw.Faults().Injected(FirmwareService::CreateEvent, SubjectOf(Group))) {
@@ -145,8 +144,8 @@ EFI_STATUS InstallPairs(Firmware& Fw, EFI_HANDLE* Handle, const ProtocolPairs& P
     return EFI_INVALID_PARAMETER;
   }
   for (const auto& [Protocol, Interface] : Pairs) {
-    if (auto Fault = Fw.Faults().Injected(FirmwareService::InstallMultipleProtocolInterfaces,
-                                          *Protocol)) {
+    if (auto Fault =
+            Fw.Faults().Injected(FirmwareService::InstallMultipleProtocolInterfaces, *Protocol)) {
       return *Fault;
     }
   }

@@ -9,7 +9,9 @@ size_t CallLog::Start(CallRecord Record) {
   return Calls_.size() - 1;
 }
 
-void CallLog::Finish(size_t Index, EFI_STATUS Result) { Calls_.at(Index).Result = Result; }
+void CallLog::Finish(size_t Index, EFI_STATUS Result) {
+  Calls_.at(Index).Result = Result;
+}
 
 size_t CallLog::Count(std::string_view Service) const {
   return std::ranges::count_if(Calls_, [&](const CallRecord& C) { return C.Service == Service; });

@@ -23,9 +23,9 @@ enum class FirmwarePhase {
 struct CallRecord {
   std::string Service;
   std::vector<UINT64> Arguments;
-  std::optional<EFI_GUID> Guid;   // protocol or event group the call is about
-  std::u16string VariableName;    // for the variable services
-  EFI_TPL Tpl = TPL_APPLICATION;  // when the call was made
+  std::optional<EFI_GUID> Guid;  // protocol or event group the call is about
+  std::u16string VariableName;   // for the variable services
+  EFI_TPL Tpl = TPL_APPLICATION; // when the call was made
   FirmwarePhase Phase = FirmwarePhase::BootTime;
   std::optional<EFI_STATUS> Result; // empty for calls without a status, or that did not return
 };
@@ -50,8 +50,7 @@ private:
 
 // A pointer argument as the log keeps it.
 template <typename T>
-  requires std::is_pointer_v<T>
-UINT64 Address(T Pointer) {
+requires std::is_pointer_v<T> UINT64 Address(T Pointer) {
   return reinterpret_cast<UINT64>(Pointer);
 }
 

@@ -32,8 +32,12 @@ UINT32 HeaderCrc(const EFI_TABLE_HEADER& Header) {
 
 } // namespace
 
-void UpdateTableCrc32(EFI_TABLE_HEADER& Header) { Header.CRC32 = HeaderCrc(Header); }
+void UpdateTableCrc32(EFI_TABLE_HEADER& Header) {
+  Header.CRC32 = HeaderCrc(Header);
+}
 
-bool TableCrc32Valid(const EFI_TABLE_HEADER& Header) { return Header.CRC32 == HeaderCrc(Header); }
+bool TableCrc32Valid(const EFI_TABLE_HEADER& Header) {
+  return Header.CRC32 == HeaderCrc(Header);
+}
 
 } // namespace sim

@@ -8,7 +8,9 @@
 namespace sim {
 namespace {
 
-bool IsNotifyTpl(EFI_TPL Tpl) { return Tpl > TPL_APPLICATION && Tpl <= TPL_HIGH_LEVEL; }
+bool IsNotifyTpl(EFI_TPL Tpl) {
+  return Tpl > TPL_APPLICATION && Tpl <= TPL_HIGH_LEVEL;
+}
 
 std::optional<EFI_GUID> GroupOfType(UINT32 Type) {
   if (Type == EVT_SIGNAL_EXIT_BOOT_SERVICES) {

@@ -46,7 +46,9 @@ Firmware::Firmware(const FirmwareOptions& Options)
                      &LoadedImage_);
 }
 
-Firmware::~Firmware() { Active = nullptr; }
+Firmware::~Firmware() {
+  Active = nullptr;
+}
 
 Firmware& Firmware::Current() {
   if (Active == nullptr) {
@@ -75,8 +77,13 @@ void Firmware::ExitBootServices() {
   if (Phase_ != FirmwarePhase::BootTime) {
     throw FirmwareMisuse("ExitBootServices called when boot services have already ended");
   }
-  Log_.Start({"ExitBootServices", {}, EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, {}, Priority_.Current(),
-              Phase_, EFI_SUCCESS});
+  Log_.Start({"ExitBootServices",
+              {},
+              EFI_EVENT_GROUP_EXIT_BOOT_SERVICES,
+              {},
+              Priority_.Current(),
+              Phase_,
+              EFI_SUCCESS});
   Events_.SignalGroup(EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
   Priority_.DispatchDownTo(Priority_.Current());
   Phase_ = FirmwarePhase::AfterExitBootServices;

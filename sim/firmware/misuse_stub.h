@@ -40,7 +40,7 @@ template <typename R, typename... A> struct MisuseStub<R(EFIAPI*)(A..., ...)> {
 };
 
 // Fills Table.Slot with the stub for it: SIM_MISUSE_SLOT(Boot, AllocatePool, Unexpected).
-#define SIM_MISUSE_SLOT(Table, Slot, Kind)                                                     \
+#define SIM_MISUSE_SLOT(Table, Slot, Kind)                                                         \
   (Table).Slot = ::sim::MisuseStub<decltype((Table).Slot)>::Call<#Slot, ::sim::MisuseKind::Kind>
 
 } // namespace sim

@@ -17,8 +17,7 @@ ProtocolDatabase::Handle* ProtocolDatabase::Find(EFI_HANDLE Wanted) const {
   return Found == Handles_.end() ? nullptr : Found->get();
 }
 
-const ProtocolDatabase::Installed* ProtocolDatabase::On(const Handle& H,
-                                                        const EFI_GUID& Protocol) {
+const ProtocolDatabase::Installed* ProtocolDatabase::On(const Handle& H, const EFI_GUID& Protocol) {
   auto Found = std::ranges::find_if(
       H.Protocols, [&](const Installed& I) { return SameGuid(I.Protocol, Protocol); });
   return Found == H.Protocols.end() ? nullptr : &*Found;

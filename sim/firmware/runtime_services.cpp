@@ -47,8 +47,7 @@ EFI_STATUS EFIAPI GetVariable(CHAR16* VariableName, EFI_GUID* VendorGuid, UINT32
   if (auto Fault = Fw.Faults().Injected(FirmwareService::GetVariable, NameSubject(VariableName))) {
     return Call.Return(*Fault);
   }
-  return Call.Return(
-      Fw.VariableAccess().Get(VariableName, VendorGuid, Attributes, DataSize, Data));
+  return Call.Return(Fw.VariableAccess().Get(VariableName, VendorGuid, Attributes, DataSize, Data));
 }
 
 EFI_STATUS EFIAPI GetNextVariableName(UINTN* VariableNameSize, CHAR16* VariableName,
@@ -66,16 +65,15 @@ EFI_STATUS EFIAPI GetNextVariableName(UINTN* VariableNameSize, CHAR16* VariableN
 
 EFI_STATUS EFIAPI SetVariable(CHAR16* VariableName, EFI_GUID* VendorGuid, UINT32 Attributes,
                               UINTN DataSize, void* Data) {
-  ServiceCall Call("SetVariable",
-                   {Address(VariableName), Address(VendorGuid), Attributes, DataSize,
-                    Address(Data)},
-                   VendorGuid, VariableName);
+  ServiceCall Call(
+      "SetVariable",
+      {Address(VariableName), Address(VendorGuid), Attributes, DataSize, Address(Data)}, VendorGuid,
+      VariableName);
   Firmware& Fw = Call.Fw();
   if (auto Fault = Fw.Faults().Injected(FirmwareService::SetVariable, NameSubject(VariableName))) {
     return Call.Return(*Fault);
   }
-  return Call.Return(
-      Fw.VariableAccess().Set(VariableName, VendorGuid, Attributes, DataSize, Data));
+  return Call.Return(Fw.VariableAccess().Set(VariableName, VendorGuid, Attributes, DataSize, Data));
 }
 
 } // namespace

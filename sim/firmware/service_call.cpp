@@ -40,7 +40,8 @@ void ReportMisuse(const char* Service, MisuseKind Kind) {
   ServiceCall Call(Service, {});
   switch (Kind) {
   case MisuseKind::Unexpected:
-    throw FirmwareMisuse(std::string(Service) + " called: a firmware service the driver never uses");
+    throw FirmwareMisuse(std::string(Service) +
+                         " called: a firmware service the driver never uses");
   case MisuseKind::NotInstalled:
     throw FirmwareMisuse(std::string(Service) +
                          " called before the driver wrote its slot in the runtime services table");

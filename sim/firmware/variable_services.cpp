@@ -24,8 +24,8 @@ const Variable* VariableServices::FindVisible(const CHAR16* Name,
   return Found != nullptr && Visible(*Found) ? Found : nullptr;
 }
 
-EFI_STATUS VariableServices::Get(const CHAR16* Name, const EFI_GUID* VendorGuid,
-                                 UINT32* Attributes, UINTN* DataSize, void* Data) const {
+EFI_STATUS VariableServices::Get(const CHAR16* Name, const EFI_GUID* VendorGuid, UINT32* Attributes,
+                                 UINTN* DataSize, void* Data) const {
   if (Name == nullptr || VendorGuid == nullptr || DataSize == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
@@ -87,8 +87,8 @@ EFI_STATUS VariableServices::GetNextName(UINTN* NameSize, CHAR16* Name,
   return EFI_SUCCESS;
 }
 
-EFI_STATUS VariableServices::Set(const CHAR16* Name, const EFI_GUID* VendorGuid,
-                                 UINT32 Attributes, UINTN DataSize, const void* Data) {
+EFI_STATUS VariableServices::Set(const CHAR16* Name, const EFI_GUID* VendorGuid, UINT32 Attributes,
+                                 UINTN DataSize, const void* Data) {
   if (Name == nullptr || Name[0] == u'\0' || VendorGuid == nullptr ||
       (DataSize != 0 && Data == nullptr)) {
     return EFI_INVALID_PARAMETER;

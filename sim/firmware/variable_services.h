@@ -17,8 +17,8 @@ public:
   EFI_STATUS Get(const CHAR16* Name, const EFI_GUID* VendorGuid, UINT32* Attributes,
                  UINTN* DataSize, void* Data) const;
   EFI_STATUS GetNextName(UINTN* NameSize, CHAR16* Name, EFI_GUID* VendorGuid) const;
-  EFI_STATUS Set(const CHAR16* Name, const EFI_GUID* VendorGuid, UINT32 Attributes,
-                 UINTN DataSize, const void* Data);
+  EFI_STATUS Set(const CHAR16* Name, const EFI_GUID* VendorGuid, UINT32 Attributes, UINTN DataSize,
+                 const void* Data);
 
 private:
   bool Visible(const Variable& V) const;

@@ -130,8 +130,8 @@ void VariableStore::Parse(std::string_view Text) {
     unsigned long Value = 0;
     bool Valid = static_cast<bool>(Fields >> Guid >> Attributes >> Name >> Data) &&
                  !(Fields >> Extra) && ParseGuid(Guid, V.VendorGuid) &&
-                 ParseHex(Attributes, Value) && Value <= 0xFFFFFFFFul &&
-                 DecodeName(Name, V.Name) && DecodeData(Data, V.Data);
+                 ParseHex(Attributes, Value) && Value <= 0xFFFFFFFFul && DecodeName(Name, V.Name) &&
+                 DecodeData(Data, V.Data);
     V.Attributes = static_cast<UINT32>(Value);
     if (!Valid) {
       throw std::runtime_error("variable store line " + std::to_string(Number) +

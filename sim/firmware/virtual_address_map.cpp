@@ -10,8 +10,8 @@ namespace sim {
 std::vector<EFI_MEMORY_DESCRIPTOR> VirtualAddressMap::PlannedMap() const {
   std::vector<EFI_MEMORY_DESCRIPTOR> Map;
   for (const RuntimeRegion& R : Regions_) {
-    Map.push_back({R.Type, R.PhysicalStart, R.PlannedVirtualStart, R.NumberOfPages,
-                   EFI_MEMORY_RUNTIME});
+    Map.push_back(
+        {R.Type, R.PhysicalStart, R.PlannedVirtualStart, R.NumberOfPages, EFI_MEMORY_RUNTIME});
   }
   return Map;
 }

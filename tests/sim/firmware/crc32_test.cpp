@@ -44,7 +44,9 @@ struct ArchitecturalInstall {
 
 class RuntimeTableChecksum : public testing::TestWithParam<ArchitecturalInstall> {};
 
-EFI_STATUS EFIAPI StandInTime(EFI_TIME*, EFI_TIME_CAPABILITIES*) { return EFI_SUCCESS; }
+EFI_STATUS EFIAPI StandInTime(EFI_TIME*, EFI_TIME_CAPABILITIES*) {
+  return EFI_SUCCESS;
+}
 
 TEST_P(RuntimeTableChecksum, FollowsTheInstallation) {
   sim::Firmware Fw;
@@ -65,11 +67,10 @@ TEST_P(RuntimeTableChecksum, FollowsTheInstallation) {
 
 INSTANTIATE_TEST_SUITE_P(
     Protocols, RuntimeTableChecksum,
-    testing::Values(ArchitecturalInstall{"Reset", &EFI_RESET_ARCH_PROTOCOL_GUID, false, true},
-                    ArchitecturalInstall{"RealTimeClock", &EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID,
-                                         true, true},
-                    ArchitecturalInstall{"Metronome", &EFI_METRONOME_ARCH_PROTOCOL_GUID, false,
-                                         false}),
+    testing::Values(
+        ArchitecturalInstall{"Reset", &EFI_RESET_ARCH_PROTOCOL_GUID, false, true},
+        ArchitecturalInstall{"RealTimeClock", &EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID, true, true},
+        ArchitecturalInstall{"Metronome", &EFI_METRONOME_ARCH_PROTOCOL_GUID, false, false}),
     [](const auto& Info) { return Info.param.Name; });
 
 } // namespace

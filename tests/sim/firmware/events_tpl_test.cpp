@@ -113,8 +113,8 @@ TEST_F(EventsTest, AClosedEventLeavesItsGroupAndDropsItsQueuedNotification) {
   ASSERT_EQ(Bs->CloseEvent(Second), EFI_SUCCESS);
   Bs->RestoreTPL(TPL_APPLICATION);
   Bs->SignalEvent(First);
-  EXPECT_EQ(Recorder.Seen, (std::vector<Notification>{{"member 1", TPL_CALLBACK},
-                                                      {"member 1", TPL_CALLBACK}}));
+  EXPECT_EQ(Recorder.Seen,
+            (std::vector<Notification>{{"member 1", TPL_CALLBACK}, {"member 1", TPL_CALLBACK}}));
 }
 
 TEST_F(EventsTest, UsingAClosedEventIsAMisuse) {

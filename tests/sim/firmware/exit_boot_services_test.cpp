@@ -25,14 +25,14 @@ TEST_F(ExitBootServicesTest, SignalsItsGroupWithEachNotificationAtItsTpl) {
                             NotificationRecorder::Notify, Recorder.Context("by type"), &ByType),
             EFI_SUCCESS);
   ASSERT_EQ(Bs->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, NotificationRecorder::Notify,
-                              Recorder.Context("by group"), &sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES,
-                              &ByGroup),
+                              Recorder.Context("by group"),
+                              &sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, &ByGroup),
             EFI_SUCCESS);
   EXPECT_TRUE(Recorder.Seen.empty());
 
   Fw.ExitBootServices();
-  EXPECT_EQ(Recorder.Seen, (std::vector<Notification>{{"by group", TPL_NOTIFY},
-                                                      {"by type", TPL_CALLBACK}}));
+  EXPECT_EQ(Recorder.Seen,
+            (std::vector<Notification>{{"by group", TPL_NOTIFY}, {"by type", TPL_CALLBACK}}));
   EXPECT_EQ(Fw.Phase(), sim::FirmwarePhase::AfterExitBootServices);
   EXPECT_EQ(Fw.SystemTable()->BootServices, nullptr);
   EXPECT_TRUE(sim::TableCrc32Valid(Fw.SystemTable()->Hdr));
@@ -60,8 +60,7 @@ TEST_P(AfterExitBootServices, AnyBootServiceIsAMisuseAndIsLogged) {
     GetParam().Call(Bs);
     ADD_FAILURE() << GetParam().Name << " went through";
   } catch (const sim::FirmwareMisuse& Misuse) {
-    EXPECT_NE(std::string(Misuse.what()).find(GetParam().Name), std::string::npos)
-        << Misuse.what();
+    EXPECT_NE(std::string(Misuse.what()).find(GetParam().Name), std::string::npos) << Misuse.what();
   }
   EXPECT_EQ(Fw.Log().Count(GetParam().Name, sim::FirmwarePhase::AfterExitBootServices), 1u);
   EXPECT_TRUE(Recorder.Seen.empty());

@@ -60,9 +60,9 @@ TEST_F(VirtualSwitchTest, NotificationsRunAtNotifyInCreationOrder) {
   EXPECT_TRUE(Recorder.Seen.empty());
 
   ASSERT_EQ(Fw.SetVirtualAddressMap(), EFI_SUCCESS);
-  EXPECT_EQ(Recorder.Seen, (std::vector<Notification>{{"by type 1", TPL_NOTIFY},
-                                                      {"by group", TPL_NOTIFY},
-                                                      {"by type 2", TPL_NOTIFY}}));
+  EXPECT_EQ(Recorder.Seen,
+            (std::vector<Notification>{
+                {"by type 1", TPL_NOTIFY}, {"by group", TPL_NOTIFY}, {"by type 2", TPL_NOTIFY}}));
   EXPECT_EQ(Fw.Priority().Current(), TPL_APPLICATION);
 }
 
@@ -82,8 +82,12 @@ TEST_P(Conversions, MapRuntimeRegionsOnly) {
   EXPECT_EQ(reinterpret_cast<UINT64>(Pointer), GetParam().Expected(Fw));
 }
 
-UINT64 PhysicalTable(sim::Firmware& Fw) { return sim::Address(Fw.PhysicalRuntimeServices()); }
-UINT64 VirtualTable(sim::Firmware& Fw) { return sim::Address(Fw.VirtualRuntimeServices()); }
+UINT64 PhysicalTable(sim::Firmware& Fw) {
+  return sim::Address(Fw.PhysicalRuntimeServices());
+}
+UINT64 VirtualTable(sim::Firmware& Fw) {
+  return sim::Address(Fw.VirtualRuntimeServices());
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Pointers, Conversions,
@@ -98,8 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
                    EFI_NOT_FOUND, [](sim::Firmware&) { return 0xFED81000ull; }},
         Conversion{"NullOptional", EFI_OPTIONAL_PTR, [](sim::Firmware&) { return 0ull; },
                    EFI_SUCCESS, [](sim::Firmware&) { return 0ull; }},
-        Conversion{"NullNotOptional", 0, [](sim::Firmware&) { return 0ull; },
-                   EFI_INVALID_PARAMETER, [](sim::Firmware&) { return 0ull; }}),
+        Conversion{"NullNotOptional", 0, [](sim::Firmware&) { return 0ull; }, EFI_INVALID_PARAMETER,
+                   [](sim::Firmware&) { return 0ull; }}),
     [](const auto& Info) { return Info.param.Name; });
 
 class UnmappedWindow : public VirtualSwitchTest {
@@ -121,7 +125,9 @@ TEST_F(VirtualSwitchTest, ConvertPointerOutsideTheSwitchIsAMisuse) {
   EXPECT_THROW(Fw.VirtualRuntimeServices()->ConvertPointer(0, &Pointer), sim::FirmwareMisuse);
 }
 
-EFI_STATUS EFIAPI StandInGetTime(EFI_TIME*, EFI_TIME_CAPABILITIES*) { return EFI_SUCCESS; }
+EFI_STATUS EFIAPI StandInGetTime(EFI_TIME*, EFI_TIME_CAPABILITIES*) {
+  return EFI_SUCCESS;
+}
 
 TEST_F(VirtualSwitchTest, TheTableMovesWithItsSlotsAndThePhysicalOneDies) {
   Rt->GetTime = StandInGetTime;
