@@ -1,0 +1,18 @@
+// Time records as chipset-sim reads and prints them: 2024-02-29T12:00:00[,tz=-300][,dst=1].
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/uefi/uefi_time.h"
+
+namespace chipset_sim {
+
+// The fields as written, unchecked, so that an invalid date (2023-02-30) reaches the driver's
+// own validation. Empty when the text does not have the form.
+std::optional<EFI_TIME> ParseTime(const std::string& Text);
+
+// "2024-02-29 12:00:00 tz=-300 dst=1"; the time zone as "unspecified" for 2047.
+std::string TimeText(const EFI_TIME& Time);
+
+} // namespace chipset_sim
