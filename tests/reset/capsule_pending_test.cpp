@@ -1,0 +1,248 @@
+// The pending-capsule test, and the course each reset type takes with and without a capsule.
+#include <array>
+#include <cstring>
+#include <functional>
+
+#include "platform/registers/acpi_pm.h"
+#include "platform/registers/pm_registers.h"
+#include "platform/registers/reset_control.h"
+#include "reset/capsule_pending.h"
+#include "reset/reset_system.h"
+#include "sim/machine/trace_match.h"
+#include "tests/reset/reset_fixture.h"
+
+namespace reset_test {
+namespace {
+
+constexpr UINT32 kRuntimeAccess =
+    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr EFI_GUID kOtherGuid = {
+    0x9D0DA369, 0x540B, 0x46F8, {0x85, 0xA0, 0x2B, 0x5F, 0x2C, 0x30, 0x1E, 0x15}};
+
+struct ProbeCase {
+  const char* Name;
+  std::function<void(sim::Platform&)> Arrange;
+  BOOLEAN Pending;
+};
+
+void PrintTo(const ProbeCase& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
+
+class CapsuleProbeTest : public ResetTest, public ::testing::WithParamInterface<ProbeCase> {};
+
+TEST_P(CapsuleProbeTest, CountsOnlyAVariableWithAValueAsPending) {
+  GetParam().Arrange(P);
+  EXPECT_EQ(IsCapsulePending(), GetParam().Pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CapsuleProbeTest,
+    ::testing::Values(
+        ProbeCase{"Absent", [](sim::Platform&) {}, FALSE},
+        ProbeCase{"Present",
+                  [](sim::Platform& P) {
+                    P.firmware.Variables().Put(
+                        {u"CapsuleUpdateData", CapsuleVariableGuid, kRuntimeAccess, {1, 2, 3}});
+                  },
+                  TRUE},
+        ProbeCase{"PresentWithoutValue",
+                  [](sim::Platform& P) {
+                    P.firmware.Variables().Put(
+                        {u"CapsuleUpdateData", CapsuleVariableGuid, kRuntimeAccess, {}});
+                  },
+                  FALSE},
+        ProbeCase{
+            "UnderAnotherGuid",
+            [](sim::Platform& P) {
+              P.firmware.Variables().Put({u"CapsuleUpdateData", kOtherGuid, kRuntimeAccess, {1}});
+            },
+            FALSE},
+        ProbeCase{"VariableServiceFails",
+                  [](sim::Platform& P) {
+                    P.firmware.Variables().Put(
+                        {u"CapsuleUpdateData", CapsuleVariableGuid, kRuntimeAccess, {1}});
+                    P.firmware.Faults().Fail(sim::FirmwareService::GetVariable, EFI_DEVICE_ERROR);
+                  },
+                  FALSE}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(ResetTest, TheProbeAsksForTheSizeOnly) {
+  MakeCapsulePending();
+
+  EXPECT_EQ(IsCapsulePending(), TRUE);
+  EXPECT_EQ(IsCapsulePending(), TRUE);
+
+  // Asked afresh each time: nothing is cached.
+  const std::vector<sim::CallRecord> Probes = P.firmware.Log().Of("GetVariable");
+  ASSERT_EQ(Probes.size(), 2u);
+  const sim::CallRecord& Probe = Probes.front();
+  EXPECT_EQ(Probe.VariableName, u"CapsuleUpdateData");
+  ASSERT_TRUE(Probe.Guid.has_value());
+  EXPECT_TRUE(sim::SameGuid(*Probe.Guid, CapsuleVariableGuid));
+  // Name, GUID, Attributes, DataSize pointer, *DataSize, Data.
+  EXPECT_NE(Probe.Arguments.at(2), 0u);
+  EXPECT_EQ(Probe.Arguments.at(4), 0u);
+  EXPECT_EQ(Probe.Arguments.at(5), 0u);
+  EXPECT_EQ(Probe.Result, EFI_BUFFER_TOO_SMALL);
+}
+
+// Every combination of reset type and pending capsule that ResetSystem tells apart.
+struct CourseCase {
+  const char* Name;
+  UINT32 Type;
+  bool PlatformGuid;
+  bool Pending;
+  // The capsule appears only after the hook's tests, just before the warm path's.
+  bool PendingFromWarmPath;
+  Outcome Result;
+  std::vector<uint8_t> PostCodes;
+  std::vector<uint32_t> ResetControlWrites;
+  size_t Probes;
+  bool CapsuleShutdown; // PM register 0x5B written, general-purpose enables left alone
+  bool Shutdown;        // the plain shutdown: general-purpose enables cleared
+};
+
+void PrintTo(const CourseCase& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
+
+constexpr uint8_t kResetControlBefore = 0xA5;
+constexpr uint32_t kGpe0EnablesBefore = 0x0000FFFF;
+
+class CapsuleCourseTest : public ResetTest, public ::testing::WithParamInterface<CourseCase> {};
+
+TEST_P(CapsuleCourseTest, TakesTheCourseOfTheTypeAndCapsule) {
+  const CourseCase& Case = GetParam();
+  P.machine.reset.Poke(kResetControlBefore);
+  P.machine.acpi.SetGpe0Enable(kGpe0EnablesBefore);
+  if (Case.Pending) {
+    MakeCapsulePending();
+  }
+  if (Case.PendingFromWarmPath) {
+    // The warm path reads the reset control port right before its capsule test.
+    P.machine.SetAccessHook([this](const sim::Access& A, uint64_t) {
+      if (A.Kind == sim::AccessKind::Port && A.Address == RESET_CONTROL_PORT &&
+          A.Dir == sim::Direction::Read) {
+        MakeCapsulePending();
+      }
+    });
+  }
+  std::array<uint8_t, sizeof(EFI_GUID)> Data;
+  std::memcpy(Data.data(), &PlatformResetGuid, Data.size());
+
+  const auto Type = static_cast<EFI_RESET_TYPE>(Case.Type);
+  const Outcome Result =
+      Case.PlatformGuid ? CallResetSystem(Type, Data.size(), Data.data()) : CallResetSystem(Type);
+
+  EXPECT_EQ(Result, Case.Result);
+  EXPECT_EQ(PostCodes(), Case.PostCodes);
+  EXPECT_EQ(PortWrites(RESET_CONTROL_PORT), Case.ResetControlWrites);
+  EXPECT_EQ(CapsuleProbes(), Case.Probes);
+  EXPECT_EQ(P.machine.pm.Peek(PM_POWER_OFF_CONTROL),
+            Case.CapsuleShutdown ? PM_POWER_OFF_CONTROL_CAPSULE : 0);
+  EXPECT_EQ(P.machine.acpi.Gpe0Enable(), Case.Shutdown ? 0 : kGpe0EnablesBefore);
+}
+
+const Outcome kReset = Outcome::Stopped(sim::StopKind::ColdReset);
+const Outcome kOff = Outcome::Slept(5);
+const Outcome kReturned = Outcome::Returned();
+
+// The sleep state starts with the PM1_CNT write that sets SLP_EN, so the POST code written
+// after that write (0x53, 0x05) never shows on the simulated machine.
+INSTANTIATE_TEST_SUITE_P(
+    , CapsuleCourseTest,
+    ::testing::Values(
+        CourseCase{"WarmPending", 1, false, true, false, kOff, {}, {}, 1, false, false},
+        CourseCase{"WarmNotPending",
+                   1,
+                   false,
+                   false,
+                   false,
+                   kReset,
+                   {0x01},
+                   {0xA1, 0xA7},
+                   3,
+                   false,
+                   false},
+        CourseCase{"WarmPendingAtTheLastTest",
+                   1,
+                   false,
+                   false,
+                   true,
+                   kReturned,
+                   {0x01, 0x75},
+                   {},
+                   3,
+                   false,
+                   false},
+        CourseCase{"FallbackNotPending",
+                   3,
+                   false,
+                   false,
+                   false,
+                   kReset,
+                   {0x03},
+                   {0xA1, 0xA7},
+                   3,
+                   false,
+                   false},
+        CourseCase{
+            "FallbackPending", 3, false, true, false, kReturned, {0x03, 0x75}, {}, 3, false, false},
+        // The hook switches off before ResetPostCodeHook runs.
+        CourseCase{"ShutdownPending", 2, false, true, false, kOff, {}, {}, 2, true, false},
+        CourseCase{"ShutdownNotPending", 2, false, false, false, kOff, {0x02}, {}, 2, false, true},
+        CourseCase{
+            "ColdPending", 0, false, true, false, kReset, {0x00}, {0xA3, 0xA7}, 2, false, false},
+        CourseCase{"ColdNotPending",
+                   0,
+                   false,
+                   false,
+                   false,
+                   kReset,
+                   {0x00},
+                   {0xA3, 0xA7},
+                   2,
+                   false,
+                   false},
+        CourseCase{"PlatformGuidPending",
+                   3,
+                   true,
+                   true,
+                   false,
+                   kReset,
+                   {0x03},
+                   {0x02, 0x06},
+                   2,
+                   false,
+                   false},
+        CourseCase{"PlatformGuidNotPending",
+                   3,
+                   true,
+                   false,
+                   false,
+                   kReset,
+                   {0x03},
+                   {0x02, 0x06},
+                   2,
+                   false,
+                   false},
+        CourseCase{"Type7Pending", 7, false, true, false, kReturned, {0x07}, {}, 2, false, false},
+        CourseCase{
+            "Type7NotPending", 7, false, false, false, kReturned, {0x07}, {}, 2, false, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(ResetTest, AWarmResetWithACapsulePendingSwitchesOffThroughTheFixedPm1Control) {
+  MakeCapsulePending();
+  // SLP_TYP 2 (bit 11) must go; SCI_EN stays.
+  P.machine.acpi.SetPm1Control(0x0801);
+
+  EXPECT_EQ(CallResetSystem(EfiResetWarm), Outcome::Slept(5));
+
+  EXPECT_EQ(sim::TraceMismatch(P.machine.trace.Records(),
+                               {sim::R32(PM1_CNT_PORT, 0x0801), sim::W32(PM1_CNT_PORT, 0x3401)}),
+            "");
+}
+
+} // namespace
+} // namespace reset_test

@@ -1,0 +1,158 @@
+// The S3 preparation of a warm reset with a capsule pending: the wake alarm 3 seconds ahead and
+// the registers set for the sleep.
+#include <chrono>
+
+#include "platform/registers/acpi_pm.h"
+#include "platform/registers/chipset_window.h"
+#include "platform/registers/cmos.h"
+#include "platform/registers/pm_registers.h"
+#include "platform/registers/rtc_registers.h"
+#include "reset/capsule_sleep.h"
+#include "sim/machine/trace_match.h"
+#include "tests/reset/reset_fixture.h"
+
+namespace reset_test {
+namespace {
+
+using namespace std::chrono;
+
+constexpr sys_days kDay = sys_days{2024y / March / 15};
+
+struct AlarmCase {
+  const char* Name;
+  bool Hour24;
+  seconds TimeOfDay;
+  // Alarm hours, minutes and seconds registers as stored (BCD; bit 7 of the hours = PM).
+  uint8_t Hours;
+  uint8_t Minutes;
+  uint8_t Seconds;
+};
+
+void PrintTo(const AlarmCase& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
+
+class CapsuleAlarmTest : public ResetTest, public ::testing::WithParamInterface<AlarmCase> {};
+
+TEST_P(CapsuleAlarmTest, SetsTheAlarmThreeSecondsAheadOnAnyDay) {
+  const AlarmCase& Case = GetParam();
+  P.machine.cmos.PresetMode(false, Case.Hour24);
+  P.machine.cmos.SetTime(kDay + Case.TimeOfDay);
+  P.machine.cmos.Freeze();
+  // A day-of-month alarm left from an earlier SetWakeupTime.
+  P.machine.cmos.Poke(RTC_STATUS_D, 0x80 | 0x15);
+
+  PrepareCapsuleSleep();
+
+  EXPECT_EQ(P.machine.cmos.Peek(RTC_HOURS_ALARM), Case.Hours);
+  EXPECT_EQ(P.machine.cmos.Peek(RTC_MINUTES_ALARM), Case.Minutes);
+  EXPECT_EQ(P.machine.cmos.Peek(RTC_SECONDS_ALARM), Case.Seconds);
+  EXPECT_EQ(P.machine.cmos.Peek(RTC_STATUS_D), 0x80);
+  EXPECT_NE(P.machine.cmos.Peek(RTC_STATUS_B) & RTC_STATUS_B_AIE, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , CapsuleAlarmTest,
+    ::testing::Values(
+        AlarmCase{"NoCarry", true, 10h + 20min + 30s, 0x10, 0x20, 0x33},
+        AlarmCase{"LastSecondWithoutCarry", true, 10h + 20min + 56s, 0x10, 0x20, 0x59},
+        AlarmCase{"CarryIntoTheMinute", true, 10h + 20min + 57s, 0x10, 0x21, 0x00},
+        AlarmCase{"CarryIntoTheHour", true, 10h + 59min + 58s, 0x11, 0x00, 0x01},
+        AlarmCase{"CarryPastMidnight", true, 23h + 59min + 59s, 0x00, 0x00, 0x02},
+        // In 12-hour mode the hours run 12, 1, ..., 11 in each half, PM in bit 7.
+        AlarmCase{"TwelveHourNoCarry", false, 21h + 15min + 10s, 0x89, 0x15, 0x13},
+        AlarmCase{"TwelveHourMorningToNoon", false, 11h + 59min + 58s, 0x92, 0x00, 0x01},
+        AlarmCase{"TwelveHourEveningToMidnight", false, 23h + 59min + 58s, 0x12, 0x00, 0x01},
+        AlarmCase{"TwelveHourPastNoon", false, 12h + 59min + 59s, 0x81, 0x00, 0x02},
+        AlarmCase{"TwelveHourPastMidnight", false, 0h + 59min + 59s, 0x01, 0x00, 0x02}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The clock register accesses, as (index, direction), in order.
+std::vector<std::pair<uint8_t, sim::Direction>>
+ClockRegisterAccesses(std::span<const sim::Access> Trace) {
+  std::vector<std::pair<uint8_t, sim::Direction>> Accesses;
+  uint8_t Index = 0;
+  for (const sim::Access& A : Trace) {
+    if (A.Kind != sim::AccessKind::Port) {
+      continue;
+    }
+    if (A.Address == CMOS_INDEX_PORT && A.Dir == sim::Direction::Write) {
+      Index = static_cast<uint8_t>(A.Value & CMOS_INDEX_MASK);
+    } else if (A.Address == CMOS_DATA_PORT) {
+      Accesses.emplace_back(Index, A.Dir);
+    }
+  }
+  return Accesses;
+}
+
+TEST_F(ResetTest, PreparesTheSleepInOrder) {
+  P.machine.cmos.SetTime(kDay + 10h + 20min + 30s);
+  P.machine.cmos.Freeze();
+  P.machine.acpi.SetPm1Control(0x1C01); // SLP_TYP 7, SCI_EN
+  P.machine.window.Poke(WINDOW_SLEEP_CONFIG, 0xFE);
+  P.machine.pm.Poke(PM_SLEEP_CONTROL, 0xFF);
+  P.machine.cmos.PokeExtended(CMOS_EXT_SLEEP_FLAGS, 0x01);
+  const uint64_t Window = P.machine.window.Base();
+  const uint64_t Cr0 = P.machine.cpu.Cr0();
+
+  EXPECT_EQ(RunUntilStopped([] { PrepareCapsuleSleep(); }), Outcome::Returned());
+
+  // Everything but the clock registers and the interrupt masking around them.
+  const std::vector<sim::Access> Rest = P.machine.trace.Select([](const sim::Access& A) {
+    if (A.Kind == sim::AccessKind::Port) {
+      return A.Address != CMOS_INDEX_PORT && A.Address != CMOS_DATA_PORT;
+    }
+    return A.Kind == sim::AccessKind::Mmio ||
+           (A.Address != static_cast<uint64_t>(sim::CpuOp::DisableInterrupts) &&
+            A.Address != static_cast<uint64_t>(sim::CpuOp::EnableInterrupts));
+  });
+  using sim::CpuOp;
+  EXPECT_EQ(sim::TraceMismatch(
+                Rest, {sim::Cpu(CpuOp::WriteBackInvalidate), sim::Cpu(CpuOp::ReadCr0),
+                       sim::Cpu(CpuOp::WriteCr0, Cr0 | 0x60000000),
+                       sim::Cpu(CpuOp::WriteBackInvalidate), sim::R16(PM1_EN_PORT, 0x0000),
+                       sim::W16(PM1_EN_PORT, 0x0400), sim::R32(PM1_CNT_PORT, 0x1C01),
+                       sim::MmioR8(Window + 0x2BE, 0x00), sim::MmioW8(Window + 0x2BE, 0x20),
+                       sim::MmioR8(Window + 0x20B, 0xFE), sim::MmioW8(Window + 0x20B, 0xFC),
+                       sim::MmioR8(Window + 0x20B, 0xFC), sim::MmioW8(Window + 0x20B, 0xFD),
+                       sim::W8(PM_INDEX_PORT, 0xB0), sim::R8(PM_DATA_PORT, 0xFF),
+                       sim::W8(PM_INDEX_PORT, 0xB0), sim::W8(PM_DATA_PORT, 0xF3),
+                       // SLP_TYP 3 without SLP_EN: chosen, not entered.
+                       sim::W32(PM1_CNT_PORT, 0x0C01), sim::W8(CMOS_EXT_INDEX_PORT, 0x84),
+                       sim::R8(CMOS_EXT_DATA_PORT, 0x01), sim::W8(CMOS_EXT_INDEX_PORT, 0x84),
+                       sim::W8(CMOS_EXT_DATA_PORT, 0x41), sim::W8(0x80, 0x75)}),
+            "");
+
+  using enum sim::Direction;
+  // No hour carry, so status B is read only to set the alarm enable.
+  EXPECT_EQ(ClockRegisterAccesses(P.machine.trace.Records()),
+            (std::vector<std::pair<uint8_t, sim::Direction>>{{0x0C, Read},
+                                                             {0x0A, Read},
+                                                             {0x04, Read},
+                                                             {0x02, Read},
+                                                             {0x00, Read},
+                                                             {0x05, Write},
+                                                             {0x03, Write},
+                                                             {0x01, Write},
+                                                             {0x0D, Read},
+                                                             {0x0D, Write},
+                                                             {0x0B, Read},
+                                                             {0x0B, Write}}));
+  EXPECT_EQ(P.machine.cpu.CacheFlushes(), 2u);
+}
+
+TEST_F(ResetTest, AClockStuckInItsUpdateStillGetsItsAlarm) {
+  P.machine.cmos.SetTime(kDay + 10h + 20min + 30s);
+  P.machine.cmos.SetUpdateNeverEnds(true);
+
+  EXPECT_EQ(RunUntilStopped([] { PrepareCapsuleSleep(); }), Outcome::Returned());
+
+  // Status C; status A once and re-read up to the update wait's bound of 0xFFFFF; then hours,
+  // minutes, seconds, status D and status B.
+  EXPECT_EQ(P.machine.trace.Count(sim::PortReads(CMOS_DATA_PORT)), 1u + 0xFFFFF + 6u);
+  EXPECT_EQ(P.machine.cmos.Peek(RTC_SECONDS_ALARM), 0x33);
+  EXPECT_EQ(PostCodes(), std::vector<uint8_t>{0x75});
+}
+
+} // namespace
+} // namespace reset_test

@@ -1,0 +1,47 @@
+// The last step before the capsule sleep, and the argument rule of the platform's sleep
+// protocol.
+#include "platform/registers/cmos.h"
+#include "reset/pre_sleep_hooks.h"
+#include "sim/machine/trace_match.h"
+#include "tests/reset/reset_fixture.h"
+
+namespace reset_test {
+namespace {
+
+TEST_F(ResetTest, PreSleepHookMarksTheSleepAndReportsTheProtocolStepUnsupported) {
+  P.machine.cmos.PokeExtended(CMOS_EXT_SLEEP_FLAGS, 0x81);
+
+  EXPECT_EQ(PreSleepHook(), EFI_UNSUPPORTED);
+
+  // Second bank access without interrupt masking.
+  EXPECT_EQ(
+      sim::TraceMismatch(P.machine.trace.Records(),
+                         {sim::W8(CMOS_EXT_INDEX_PORT, 0x84), sim::R8(CMOS_EXT_DATA_PORT, 0x81),
+                          sim::W8(CMOS_EXT_INDEX_PORT, 0x84), sim::W8(CMOS_EXT_DATA_PORT, 0xC1)}),
+      "");
+  EXPECT_TRUE(FirmwareCalls().empty());
+}
+
+struct SignatureCase {
+  UINT32 Eax;
+  UINT32 Argument;
+};
+
+class PlatformSleepArgumentTest : public ::testing::TestWithParam<SignatureCase> {};
+
+TEST_P(PlatformSleepArgumentTest, PicksOutFamily15Models60To6F) {
+  EXPECT_EQ(PlatformSleepArgument(GetParam().Eax), GetParam().Argument);
+}
+
+INSTANTIATE_TEST_SUITE_P(, PlatformSleepArgumentTest,
+                         ::testing::Values(SignatureCase{0x00660F00, 1}, // model 0x60
+                                           SignatureCase{0x00660FF1, 1}, // model 0x6F, stepping 1
+                                           SignatureCase{0xF0660F00, 1}, // reserved bits 28-31
+                                           SignatureCase{0x00670F00, 2}, // model 0x70
+                                           SignatureCase{0x00650F00, 2}, // model 0x50
+                                           SignatureCase{0x00600F00, 2}, // family 0x15, model 0x00
+                                           SignatureCase{0x00A00F00, 2}, // family 0x19
+                                           SignatureCase{0x00660E00, 2})); // family field 0xE
+
+} // namespace
+} // namespace reset_test

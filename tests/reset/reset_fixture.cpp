@@ -1,0 +1,69 @@
+#include "tests/reset/reset_fixture.h"
+
+#include <algorithm>
+
+#include "reset/capsule_pending.h"
+
+namespace reset_test {
+
+void PrintTo(const Outcome& O, std::ostream* Out) {
+  if (!O.Stop) {
+    *Out << "returned";
+    return;
+  }
+  *Out << sim::StopKindName(*O.Stop);
+  if (*O.Stop == sim::StopKind::Sleep) {
+    *Out << " S" << int{O.SleepType};
+  }
+}
+
+Outcome RunUntilStopped(const std::function<void()>& Body) {
+  try {
+    Body();
+  } catch (const sim::PlatformStopped& Stop) {
+    return {Stop.Kind, Stop.SleepType};
+  }
+  return Outcome::Returned();
+}
+
+void ResetTest::StartDriver() {
+  P.StartDriver();
+  P.machine.trace.Clear();
+  P.firmware.Log().Clear();
+  PostCodesAtStart_ = P.machine.post.Codes().size();
+}
+
+Outcome ResetTest::CallResetSystem(EFI_RESET_TYPE Type, UINTN DataSize, void* Data) {
+  EFI_RUNTIME_SERVICES* Runtime = P.Runtime();
+  return RunUntilStopped([&] { Runtime->ResetSystem(Type, EFI_SUCCESS, DataSize, Data); });
+}
+
+void ResetTest::MakeCapsulePending() {
+  P.firmware.Variables().Put(
+      {u"CapsuleUpdateData",
+       CapsuleVariableGuid,
+       EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+       {0x01}});
+}
+
+std::vector<uint8_t> ResetTest::PostCodes() const {
+  const std::vector<uint8_t>& All = P.machine.post.Codes();
+  return {All.begin() + static_cast<std::ptrdiff_t>(PostCodesAtStart_), All.end()};
+}
+
+std::vector<uint32_t> ResetTest::PortWrites(uint16_t Port) const {
+  std::vector<uint32_t> Values;
+  for (const sim::Access& A : P.machine.trace.Select(sim::PortWrites(Port))) {
+    Values.push_back(static_cast<uint32_t>(A.Value));
+  }
+  return Values;
+}
+
+std::vector<sim::Access> ResetTest::PortAccesses(std::initializer_list<uint16_t> Ports) const {
+  return P.machine.trace.Select([&](const sim::Access& A) {
+    return A.Kind == sim::AccessKind::Port &&
+           std::find(Ports.begin(), Ports.end(), A.Address) != Ports.end();
+  });
+}
+
+} // namespace reset_test

@@ -1,0 +1,72 @@
+// A freshly started driver on the simulated platform, and the views of a ResetSystem run that
+// the reset tests assert on.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "platform/uefi/uefi_base.h"
+#include "platform/uefi/uefi_runtime_services.h"
+#include "sim/platform.h"
+
+namespace reset_test {
+
+// How a run ended: the platform stopped (reset, sleep, dead loop), or the call returned.
+struct Outcome {
+  std::optional<sim::StopKind> Stop;
+  uint8_t SleepType = 0;
+
+  static Outcome Returned() { return {}; }
+  static Outcome Stopped(sim::StopKind Kind) { return {Kind, 0}; }
+  static Outcome Slept(uint8_t SleepType) { return {sim::StopKind::Sleep, SleepType}; }
+  bool operator==(const Outcome&) const = default;
+};
+void PrintTo(const Outcome& O, std::ostream* Out);
+
+// Runs Body; a PlatformStopped ends it as the hardware would. Anything else thrown (a budget
+// exceeded, a firmware misuse) fails the test.
+Outcome RunUntilStopped(const std::function<void()>& Body);
+
+class ResetTest : public ::testing::Test {
+protected:
+  void SetUp() override { StartDriver(); }
+
+  // Starts the driver, then forgets what the start did, so that the trace, the call log and
+  // the POST codes hold only what the test makes happen.
+  void StartDriver();
+
+  // ResetSystem through the runtime table the caller would use now.
+  Outcome CallResetSystem(EFI_RESET_TYPE Type, UINTN DataSize = 0, void* Data = nullptr);
+
+  void MakeCapsulePending();
+
+  // POST codes written since the start.
+  std::vector<uint8_t> PostCodes() const;
+  // Values written to Port since the start.
+  std::vector<uint32_t> PortWrites(uint16_t Port) const;
+  // Port accesses to any of Ports, in order.
+  std::vector<sim::Access> PortAccesses(std::initializer_list<uint16_t> Ports) const;
+  // The firmware calls made since the start, by service name.
+  std::vector<std::string> FirmwareCalls() { return P.firmware.Log().Services(); }
+  size_t CapsuleProbes() { return P.firmware.Log().Count("GetVariable"); }
+
+  sim::Platform P;
+
+private:
+  size_t PostCodesAtStart_ = 0;
+};
+
+// For tests that arm firmware faults before the driver starts.
+class UnstartedResetTest : public ResetTest {
+protected:
+  void SetUp() override {}
+};
+
+} // namespace reset_test

@@ -1,0 +1,216 @@
+// The register sequence of each reset type, with no capsule pending.
+#include <array>
+#include <cstring>
+
+#include "driver/driver_state.h"
+#include "platform/registers/acpi_pm.h"
+#include "platform/registers/pm_registers.h"
+#include "platform/registers/reset_control.h"
+#include "reset/reset_system.h"
+#include "sim/machine/trace_decoder.h"
+#include "sim/machine/trace_match.h"
+#include "tests/reset/reset_fixture.h"
+
+namespace reset_test {
+namespace {
+
+using sim::R16;
+using sim::R8;
+using sim::W16;
+using sim::W32;
+using sim::W8;
+
+// Bit 2 set, so the first write must clear it for the edge to come from the driver; bits 1 and
+// 3 clear and the others set, so that kept and chosen bits can be told apart.
+constexpr uint8_t kResetControlBefore = 0xA5;
+
+std::array<uint8_t, sizeof(EFI_GUID)> PlatformGuidBytes() {
+  std::array<uint8_t, sizeof(EFI_GUID)> Bytes;
+  std::memcpy(Bytes.data(), &PlatformResetGuid, Bytes.size());
+  return Bytes;
+}
+
+struct SequenceCase {
+  const char* Name;
+  EFI_RESET_TYPE Type;
+  bool PlatformGuid; // ResetData holds exactly PlatformResetGuid
+  BOOLEAN FullReset;
+  uint8_t Pm10Before;
+  // The reset control and PM register accesses, in order.
+  std::vector<sim::ExpectedAccess> Expected;
+  uint8_t Pm10After;
+  sim::StopKind Stop;
+};
+
+void PrintTo(const SequenceCase& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
+
+class ResetSequenceTest : public ResetTest, public ::testing::WithParamInterface<SequenceCase> {};
+
+TEST_P(ResetSequenceTest, WritesTheResetControlInOrder) {
+  const SequenceCase& Case = GetParam();
+  P.machine.reset.Poke(kResetControlBefore);
+  P.machine.pm.Poke(PM_RESET_CONTROL, Case.Pm10Before);
+  FullResetEnabled = Case.FullReset;
+  std::array<uint8_t, sizeof(EFI_GUID)> Data = PlatformGuidBytes();
+
+  const Outcome Result = Case.PlatformGuid ? CallResetSystem(Case.Type, Data.size(), Data.data())
+                                           : CallResetSystem(Case.Type);
+
+  EXPECT_EQ(Result, Outcome::Stopped(Case.Stop));
+  EXPECT_EQ(sim::TraceMismatch(PortAccesses({RESET_CONTROL_PORT, PM_INDEX_PORT, PM_DATA_PORT}),
+                               Case.Expected),
+            "");
+  EXPECT_EQ(P.machine.pm.Peek(PM_RESET_CONTROL), Case.Pm10After);
+  EXPECT_EQ(PostCodes(), std::vector<uint8_t>{static_cast<uint8_t>(Case.Type)});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , ResetSequenceTest,
+    ::testing::Values(
+        SequenceCase{"Cold",
+                     EfiResetCold,
+                     false,
+                     FALSE,
+                     0x41,
+                     {R8(0xCF9, 0xA5), W8(0xCD6, 0x10), R8(0xCD7, 0x41), W8(0xCD6, 0x10),
+                      W8(0xCD7, 0x43), W8(0xCF9, 0xA3), W8(0xCF9, 0xA7)},
+                     0x43,
+                     sim::StopKind::ColdReset},
+        SequenceCase{"ColdFull",
+                     EfiResetCold,
+                     false,
+                     TRUE,
+                     0x41,
+                     {R8(0xCF9, 0xA5), W8(0xCD6, 0x10), R8(0xCD7, 0x41), W8(0xCD6, 0x10),
+                      W8(0xCD7, 0x43), W8(0xCF9, 0xAB), W8(0xCF9, 0xAF)},
+                     0x43,
+                     sim::StopKind::FullReset},
+        // PM register 0x10 is not touched, and a full reset is never asked for.
+        SequenceCase{"Warm",
+                     EfiResetWarm,
+                     false,
+                     TRUE,
+                     0x41,
+                     {R8(0xCF9, 0xA5), W8(0xCF9, 0xA1), W8(0xCF9, 0xA7)},
+                     0x41,
+                     sim::StopKind::ColdReset},
+        // Fixed values, without reading the port first.
+        SequenceCase{"PlatformSpecific",
+                     EfiResetPlatformSpecific,
+                     true,
+                     FALSE,
+                     0x43,
+                     {W8(0xCD6, 0x10), R8(0xCD7, 0x43), W8(0xCD6, 0x10), W8(0xCD7, 0x41),
+                      W8(0xCF9, 0x02), W8(0xCF9, 0x06)},
+                     0x41,
+                     sim::StopKind::ColdReset}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct GuidCase {
+  const char* Name;
+  size_t GuidOffset;    // where the GUID lies in the buffer
+  size_t PointerOffset; // where ResetData points into the buffer
+  size_t DataSize;
+  bool NullData;
+  bool AlteredGuid;
+  bool PlatformSequence;
+};
+
+void PrintTo(const GuidCase& Case, std::ostream* Out) {
+  *Out << Case.Name;
+}
+
+class PlatformResetGuidTest : public ResetTest, public ::testing::WithParamInterface<GuidCase> {};
+
+TEST_P(PlatformResetGuidTest, ChoosesThePlatformSequenceOnlyForTheGuidAtTheStart) {
+  const GuidCase& Case = GetParam();
+  P.machine.reset.Poke(kResetControlBefore);
+  std::array<uint8_t, 48> Buffer{};
+  std::array<uint8_t, sizeof(EFI_GUID)> Guid = PlatformGuidBytes();
+  if (Case.AlteredGuid) {
+    Guid.back() ^= 0x01;
+  }
+  std::memcpy(Buffer.data() + Case.GuidOffset, Guid.data(), Guid.size());
+  void* Data = Case.NullData ? nullptr : Buffer.data() + Case.PointerOffset;
+
+  EXPECT_EQ(CallResetSystem(EfiResetPlatformSpecific, Case.DataSize, Data),
+            Outcome::Stopped(sim::StopKind::ColdReset));
+
+  // The platform sequence writes fixed values; the warm one keeps the port's other bits.
+  const std::vector<uint32_t> Expected =
+      Case.PlatformSequence ? std::vector<uint32_t>{0x02, 0x06} : std::vector<uint32_t>{0xA1, 0xA7};
+  EXPECT_EQ(PortWrites(RESET_CONTROL_PORT), Expected);
+  EXPECT_EQ(PostCodes(), std::vector<uint8_t>{EfiResetPlatformSpecific});
+}
+
+INSTANTIATE_TEST_SUITE_P(, PlatformResetGuidTest,
+                         ::testing::Values(GuidCase{"Exactly16Bytes", 0, 0, 16, false, false, true},
+                                           GuidCase{"GuidThenMore", 0, 0, 40, false, false, true},
+                                           GuidCase{"Unaligned", 1, 1, 16, false, false, true},
+                                           GuidCase{"Only15Bytes", 0, 0, 15, false, false, false},
+                                           GuidCase{"NoBytes", 0, 0, 0, false, false, false},
+                                           GuidCase{"NullData", 0, 0, 16, true, false, false},
+                                           GuidCase{"GuidAtOffset2", 2, 0, 18, false, false, false},
+                                           GuidCase{"OtherGuid", 0, 0, 16, false, true, false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(ResetTest, ShutdownTakesThePm1AndGpe0BlocksFromThePmRegisters) {
+  // Blocks moved away from the fixed addresses that the capsule paths use, so that only bases
+  // read from the PM registers reach them.
+  const auto SetBase = [&](uint8_t LowIndex, uint16_t Base) {
+    P.machine.pm.Poke(LowIndex, static_cast<uint8_t>(Base));
+    P.machine.pm.Poke(static_cast<uint8_t>(LowIndex + 1), static_cast<uint8_t>(Base >> 8));
+  };
+  SetBase(PM_GPE0_BLK_LOW, 0x0940);
+  SetBase(PM_PM1_EVT_BLK_LOW, 0x0900);
+  SetBase(PM_PM1_CNT_BLK_LOW, 0x0904);
+  P.machine.acpi.SetGpe0Enable(0xFFFFFFFF);
+  P.machine.acpi.RaisePm1Status(PM1_STS_WAK | PM1_STS_PWRBTN);
+  // SLP_TYP 2 (bit 11) and SCI_EN: bit 11 must go.
+  P.machine.acpi.SetPm1Control(0x0801);
+
+  EXPECT_EQ(CallResetSystem(EfiResetShutdown), Outcome::Slept(5));
+
+  EXPECT_EQ(sim::TraceMismatch(
+                PortAccesses({PM_INDEX_PORT, PM_DATA_PORT, 0x900, 0x904, 0x944, 0x80}),
+                {W8(0x80, 0x02), W8(0xCD6, 0x68), R8(0xCD7, 0x40), W8(0xCD6, 0x69), R8(0xCD7, 0x09),
+                 W32(0x944, 0), W8(0xCD6, 0x60), R8(0xCD7, 0x00), W8(0xCD6, 0x61), R8(0xCD7, 0x09),
+                 W16(0x900, 0x8100), W8(0xCD6, 0x62), R8(0xCD7, 0x04), W8(0xCD6, 0x63),
+                 R8(0xCD7, 0x09), R16(0x904, 0x0801), W16(0x904, 0x3401)}),
+            "");
+  EXPECT_EQ(P.machine.acpi.Gpe0Enable(), 0u);
+  EXPECT_EQ(P.machine.acpi.Pm1Status() & (PM1_STS_WAK | PM1_STS_PWRBTN), 0);
+}
+
+struct UnknownTypeCase {
+  UINT32 Type;
+  uint8_t PostCode;
+};
+
+class UnknownResetTypeTest : public ResetTest,
+                             public ::testing::WithParamInterface<UnknownTypeCase> {};
+
+TEST_P(UnknownResetTypeTest, RunsTheHooksAndReturns) {
+  const UnknownTypeCase& Case = GetParam();
+  MakeCapsulePending();
+
+  EXPECT_EQ(CallResetSystem(static_cast<EFI_RESET_TYPE>(Case.Type)), Outcome::Returned());
+
+  EXPECT_EQ(PostCodes(), std::vector<uint8_t>{Case.PostCode});
+  // The POST code write is the call's only access.
+  for (const sim::Access& A : P.machine.trace.Records()) {
+    EXPECT_TRUE(A.Kind == sim::AccessKind::Port && A.Address == 0x80 &&
+                A.Dir == sim::Direction::Write)
+        << sim::AccessText(A);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, UnknownResetTypeTest,
+                         ::testing::Values(UnknownTypeCase{4, 0x04}, UnknownTypeCase{7, 0x07},
+                                           UnknownTypeCase{0x1FF, 0xFF},
+                                           UnknownTypeCase{0x80000000, 0x00}));
+
+} // namespace
+} // namespace reset_test
