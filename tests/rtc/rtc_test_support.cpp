@@ -137,6 +137,19 @@ std::vector<RegisterAccess> RtcTest::RegisterWrites() {
   return Writes;
 }
 
+void RtcTest::StallBeforeDataRead(int Read, std::function<uint64_t()> Stall) {
+  P.machine.SetAccessHook([this, Read, Stall, Seen = 0](const sim::Access& A, uint64_t) mutable {
+    if (A.Kind == sim::AccessKind::Port && A.Address == CMOS_DATA_PORT &&
+        A.Dir == sim::Direction::Read && Seen++ == Read) {
+      P.machine.clock.Advance(Stall());
+    }
+  });
+}
+
+std::function<uint64_t()> RtcTest::UntilNextUpdate() {
+  return [this] { return Cmos().NextUpdateEnd() - P.machine.clock.Now(); };
+}
+
 std::vector<uint8_t> TimeZoneBytes(int16_t TimeZone, uint8_t Daylight) {
   const auto Zone = static_cast<uint16_t>(TimeZone);
   return {static_cast<uint8_t>(Zone & 0xFF), static_cast<uint8_t>(Zone >> 8), Daylight};

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -77,6 +78,12 @@ protected:
   // The clock register accesses since the trace was last cleared.
   std::vector<RegisterAccess> Registers() { return RegisterAccesses(Trace().Records()); }
   std::vector<RegisterAccess> RegisterWrites();
+
+  // Stalls the processor (as an SMI would) just before the data-port read number Read (from 0)
+  // from now on, for as long as Stall() says when it comes.
+  void StallBeforeDataRead(int Read, std::function<uint64_t()> Stall);
+  // A stall that ends exactly when the clock's next update does.
+  std::function<uint64_t()> UntilNextUpdate();
 
   sim::Platform P;
 };

@@ -1,0 +1,168 @@
+// The clock check at load, through the driver's entry: what it leaves alone, every repair
+// case, the mode it forces, and that it runs before any service is published.
+#include <gtest/gtest.h>
+
+#include "platform/registers/cmos.h"
+#include "platform/registers/rtc_registers.h"
+#include "rtc/rtc_time_services.h"
+#include "rtc_test_support.h"
+
+namespace rtc_test {
+namespace {
+
+// A clock rate other than the driver's, so that a repair's write of status A shows.
+constexpr uint8_t OTHER_RATE = 0x2F;
+
+using Registers = std::vector<std::pair<uint8_t, uint8_t>>;
+
+struct CheckCase {
+  const char* Name;
+  Registers Clock; // raw bytes over a clock at 2023-05-10 14:22:05
+  bool ForceMark;
+  std::optional<sys_seconds> After; // empty: no repair, the clock untouched
+};
+
+Registers ClockBytes(uint8_t Century, uint8_t Year, uint8_t Month, uint8_t Day, uint8_t Hour,
+                     uint8_t Minute, uint8_t Second) {
+  return {{RTC_CENTURY, Century},  {RTC_YEAR, Year},  {RTC_MONTH, Month},
+          {RTC_DAY_OF_MONTH, Day}, {RTC_HOURS, Hour}, {RTC_MINUTES, Minute},
+          {RTC_SECONDS, Second}};
+}
+
+class LoadCheck : public RtcTest, public testing::WithParamInterface<CheckCase> {
+protected:
+  void Boot() {
+    Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
+    Cmos().Poke(RTC_STATUS_A, OTHER_RATE);
+    for (const auto& [Index, Value] : GetParam().Clock) {
+      Cmos().Poke(Index, Value);
+    }
+    Cmos().PokeExtended(CMOS_EXT_HEALTH_MARKER, GetParam().ForceMark ? CMOS_FORCE_REPAIR_MARK : 0);
+    ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  }
+};
+
+TEST_P(LoadCheck, RepairsWithTheLeastChange) {
+  Store(u"EfiTime", TimeZoneBytes(-60, EFI_TIME_ADJUST_DAYLIGHT));
+  Boot();
+  const CheckCase& Case = GetParam();
+  if (!Case.After) {
+    EXPECT_TRUE(RegisterWrites().empty());
+    EXPECT_EQ(Trace().Count(sim::PortWrites(CMOS_EXT_DATA_PORT)), 0u);
+    EXPECT_EQ(Cmos().Peek(RTC_STATUS_A), OTHER_RATE);
+    EXPECT_EQ(Log().Count("SetVariable"), 0u);
+    EXPECT_EQ(Cmos().Time(), At(2023, 5, 10, 14, 22, 5));
+    return;
+  }
+  EXPECT_EQ(Cmos().Time(), *Case.After);
+  EXPECT_EQ(Cmos().Peek(CMOS_REPAIR_MARKER), CMOS_REPAIR_MARK);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_A), RTC_STATUS_A_DEFAULT);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), RTC_STATUS_B_24HR);
+  EXPECT_EQ(Stored(u"EfiTime"), TimeZoneBytes(EFI_UNSPECIFIED_TIMEZONE, 0));
+  // The marker goes to the index port whole, NMI mask clear, without masking interrupts.
+  const std::vector<sim::Access> Index = Trace().Select(sim::PortWrites(CMOS_INDEX_PORT));
+  EXPECT_TRUE(std::any_of(Index.begin(), Index.end(), [](const sim::Access& A) {
+    return A.Value == CMOS_REPAIR_MARKER && A.InterruptsEnabled;
+  }));
+  // The platform's mark is read, never written.
+  EXPECT_EQ(Cmos().PeekExtended(CMOS_EXT_HEALTH_MARKER),
+            Case.ForceMark ? CMOS_FORCE_REPAIR_MARK : 0);
+
+  EFI_TIME Time = {};
+  ASSERT_EQ(Rt()->GetTime(&Time, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(Time.TimeZone, EFI_UNSPECIFIED_TIMEZONE);
+  EXPECT_EQ(Time.Daylight, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, LoadCheck,
+    testing::Values(
+        CheckCase{"ValidClockLeftAlone", {}, false, std::nullopt},
+        CheckCase{"PlatformMarkResetsTheTimeOfDay", {}, true, At(2023, 5, 10)},
+        CheckCase{"BatteryLostEverywhere", ClockBytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF),
+                  false, At(2022, 1, 1)},
+        CheckCase{"BadDateKeepsTheTimeOfDay", ClockBytes(0x20, 0x23, 0x02, 0x30, 0x08, 0x15, 0),
+                  false, At(2022, 1, 1, 8, 15, 0)},
+        CheckCase{"BadDateAndHour", ClockBytes(0x20, 0x23, 0x02, 0x30, 0x25, 0x15, 0), false,
+                  At(2022, 1, 1)},
+        CheckCase{"Year1997", ClockBytes(0x19, 0x97, 0x06, 0x01, 0x08, 0x15, 0x30), false,
+                  At(2022, 1, 1, 8, 15, 30)},
+        CheckCase{"BadTimeKeepsTheDate", ClockBytes(0x20, 0x23, 0x05, 0x10, 0x14, 0x60, 0x05),
+                  false, At(2023, 5, 10)}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct ModeCase {
+  const char* Name;
+  bool Binary;
+  bool Hour24;
+  sys_seconds After;
+};
+
+class LoadCheckMode : public RtcTest, public testing::WithParamInterface<ModeCase> {};
+
+// A clock left in another mode is switched to 24-hour BCD before it is read; its bytes are
+// then read as BCD and validated like any other.
+TEST_P(LoadCheckMode, ForcesTheModeBeforeReading) {
+  Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
+  Cmos().PresetMode(GetParam().Binary, GetParam().Hour24);
+  Cmos().Poke(RTC_STATUS_B, Cmos().Peek(RTC_STATUS_B) | RTC_STATUS_B_AIE);
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), RTC_STATUS_B_24HR | RTC_STATUS_B_AIE);
+  EXPECT_EQ(Cmos().Time(), GetParam().After);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, LoadCheckMode,
+    testing::Values(
+        // Day 10 is 0x0A in binary, no BCD day: the date goes, hour 0x0E reads 0, minute 0x16
+        // reads 16.
+        ModeCase{"Binary", true, true, At(2022, 1, 1, 0, 16, 5)},
+        // 2 p.m. is 0x82 in 12-hour BCD, hour 82: the date stays and the time goes.
+        ModeCase{"TwelveHour", false, false, At(2023, 5, 10)}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A clock found with its updates halted (a write cut short by a power loss) would keep its
+// time standing still for good, though the time reads valid: the check starts it again.
+TEST_F(RtcTest, LoadCheckRestartsAHaltedClock) {
+  Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
+  Cmos().Poke(RTC_STATUS_B, RTC_STATUS_B_SET | RTC_STATUS_B_24HR);
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), RTC_STATUS_B_24HR);
+  EXPECT_NE(Cmos().Peek(CMOS_REPAIR_MARKER), CMOS_REPAIR_MARK);
+  P.machine.clock.Advance(3 * sim::kSecond);
+  EXPECT_EQ(Cmos().Time(), At(2023, 5, 10, 14, 22, 8));
+}
+
+// The check runs inside the entry before anything is published: while it reads and repairs the
+// clock, no time service is in the runtime table and no protocol is installed or reported.
+TEST_F(RtcTest, LoadCheckRunsBeforeAnyServiceIsPublished) {
+  Cmos().PokeExtended(CMOS_EXT_HEALTH_MARKER, CMOS_FORCE_REPAIR_MARK);
+  Store(u"EfiTime", TimeZoneBytes(-60, 0));
+  EFI_RUNTIME_SERVICES* Table = P.firmware.PhysicalRuntimeServices();
+  int ClockAccesses = 0;
+  bool PublishedDuringCheck = false;
+  P.machine.SetAccessHook([&](const sim::Access& A, uint64_t) {
+    if (A.Kind == sim::AccessKind::Port && A.Address == CMOS_DATA_PORT &&
+        Log().Count("InstallProtocolInterface") == 0) {
+      ++ClockAccesses;
+      PublishedDuringCheck |= Table->GetTime == GetTime || Table->SetTime == SetTime;
+    }
+  });
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  EXPECT_GT(ClockAccesses, 20);
+  EXPECT_FALSE(PublishedDuringCheck);
+  EXPECT_EQ(Table->GetTime, GetTime);
+  EXPECT_EQ(Table->SetTime, SetTime);
+
+  const std::vector<std::string> Calls = Log().Services();
+  const auto First = [&](const std::string& Service) {
+    return std::find(Calls.begin(), Calls.end(), Service) - Calls.begin();
+  };
+  // The repair's "EfiTime" write comes before the progress report and every installation.
+  EXPECT_LT(First("SetVariable"), First("LocateProtocol"));
+  EXPECT_LT(First("SetVariable"), First("InstallProtocolInterface"));
+  EXPECT_LT(First("GetVariable"), First("SetVariable"));
+}
+
+} // namespace
+} // namespace rtc_test

@@ -1,0 +1,394 @@
+// GetTime and SetTime on the simulated machine: the register sequences and the interrupt flag
+// across them, reads that an update or a stall falls into, the stuck update, the clock's
+// modes, and the time zone kept in "EfiTime" and its cache.
+#include <cstring>
+#include <tuple>
+
+#include <gtest/gtest.h>
+
+#include "platform/registers/cmos.h"
+#include "platform/registers/rtc_registers.h"
+#include "rtc/rtc_variables.h"
+#include "rtc_test_support.h"
+
+namespace rtc_test {
+namespace {
+
+using sim::Cpu;
+using sim::CpuOp;
+using sim::Direction;
+using std::chrono::seconds;
+
+constexpr uint8_t BCD_24H = RTC_STATUS_B_24HR;
+
+class GetTimeTest : public RtcTest {
+protected:
+  EFI_STATUS Get(EFI_TIME* Time) { return Rt()->GetTime(Time, nullptr); }
+};
+
+// The whole sequence, with interrupts on or off when the caller came in: the masked stretch
+// runs from before the update wait to the last time register; the century comes after it.
+class GetTimeSequence : public GetTimeTest, public testing::WithParamInterface<Outer> {};
+
+TEST_P(GetTimeSequence, MasksInterruptsFromTheUpdateWaitToTheLastTimeRead) {
+  const Outer Before = GetParam();
+  Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
+  Start();
+  P.machine.cpu.SetInterruptsEnabled(Before == Outer::InterruptsOn);
+
+  EFI_TIME Time = {};
+  ASSERT_EQ(Get(&Time), EFI_SUCCESS);
+  const auto Inside = [](uint8_t Index, uint8_t Value) {
+    return MaskedRead(Index, Value, Outer::InterruptsOff);
+  };
+  const std::vector<sim::ExpectedAccess> Restore = Before == Outer::InterruptsOn
+                                                       ? std::vector{Cpu(CpuOp::EnableInterrupts)}
+                                                       : std::vector<sim::ExpectedAccess>{};
+  EXPECT_EQ(sim::TraceMismatch(Trace().Records(), Join({MaskedRead(RTC_STATUS_B, BCD_24H, Before),
+                                                        {Cpu(CpuOp::DisableInterrupts)},
+                                                        Inside(RTC_STATUS_A, 0x26),
+                                                        Inside(RTC_SECONDS, 0x05),
+                                                        Inside(RTC_YEAR, 0x23),
+                                                        Inside(RTC_MONTH, 0x05),
+                                                        Inside(RTC_DAY_OF_MONTH, 0x10),
+                                                        Inside(RTC_HOURS, 0x14),
+                                                        Inside(RTC_MINUTES, 0x22),
+                                                        Inside(RTC_SECONDS, 0x05),
+                                                        Restore,
+                                                        MaskedRead(RTC_CENTURY, 0x20, Before)})),
+            "");
+  EXPECT_EQ(P.machine.cpu.InterruptsEnabled(), Before == Outer::InterruptsOn);
+  EXPECT_EQ(Text(Time), "2023-05-10 14:22:05");
+}
+
+INSTANTIATE_TEST_SUITE_P(Callers, GetTimeSequence,
+                         testing::Values(Outer::InterruptsOn, Outer::InterruptsOff),
+                         [](const auto& Info) {
+                           return Info.param == Outer::InterruptsOn ? "InterruptsOn"
+                                                                    : "InterruptsOff";
+                         });
+
+TEST_F(GetTimeTest, ReportsTheCapabilitiesAndTheCachedTimeZone) {
+  Store(u"EfiTime", TimeZoneBytes(-300, EFI_TIME_ADJUST_DAYLIGHT));
+  Cmos().SetTime(At(2024, 2, 29, 23, 0, 1));
+  Start();
+  EFI_TIME Time;
+  std::memset(&Time, 0xAB, sizeof(Time));
+  EFI_TIME_CAPABILITIES Capabilities = {7, 7, TRUE};
+  ASSERT_EQ(Rt()->GetTime(&Time, &Capabilities), EFI_SUCCESS);
+  EXPECT_EQ(Text(Time), "2024-02-29 23:00:01");
+  EXPECT_EQ(Time.Nanosecond, 0u);
+  EXPECT_EQ(Time.TimeZone, -300);
+  EXPECT_EQ(Time.Daylight, EFI_TIME_ADJUST_DAYLIGHT);
+  EXPECT_EQ(Time.Pad1, 0xAB);
+  EXPECT_EQ(Time.Pad2, 0xAB);
+  EXPECT_EQ(Capabilities.Resolution, 1u);
+  EXPECT_EQ(Capabilities.Accuracy, 0u);
+  EXPECT_EQ(Capabilities.SetsToZero, FALSE);
+  EXPECT_EQ(Rt()->GetTime(nullptr, &Capabilities), EFI_INVALID_PARAMETER);
+}
+
+// The seconds wrapping during the reads, across midnight on 31 December: the first pass reads
+// the old year and the new everything else, so the second pass is taken whole.
+TEST_F(GetTimeTest, SecondsWrapDuringTheReadsTakesTheSecondPass) {
+  Cmos().SetTime(At(2023, 12, 31, 23, 59, 59));
+  Start();
+  StallBeforeDataRead(3, UntilNextUpdate()); // mode, status A, seconds, then the year
+  EFI_TIME Time = {};
+  ASSERT_EQ(Get(&Time), EFI_SUCCESS);
+  EXPECT_EQ(Text(Time), "2024-01-01 00:00:00");
+
+  std::vector<uint8_t> Order;
+  for (const RegisterAccess& A : Registers()) {
+    Order.push_back(A.Index);
+  }
+  EXPECT_EQ(Order,
+            (std::vector<uint8_t>{RTC_STATUS_B, RTC_STATUS_A, 0x00, 0x09, 0x08, 0x07, 0x04, 0x02,
+                                  0x00, 0x09, 0x08, 0x07, 0x04, 0x02, 0x00, RTC_CENTURY}));
+}
+
+// An update, or a stall of the processor longer than a second, falls before each register
+// read in turn, from one and from two seconds before midnight on 31 December: whatever GetTime
+// returns is a time the clock held during the call.
+struct StallCase {
+  const char* Name;
+  uint64_t Stall; // 0: until the next update ends
+};
+
+// Mode, status A, up to two passes of the time registers, the century.
+constexpr int MaxGetTimeReads = 2 + 7 + 6 + 1;
+
+class GetTimeStall : public GetTimeTest,
+                     public testing::WithParamInterface<std::tuple<StallCase, int, sys_seconds>> {};
+
+TEST_P(GetTimeStall, NeverReturnsATornRecord) {
+  const auto& [Case, Read, ClockStart] = GetParam();
+  Cmos().SetTime(ClockStart);
+  Start();
+  const uint64_t Stall = Case.Stall;
+  StallBeforeDataRead(
+      Read, Stall == 0 ? UntilNextUpdate() : [Stall] { return Stall; });
+  EFI_TIME Time = {};
+  ASSERT_EQ(Get(&Time), EFI_SUCCESS);
+  const std::optional<sys_seconds> Got = CalendarTime(Time);
+  ASSERT_TRUE(Got.has_value()) << Text(Time);
+  EXPECT_GE(*Got, ClockStart) << Text(Time);
+  EXPECT_LE(*Got, *Cmos().Time()) << Text(Time);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Stalls, GetTimeStall,
+    testing::Combine(testing::Values(StallCase{"UntilTheUpdate", 0},
+                                     StallCase{"OneAndAHalfSeconds", 1500 * sim::kMillisecond},
+                                     StallCase{"TwoAndAHalfSeconds", 2500 * sim::kMillisecond}),
+                     testing::Range(0, MaxGetTimeReads),
+                     testing::Values(At(2023, 12, 31, 23, 59, 58), At(2023, 12, 31, 23, 59, 59))),
+    [](const auto& Info) {
+      return std::string(std::get<0>(Info.param).Name) + "BeforeRead" +
+             std::to_string(std::get<1>(Info.param)) + "From" +
+             std::to_string(std::get<2>(Info.param).time_since_epoch().count() % 60);
+    });
+
+// The update that never ends: 0xFFFFF re-reads of status A, then the status registers are
+// re-initialised with interrupts still masked, and the time is read anyway.
+TEST_F(GetTimeTest, StuckUpdateReinitialisesTheClockAndReadsAnyway) {
+  Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
+  Start();
+  Cmos().Poke(RTC_STATUS_B, BCD_24H | RTC_STATUS_B_AIE);
+  Cmos().SetUpdateNeverEnds(true);
+
+  // The trace keeps only the first million records; the hook sees every access.
+  struct Seen {
+    uint8_t Index;
+    Direction Dir;
+    uint64_t Value;
+    bool Interrupts;
+  };
+  std::vector<Seen> AfterWait;
+  uint64_t StatusAReads = 0;
+  uint8_t Index = 0;
+  P.machine.SetAccessHook([&](const sim::Access& A, uint64_t) {
+    if (A.Kind != sim::AccessKind::Port) {
+      return;
+    }
+    if (A.Address == CMOS_INDEX_PORT && A.Dir == Direction::Write) {
+      Index = A.Value & CMOS_INDEX_MASK;
+    } else if (A.Address == CMOS_DATA_PORT) {
+      if (Index == RTC_STATUS_A && A.Dir == Direction::Read) {
+        ++StatusAReads;
+      } else if (StatusAReads > 0) {
+        AfterWait.push_back({Index, A.Dir, A.Value, A.InterruptsEnabled});
+      }
+    }
+  });
+
+  EFI_TIME Time = {};
+  ASSERT_EQ(Get(&Time), EFI_SUCCESS);
+  EXPECT_EQ(Text(Time), "2023-05-10 14:22:05");
+  EXPECT_EQ(StatusAReads, 1u + 0xFFFFF);
+  ASSERT_GE(AfterWait.size(), 4u);
+  EXPECT_EQ(AfterWait[0].Index, RTC_STATUS_B);
+  EXPECT_EQ(AfterWait[0].Value, 0x82u);
+  EXPECT_EQ(AfterWait[1].Index, RTC_STATUS_A);
+  EXPECT_EQ(AfterWait[1].Value, 0x26u);
+  EXPECT_EQ(AfterWait[2].Index, RTC_STATUS_C);
+  EXPECT_EQ(AfterWait[3].Index, RTC_STATUS_B);
+  EXPECT_EQ(AfterWait[3].Value, 0x02u);
+  for (const Seen& S : AfterWait) {
+    if (S.Index != RTC_CENTURY) {
+      EXPECT_FALSE(S.Interrupts) << "register " << int{S.Index};
+    }
+  }
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), 0x02);
+  EXPECT_TRUE(P.machine.cpu.InterruptsEnabled());
+}
+
+struct ModeCase {
+  const char* Name;
+  bool Binary;
+  bool Hour24;
+};
+
+class ForeignMode : public RtcTest, public testing::WithParamInterface<ModeCase> {};
+
+// A clock left in another mode is refused by GetTime, untouched, until SetTime forces 24-hour
+// BCD mode, keeping the other bits of status B (the alarm enable among them).
+TEST_P(ForeignMode, GetTimeRefusesUntilSetTimeForcesTheMode) {
+  Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
+  Start();
+  Cmos().PresetMode(GetParam().Binary, GetParam().Hour24);
+  Cmos().Poke(RTC_STATUS_B, Cmos().Peek(RTC_STATUS_B) | RTC_STATUS_B_AIE);
+  Trace().Clear();
+
+  EFI_TIME Time = {};
+  EXPECT_EQ(Rt()->GetTime(&Time, nullptr), EFI_DEVICE_ERROR);
+  ASSERT_EQ(Registers().size(), 1u);
+  EXPECT_EQ(Registers()[0].Index, RTC_STATUS_B);
+
+  EFI_TIME New = Efi(2024, 3, 1, 8, 30, 0, EFI_UNSPECIFIED_TIMEZONE);
+  ASSERT_EQ(Rt()->SetTime(&New), EFI_SUCCESS);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), BCD_24H | RTC_STATUS_B_AIE);
+  ASSERT_EQ(Rt()->GetTime(&Time, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(Text(Time), "2024-03-01 08:30:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, ForeignMode,
+                         testing::Values(ModeCase{"Binary24Hour", true, true},
+                                         ModeCase{"Bcd12Hour", false, false},
+                                         ModeCase{"Binary12Hour", true, false}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct SetCase {
+  EFI_TIME Time;
+  uint8_t Century, Year, Month, Day, Weekday, Hour, Minute, Second;
+};
+
+class SetTimeWrites : public RtcTest, public testing::WithParamInterface<SetCase> {};
+
+// Updates halted, the registers written century first with the weekday computed, updates
+// resumed; each pair masked on its own, interrupts on in between.
+TEST_P(SetTimeWrites, HaltsWritesAndResumesTheClock) {
+  Start();
+  EFI_TIME Time = GetParam().Time;
+  ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
+
+  const SetCase& C = GetParam();
+  const std::vector<std::pair<uint8_t, uint8_t>> Expected = {
+      {RTC_STATUS_B, 0x82},   {RTC_CENTURY, C.Century},  {RTC_YEAR, C.Year},
+      {RTC_MONTH, C.Month},   {RTC_DAY_OF_MONTH, C.Day}, {RTC_DAY_OF_WEEK, C.Weekday},
+      {RTC_HOURS, C.Hour},    {RTC_MINUTES, C.Minute},   {RTC_SECONDS, C.Second},
+      {RTC_STATUS_B, BCD_24H}};
+  std::vector<std::pair<uint8_t, uint8_t>> Written;
+  for (const RegisterAccess& A : RegisterWrites()) {
+    Written.emplace_back(A.Index, A.Value);
+  }
+  EXPECT_EQ(Written, Expected);
+  for (const RegisterAccess& A : Registers()) {
+    EXPECT_FALSE(A.InterruptsAtIndex || A.InterruptsAtData);
+  }
+  const size_t Pairs = Registers().size();
+  EXPECT_EQ(Trace().Count(sim::OnCpu(CpuOp::DisableInterrupts)), Pairs);
+  EXPECT_EQ(Trace().Count(sim::OnCpu(CpuOp::EnableInterrupts)), Pairs);
+
+  // The clock runs on from the new time.
+  P.machine.clock.Advance(2 * sim::kSecond);
+  EXPECT_EQ(Cmos().Time(), *CalendarTime(Time) + seconds{2});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Records, SetTimeWrites,
+    testing::Values(SetCase{Efi(2024, 2, 29, 12, 0, 0), 0x20, 0x24, 0x02, 0x29, 5, 0x12, 0, 0},
+                    SetCase{Efi(1999, 12, 31, 23, 59, 58), 0x19, 0x99, 0x12, 0x31, 6, 0x23, 0x59,
+                            0x58},
+                    SetCase{Efi(2022, 1, 1, 0, 0, 0), 0x20, 0x22, 0x01, 0x01, 7, 0, 0, 0}));
+
+TEST_F(RtcTest, SetTimeRefusesInvalidRecordsWithoutTouchingTheClock) {
+  Start();
+  EFI_TIME Bad = Efi(2023, 5, 10, 14, 22, 5);
+  Bad.Nanosecond = 1000000000;
+  const EFI_TIME Other[] = {Bad, Efi(2023, 2, 29), Efi(1997, 1, 1), Efi(2023, 1, 1, 24),
+                            Efi(2023, 1, 1, 0, 0, 0, 1441)};
+  for (EFI_TIME Time : Other) {
+    EXPECT_EQ(Rt()->SetTime(&Time), EFI_INVALID_PARAMETER) << Text(Time);
+  }
+  EXPECT_EQ(Rt()->SetTime(nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_TRUE(RegisterWrites().empty());
+  EXPECT_EQ(Log().Count("SetVariable"), 0u);
+}
+
+TEST_F(RtcTest, SetTimeAcceptsTheLastNanosecondAndGetTimeReportsZero) {
+  Start();
+  EFI_TIME Time = Efi(2023, 5, 10, 14, 22, 5, EFI_UNSPECIFIED_TIMEZONE);
+  Time.Nanosecond = 999999999;
+  ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
+  EFI_TIME Read = {};
+  ASSERT_EQ(Rt()->GetTime(&Read, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(Text(Read), "2023-05-10 14:22:05");
+  EXPECT_EQ(Read.Nanosecond, 0u);
+}
+
+// "EfiTime" in every state it can be found in, read at the clock check during start-up.
+struct EfiTimeCase {
+  const char* Name;
+  std::optional<std::vector<uint8_t>> Stored;
+  EFI_STATUS ReadFault; // EFI_SUCCESS: no fault
+  int16_t TimeZone;
+  uint8_t Daylight;
+};
+
+class EfiTimeRead : public RtcTest, public testing::WithParamInterface<EfiTimeCase> {};
+
+TEST_P(EfiTimeRead, GivesTheStoredZoneOrTheDefaults) {
+  const EfiTimeCase& Case = GetParam();
+  if (Case.Stored) {
+    Store(u"EfiTime", *Case.Stored);
+  }
+  if (Case.ReadFault != EFI_SUCCESS) {
+    FailVariable(sim::FirmwareService::GetVariable, u"EfiTime", Case.ReadFault);
+  }
+  Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  for (int Call = 0; Call < 2; ++Call) {
+    EFI_TIME Time = {};
+    ASSERT_EQ(Rt()->GetTime(&Time, nullptr), EFI_SUCCESS);
+    EXPECT_EQ(Time.TimeZone, Case.TimeZone);
+    EXPECT_EQ(Time.Daylight, Case.Daylight);
+  }
+  // Asked once per load, by the clock check: neither GetTime call asks again.
+  EXPECT_EQ(Log().Count("GetVariable"), 1u);
+  EXPECT_EQ(Stored(u"EfiTime"), Case.Stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    States, EfiTimeRead,
+    testing::Values(EfiTimeCase{"Stored", TimeZoneBytes(-300, 1), EFI_SUCCESS, -300, 1},
+                    EfiTimeCase{"Missing", std::nullopt, EFI_SUCCESS, EFI_UNSPECIFIED_TIMEZONE, 0},
+                    EfiTimeCase{"Shorter", std::vector<uint8_t>{0xC4, 0xFF}, EFI_SUCCESS,
+                                EFI_UNSPECIFIED_TIMEZONE, 0},
+                    EfiTimeCase{"Longer", std::vector<uint8_t>{0xC4, 0xFF, 1, 0}, EFI_SUCCESS,
+                                EFI_UNSPECIFIED_TIMEZONE, 0},
+                    EfiTimeCase{"Unreadable", TimeZoneBytes(60, 0), EFI_DEVICE_ERROR,
+                                EFI_UNSPECIFIED_TIMEZONE, 0}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(RtcTest, SetTimeWritesEfiTimeOnlyWhenTheZoneOrDaylightChanges) {
+  Store(u"EfiTime", TimeZoneBytes(60, 0));
+  Start();
+  EFI_TIME Time = Efi(2023, 5, 10, 14, 22, 5, 60, 0);
+  ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
+  EXPECT_EQ(Log().Count("SetVariable"), 0u);
+
+  Time.Daylight = EFI_TIME_IN_DAYLIGHT;
+  ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
+  ASSERT_EQ(Log().Count("SetVariable"), 1u);
+  EXPECT_EQ(Log().Of("SetVariable")[0].Arguments[2], RTC_VARIABLE_ATTRIBUTES);
+  EXPECT_EQ(Stored(u"EfiTime"), TimeZoneBytes(60, EFI_TIME_IN_DAYLIGHT));
+
+  EFI_TIME Read = {};
+  ASSERT_EQ(Rt()->GetTime(&Read, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(Read.Daylight, EFI_TIME_IN_DAYLIGHT);
+  EXPECT_EQ(Log().Count("GetVariable"), 0u);
+}
+
+// A SetTime whose variable write fails returns the failure, and the cache keeps what the
+// variable holds: GetTime does not claim the unsaved zone, and the same SetTime again tries the
+// write again instead of finding it "unchanged" and reporting success.
+TEST_F(RtcTest, FailedEfiTimeWriteIsNeitherReportedNorForgotten) {
+  Store(u"EfiTime", TimeZoneBytes(0, 0));
+  Start();
+  FailVariable(sim::FirmwareService::SetVariable, u"EfiTime", EFI_WRITE_PROTECTED);
+  EFI_TIME Time = Efi(2023, 5, 10, 14, 22, 5, 60, 0);
+  EXPECT_EQ(Rt()->SetTime(&Time), EFI_WRITE_PROTECTED);
+  EFI_TIME Read = {};
+  ASSERT_EQ(Rt()->GetTime(&Read, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(Read.TimeZone, 0);
+
+  P.firmware.Faults().Clear();
+  ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
+  EXPECT_EQ(Stored(u"EfiTime"), TimeZoneBytes(60, 0));
+  ASSERT_EQ(Rt()->GetTime(&Read, nullptr), EFI_SUCCESS);
+  EXPECT_EQ(Read.TimeZone, 60);
+}
+
+} // namespace
+} // namespace rtc_test
