@@ -26,9 +26,19 @@ void AcpiPm::WriteControl(uint16_t Offset, uint8_t Value) {
   if (Offset == 1 && (Value & kSleepEnableInHighByte)) {
     // SLP_EN is write-only: it reads back 0 while SLP_TYP keeps the state entered.
     control_[Offset] = Value & static_cast<uint8_t>(~kSleepEnableInHighByte);
-    throw PlatformStopped(StopKind::Sleep, (Value >> kSleepTypeShiftInHighByte) & 0x7);
+    if (!sleep_) {
+      sleep_ = SleepEntry{static_cast<uint8_t>((Value >> kSleepTypeShiftInHighByte) & 0x7),
+                          clock_.Now() + kSleepEntryLatency};
+    }
+    return;
   }
   control_[Offset] = Value;
+}
+
+void AcpiPm::CheckSleep(bool AtDeadLoop) const {
+  if (sleep_ && (AtDeadLoop || clock_.Now() >= sleep_->Begins)) {
+    throw PlatformStopped(StopKind::Sleep, sleep_->SleepType);
+  }
 }
 
 void AcpiPm::WriteGpe0(uint16_t Offset, uint8_t Value) {

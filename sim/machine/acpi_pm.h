@@ -7,11 +7,22 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "sim/machine/virtual_clock.h"
 
 namespace sim {
 
 class AcpiPm {
 public:
+  // SLP_EN does not stop the processor at once: the chipset takes some tens of microseconds to
+  // sequence the power rails, and the code after the write (a POST code, the final loop) runs
+  // meanwhile. The sleep state begins at the processor's dead loop or once this much time has
+  // passed, whichever comes first.
+  static constexpr uint64_t kSleepEntryLatency = 50 * kMicrosecond;
+
+  explicit AcpiPm(const VirtualClock& Clock) : clock_(Clock) {}
+
   static constexpr uint16_t kDefaultPm1EventBase = 0x0800;
   static constexpr uint16_t kDefaultPm1ControlBase = 0x0804;
   static constexpr uint16_t kDefaultGpe0Base = 0x0820;
@@ -24,8 +35,11 @@ public:
   uint8_t ReadEvent(uint16_t Offset) const { return event_[Offset]; }
   void WriteEvent(uint16_t Offset, uint8_t Value);
   uint8_t ReadControl(uint16_t Offset) const { return control_[Offset]; }
-  // Throws PlatformStopped when the write sets SLP_EN.
+  // A write that sets SLP_EN starts the entry into the sleep state SLP_TYP.
   void WriteControl(uint16_t Offset, uint8_t Value);
+  // Throws PlatformStopped once a sleep state that was started has begun; with AtDeadLoop the
+  // processor has stopped doing anything else, and a started sleep state begins at once.
+  void CheckSleep(bool AtDeadLoop = false) const;
   uint8_t ReadGpe0(uint16_t Offset) const { return gpe0_[Offset]; }
   void WriteGpe0(uint16_t Offset, uint8_t Value);
 
@@ -56,6 +70,13 @@ private:
   std::array<uint8_t, kPm1ControlLength> control_{};
   std::array<uint8_t, kGpe0Length> gpe0_{};
   uint16_t pm1_status_stuck_ = 0;
+
+  struct SleepEntry {
+    uint8_t SleepType;
+    uint64_t Begins;
+  };
+  const VirtualClock& clock_;
+  std::optional<SleepEntry> sleep_;
 };
 
 } // namespace sim

@@ -48,6 +48,7 @@ Machine& Machine::Current() {
 template <typename Work>
 uint64_t Machine::Perform(AccessKind Kind, Direction Dir, uint8_t Width, uint64_t Address,
                           uint64_t Value, uint64_t Cost, Work&& DoWork) {
+  acpi.CheckSleep();
   Access A{clock.Now(), Address, Value, Kind, Dir, Width, cpu.InterruptsEnabled()};
   if (accesses_ >= budget_end_) {
     throw AccessBudgetExceeded("access budget exhausted after " + std::to_string(accesses_) +
@@ -229,8 +230,10 @@ std::array<uint32_t, 4> Machine::Cpuid(uint32_t Leaf) {
 }
 
 void Machine::DeadLoop() {
-  CpuOperation(CpuOp::DeadLoop, Direction::Write, 0,
-               []() -> uint64_t { throw PlatformStopped(StopKind::DeadLoop); });
+  CpuOperation(CpuOp::DeadLoop, Direction::Write, 0, [this]() -> uint64_t {
+    acpi.CheckSleep(/*AtDeadLoop=*/true);
+    throw PlatformStopped(StopKind::DeadLoop);
+  });
   Fatal("the dead loop returned");
 }
 

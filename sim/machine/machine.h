@@ -2,7 +2,8 @@
 // one trace. Constructing a Machine makes it the one the hardware seam reaches (one at a time);
 // tests construct one each.
 //
-// Every access runs in this order: the budget check, the test's hook (which may advance the
+// Every access runs in this order: a sleep state that has begun ends the run, the budget
+// check, the test's hook (which may advance the
 // clock or change a model), the record in the trace, the device's work at the current virtual
 // time (which may throw PlatformStopped or BusFault, the record already kept), then the clock
 // advances by the access's cost.
@@ -81,7 +82,7 @@ public:
   Trace trace;
   CmosClock cmos{clock};
   PmRegisters pm;
-  AcpiPm acpi;
+  AcpiPm acpi{clock};
   ResetControl reset;
   ChipsetWindow window{clock};
   PostCodes post;

@@ -6,16 +6,17 @@
 namespace sim {
 
 void ResetControl::Write(uint8_t Value) {
-  const bool Rising = !(value_ & RESET_CONTROL_RST_CPU) && (Value & RESET_CONTROL_RST_CPU);
+  const uint8_t Latched = value_;
+  const bool Rising = !(Latched & RESET_CONTROL_RST_CPU) && (Value & RESET_CONTROL_RST_CPU);
   value_ = Value;
   if (!Rising) {
     return;
   }
-  if (Value & RESET_CONTROL_FULL_RST) {
+  if (Latched & RESET_CONTROL_FULL_RST) {
     throw PlatformStopped(StopKind::FullReset);
   }
-  throw PlatformStopped((Value & RESET_CONTROL_SYS_RST) ? StopKind::ColdReset
-                                                        : StopKind::WarmReset);
+  throw PlatformStopped((Latched & RESET_CONTROL_SYS_RST) ? StopKind::ColdReset
+                                                          : StopKind::WarmReset);
 }
 
 } // namespace sim

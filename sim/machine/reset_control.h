@@ -1,5 +1,7 @@
-// The reset control register at port 0xCF9. Writing it with bit 2 rising from 0 to 1 resets the
-// platform; bits 3 and 1 of that write choose the kind. Other writes are only stored.
+// The reset control register at port 0xCF9. A write stores the kind of reset in bits 3 (full)
+// and 1 (system, else processor only); a later write in which bit 2 rises from 0 to 1 starts
+// the reset of the kind stored before it. Software therefore writes the kind first with bit 2
+// clear, then sets bit 2.
 #pragma once
 
 #include <cstdint>

@@ -90,28 +90,42 @@ TEST(AcpiBlocks, Pm1EnableIsPlainStorage) {
   EXPECT_EQ(Machine.acpi.Pm1Status(), 0);
 }
 
+// The sleep state begins at the processor's dead loop, or once the entry latency has passed;
+// what the processor does in between (a POST code) still happens.
 TEST(AcpiBlocks, SleepEnableStartsTheSleepTypeWritten) {
   struct Case {
     const char* Name;
     uint8_t Width;
     uint32_t Value;
     uint8_t SleepType;
+    bool DeadLoop; // else the processor keeps accessing the bus
   };
   const Case Cases[] = {
-      {"S5 by a 16-bit write", 2, 0x3400, 5},
-      {"S3 by a 32-bit write", 4, 0x00002C01, 3},
-      {"S1", 2, 0x2400, 1},
+      {"S5 by a 16-bit write, then the dead loop", 2, 0x3400, 5, true},
+      {"S3 by a 32-bit write, then the dead loop", 4, 0x00002C01, 3, true},
+      {"S1, the processor still polling", 2, 0x2400, 1, false},
   };
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     sim::Machine Machine;
+    C.Width == 2 ? IoWrite16(PM1_CNT_PORT, static_cast<uint16_t>(C.Value))
+                 : IoWrite32(PM1_CNT_PORT, C.Value);
+    IoWrite8(0x80, 0x05);
+    EXPECT_EQ(Machine.post.Codes(), std::vector<uint8_t>{0x05});
     try {
-      C.Width == 2 ? IoWrite16(PM1_CNT_PORT, static_cast<uint16_t>(C.Value))
-                   : IoWrite32(PM1_CNT_PORT, C.Value);
-      ADD_FAILURE() << "no sleep state entered";
+      if (C.DeadLoop) {
+        CpuDeadLoop();
+      }
+      for (;;) {
+        IoRead8(0x80);
+      }
     } catch (const sim::PlatformStopped& Stop) {
       EXPECT_EQ(Stop.Kind, sim::StopKind::Sleep);
       EXPECT_EQ(Stop.SleepType, C.SleepType);
+    }
+    if (!C.DeadLoop) {
+      EXPECT_GE(Machine.clock.Now(), sim::AcpiPm::kSleepEntryLatency);
+      EXPECT_LT(Machine.clock.Now(), sim::AcpiPm::kSleepEntryLatency + 2 * Machine.costs.Port);
     }
     EXPECT_EQ(Machine.acpi.Pm1Control(), C.Value & 0xFFFF & ~PM1_CNT_SLP_EN)
         << "SLP_EN reads back 0";

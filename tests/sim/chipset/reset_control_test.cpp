@@ -1,4 +1,4 @@
-// Port 0xCF9: a rising bit 2 resets, with bits 3 and 1 choosing the kind.
+// Port 0xCF9: a rising bit 2 resets, with bits 3 and 1 as stored before choosing the kind.
 #include <gtest/gtest.h>
 #include <optional>
 
@@ -18,12 +18,14 @@ struct Case {
   std::optional<StopKind> Stop;
 };
 
-TEST(ResetControl, RisingBit2ResetsWithTheKindBits1And3Select) {
+TEST(ResetControl, RisingBit2ResetsWithTheKindStoredBefore) {
   const Case Cases[] = {
       {"bit 2 alone: warm", 0x00, 0x04, StopKind::WarmReset},
-      {"bits 1 and 2: cold", 0x02, 0x06, StopKind::ColdReset},
-      {"bits 1, 2 and 3: full", 0x0A, 0x0E, StopKind::FullReset},
-      {"bits 2 and 3: full", 0x00, 0x0C, StopKind::FullReset},
+      {"bit 1 stored, then 1 and 2: cold", 0x02, 0x06, StopKind::ColdReset},
+      {"nothing stored, then 1 and 2: warm", 0x00, 0x06, StopKind::WarmReset},
+      {"bits 1 and 3 stored: full", 0x0A, 0x0E, StopKind::FullReset},
+      {"bit 3 stored: full", 0x08, 0x04, StopKind::FullReset},
+      {"bit 3 only in the rising write: warm", 0x00, 0x0C, StopKind::WarmReset},
       {"other bits kept: warm", 0xF1, 0xF5, StopKind::WarmReset},
       {"bit 1 alone is stored", 0x00, 0x02, std::nullopt},
       {"bit 2 already set", 0x04, 0x06, std::nullopt},
