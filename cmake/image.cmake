@@ -15,3 +15,6 @@ target_link_options(ChipsetRuntimeDxe PRIVATE
   /debug:none
   /opt:ref
   /map:${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.map)
+
+# The firmware tests' conformance application, built with the same toolchain.
+add_subdirectory(tests/firmware/conformance ${CMAKE_BINARY_DIR}/conformance)

@@ -5,9 +5,9 @@ lists them all (run_scenario.py --list)."""
 import sys
 
 from harness.scenario import main
-from scenarios import load, reset, shell_time
+from scenarios import conformance, load, reset, shell_time
 
-SCENARIOS = {**load.SCENARIOS, **reset.SCENARIOS, **shell_time.SCENARIOS}
+SCENARIOS = {**conformance.SCENARIOS, **load.SCENARIOS, **reset.SCENARIOS, **shell_time.SCENARIOS}
 
 if __name__ == "__main__":
     sys.exit(main(SCENARIOS))

@@ -1,0 +1,37 @@
+"""Our conformance application, run from the shell after the driver is loaded."""
+
+import re
+
+from scenarios.load import check_loaded, script_loading_driver
+
+SUMMARY = re.compile(r"^(\d+) passed, (\d+) failed$", re.M)
+# ResetSystem with type 7 writes the low byte of the type as its POST code and returns.
+POST_CODES = b"\x07"
+
+
+def run_application(script):
+    return script.run(r"fs0:\Conformance.efi")
+
+
+def check_application(context, result, step):
+    output = result.output_of(step) or ""
+    for failure in re.findall(r"^FAIL .*$", output, re.M):
+        context.check(False, failure)
+    summary = SUMMARY.search(output)
+    if context.check(summary, f"no closing summary line: {result.describe()}"):
+        context.check(int(summary.group(1)) > 0 and summary.group(2) == "0",
+                      f"conformance: {summary.group(0)}")
+    context.check(result.post_codes == POST_CODES,
+                  f"POST codes {result.post_codes.hex(' ')}, expected {POST_CODES.hex(' ')}")
+
+
+def after_shell_load(context):
+    script, load = script_loading_driver()
+    step = run_application(script)
+    result = context.boot(with_conformance=True).run(script)
+    context.check_ended(result, "finished")
+    check_loaded(context, result, load)
+    check_application(context, result, step)
+
+
+SCENARIOS = {"conformance.after_shell_load": after_shell_load}
