@@ -1,13 +1,10 @@
 // The pending-capsule test, and the course each reset type takes with and without a capsule.
-#include <array>
-#include <cstring>
 #include <functional>
 
 #include "platform/registers/acpi_pm.h"
 #include "platform/registers/pm_registers.h"
 #include "platform/registers/reset_control.h"
 #include "reset/capsule_pending.h"
-#include "reset/reset_system.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
 
@@ -107,7 +104,6 @@ void PrintTo(const CourseCase& Case, std::ostream* Out) {
   *Out << Case.Name;
 }
 
-constexpr uint8_t kResetControlBefore = 0xA5;
 constexpr uint32_t kGpe0EnablesBefore = 0x0000FFFF;
 
 class CapsuleCourseTest : public ResetTest, public ::testing::WithParamInterface<CourseCase> {};
@@ -128,12 +124,10 @@ TEST_P(CapsuleCourseTest, TakesTheCourseOfTheTypeAndCapsule) {
       }
     });
   }
-  std::array<uint8_t, sizeof(EFI_GUID)> Data;
-  std::memcpy(Data.data(), &PlatformResetGuid, Data.size());
 
   const auto Type = static_cast<EFI_RESET_TYPE>(Case.Type);
   const Outcome Result =
-      Case.PlatformGuid ? CallResetSystem(Type, Data.size(), Data.data()) : CallResetSystem(Type);
+      Case.PlatformGuid ? CallResetSystemWithPlatformGuid(Type) : CallResetSystem(Type);
 
   EXPECT_EQ(Result, Case.Result);
   EXPECT_EQ(PostCodes(), Case.PostCodes);
@@ -144,93 +138,34 @@ TEST_P(CapsuleCourseTest, TakesTheCourseOfTheTypeAndCapsule) {
   EXPECT_EQ(P.machine.acpi.Gpe0Enable(), Case.Shutdown ? 0 : kGpe0EnablesBefore);
 }
 
-const Outcome kReset = Outcome::Stopped(sim::StopKind::ColdReset);
+// Bit 1 of the reset control as stored before the rising bit 2: set by the cold and the
+// platform's sequence, clear in the warm one.
+const Outcome kColdReset = Outcome::Stopped(sim::StopKind::ColdReset);
+const Outcome kWarmReset = Outcome::Stopped(sim::StopKind::WarmReset);
 const Outcome kOff = Outcome::Slept(5);
 const Outcome kReturned = Outcome::Returned();
 
-// The sleep state starts with the PM1_CNT write that sets SLP_EN, so the POST code written
-// after that write (0x53, 0x05) never shows on the simulated machine.
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     , CapsuleCourseTest,
     ::testing::Values(
-        CourseCase{"WarmPending", 1, false, true, false, kOff, {}, {}, 1, false, false},
-        CourseCase{"WarmNotPending",
-                   1,
-                   false,
-                   false,
-                   false,
-                   kReset,
-                   {0x01},
-                   {0xA1, 0xA7},
-                   3,
-                   false,
-                   false},
-        CourseCase{"WarmPendingAtTheLastTest",
-                   1,
-                   false,
-                   false,
-                   true,
-                   kReturned,
-                   {0x01, 0x75},
-                   {},
-                   3,
-                   false,
-                   false},
-        CourseCase{"FallbackNotPending",
-                   3,
-                   false,
-                   false,
-                   false,
-                   kReset,
-                   {0x03},
-                   {0xA1, 0xA7},
-                   3,
-                   false,
-                   false},
-        CourseCase{
-            "FallbackPending", 3, false, true, false, kReturned, {0x03, 0x75}, {}, 3, false, false},
+        //         name                        type guid   pend.  late   outcome     POST codes    0xCF9 writes  probes caps.off plain off
+        CourseCase{"WarmPending",              1,   false, true,  false, kOff,       {0x53},       {},           1,     false,   false},
+        CourseCase{"WarmNotPending",           1,   false, false, false, kWarmReset, {0x01},       {0xA1, 0xA7}, 3,     false,   false},
+        CourseCase{"WarmPendingAtTheLastTest", 1,   false, false, true,  kReturned,  {0x01, 0x75}, {},           3,     false,   false},
+        CourseCase{"FallbackNotPending",       3,   false, false, false, kWarmReset, {0x03},       {0xA1, 0xA7}, 3,     false,   false},
+        CourseCase{"FallbackPending",          3,   false, true,  false, kReturned,  {0x03, 0x75}, {},           3,     false,   false},
         // The hook switches off before ResetPostCodeHook runs.
-        CourseCase{"ShutdownPending", 2, false, true, false, kOff, {}, {}, 2, true, false},
-        CourseCase{"ShutdownNotPending", 2, false, false, false, kOff, {0x02}, {}, 2, false, true},
-        CourseCase{
-            "ColdPending", 0, false, true, false, kReset, {0x00}, {0xA3, 0xA7}, 2, false, false},
-        CourseCase{"ColdNotPending",
-                   0,
-                   false,
-                   false,
-                   false,
-                   kReset,
-                   {0x00},
-                   {0xA3, 0xA7},
-                   2,
-                   false,
-                   false},
-        CourseCase{"PlatformGuidPending",
-                   3,
-                   true,
-                   true,
-                   false,
-                   kReset,
-                   {0x03},
-                   {0x02, 0x06},
-                   2,
-                   false,
-                   false},
-        CourseCase{"PlatformGuidNotPending",
-                   3,
-                   true,
-                   false,
-                   false,
-                   kReset,
-                   {0x03},
-                   {0x02, 0x06},
-                   2,
-                   false,
-                   false},
-        CourseCase{"Type7Pending", 7, false, true, false, kReturned, {0x07}, {}, 2, false, false},
-        CourseCase{
-            "Type7NotPending", 7, false, false, false, kReturned, {0x07}, {}, 2, false, false}),
+        CourseCase{"ShutdownPending",          2,   false, true,  false, kOff,       {0x05},       {},           2,     true,    false},
+        CourseCase{"ShutdownNotPending",       2,   false, false, false, kOff,       {0x02, 0x05}, {},           2,     false,   true},
+        CourseCase{"ColdPending",              0,   false, true,  false, kColdReset, {0x00},       {0xA3, 0xA7}, 2,     false,   false},
+        CourseCase{"ColdNotPending",           0,   false, false, false, kColdReset, {0x00},       {0xA3, 0xA7}, 2,     false,   false},
+        CourseCase{"PlatformGuidPending",      3,   true,  true,  false, kColdReset, {0x03},       {0x02, 0x06}, 2,     false,   false},
+        CourseCase{"PlatformGuidNotPending",   3,   true,  false, false, kColdReset, {0x03},       {0x02, 0x06}, 2,     false,   false},
+        CourseCase{"Type7Pending",             7,   false, true,  false, kReturned,  {0x07},       {},           2,     false,   false},
+        CourseCase{"Type7NotPending",          7,   false, false, false, kReturned,  {0x07},       {},           2,     false,   false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+// clang-format on
 
 TEST_F(ResetTest, AWarmResetWithACapsulePendingSwitchesOffThroughTheFixedPm1Control) {
   MakeCapsulePending();
@@ -240,7 +175,8 @@ TEST_F(ResetTest, AWarmResetWithACapsulePendingSwitchesOffThroughTheFixedPm1Cont
   EXPECT_EQ(CallResetSystem(EfiResetWarm), Outcome::Slept(5));
 
   EXPECT_EQ(sim::TraceMismatch(P.machine.trace.Records(),
-                               {sim::R32(PM1_CNT_PORT, 0x0801), sim::W32(PM1_CNT_PORT, 0x3401)}),
+                               {sim::R32(PM1_CNT_PORT, 0x0801), sim::W32(PM1_CNT_PORT, 0x3401),
+                                sim::W8(0x80, 0x53), sim::Cpu(sim::CpuOp::DeadLoop)}),
             "");
 }
 

@@ -24,7 +24,8 @@ TEST_F(ResetTest, CapsuleShutdownWithTheStatusAlreadyClear) {
     Expected.push_back(sim::W8(IO_DELAY_PORT, static_cast<uint8_t>(Byte)));
   }
   Expected.insert(Expected.end(), {sim::R16(PM1_STS_PORT, 0x0000), sim::R16(PM1_CNT_PORT, 0x0801),
-                                   sim::W16(PM1_CNT_PORT, 0x3401)});
+                                   sim::W16(PM1_CNT_PORT, 0x3401), sim::W8(POST_CODE_PORT, 0x05),
+                                   sim::Cpu(sim::CpuOp::DeadLoop)});
   EXPECT_EQ(sim::TraceMismatch(P.machine.trace.Records(), Expected), "");
 }
 

@@ -1,8 +1,10 @@
 #include "tests/reset/reset_fixture.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "reset/capsule_pending.h"
+#include "reset/reset_system.h"
 
 namespace reset_test {
 
@@ -15,6 +17,12 @@ void PrintTo(const Outcome& O, std::ostream* Out) {
   if (*O.Stop == sim::StopKind::Sleep) {
     *Out << " S" << int{O.SleepType};
   }
+}
+
+std::array<uint8_t, sizeof(EFI_GUID)> PlatformResetGuidBytes() {
+  std::array<uint8_t, sizeof(EFI_GUID)> Bytes;
+  std::memcpy(Bytes.data(), &PlatformResetGuid, Bytes.size());
+  return Bytes;
 }
 
 Outcome RunUntilStopped(const std::function<void()>& Body) {
@@ -36,6 +44,11 @@ void ResetTest::StartDriver() {
 Outcome ResetTest::CallResetSystem(EFI_RESET_TYPE Type, UINTN DataSize, void* Data) {
   EFI_RUNTIME_SERVICES* Runtime = P.Runtime();
   return RunUntilStopped([&] { Runtime->ResetSystem(Type, EFI_SUCCESS, DataSize, Data); });
+}
+
+Outcome ResetTest::CallResetSystemWithPlatformGuid(EFI_RESET_TYPE Type) {
+  std::array<uint8_t, sizeof(EFI_GUID)> Data = PlatformResetGuidBytes();
+  return CallResetSystem(Type, Data.size(), Data.data());
 }
 
 void ResetTest::MakeCapsulePending() {

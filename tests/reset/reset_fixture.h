@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -30,6 +31,13 @@ struct Outcome {
 };
 void PrintTo(const Outcome& O, std::ostream* Out);
 
+// The reset control port before a reset: bit 2 set, so the first write must clear it for the
+// edge to come from the driver; bits 1 and 3 clear and the others set, so that kept and chosen
+// bits can be told apart.
+inline constexpr uint8_t kResetControlBefore = 0xA5;
+
+std::array<uint8_t, sizeof(EFI_GUID)> PlatformResetGuidBytes();
+
 // Runs Body; a PlatformStopped ends it as the hardware would. Anything else thrown (a budget
 // exceeded, a firmware misuse) fails the test.
 Outcome RunUntilStopped(const std::function<void()>& Body);
@@ -44,6 +52,8 @@ protected:
 
   // ResetSystem through the runtime table the caller would use now.
   Outcome CallResetSystem(EFI_RESET_TYPE Type, UINTN DataSize = 0, void* Data = nullptr);
+  // With ResetData holding exactly PlatformResetGuid.
+  Outcome CallResetSystemWithPlatformGuid(EFI_RESET_TYPE Type);
 
   void MakeCapsulePending();
 

@@ -20,16 +20,6 @@ using sim::W16;
 using sim::W32;
 using sim::W8;
 
-// Bit 2 set, so the first write must clear it for the edge to come from the driver; bits 1 and
-// 3 clear and the others set, so that kept and chosen bits can be told apart.
-constexpr uint8_t kResetControlBefore = 0xA5;
-
-std::array<uint8_t, sizeof(EFI_GUID)> PlatformGuidBytes() {
-  std::array<uint8_t, sizeof(EFI_GUID)> Bytes;
-  std::memcpy(Bytes.data(), &PlatformResetGuid, Bytes.size());
-  return Bytes;
-}
-
 struct SequenceCase {
   const char* Name;
   EFI_RESET_TYPE Type;
@@ -53,10 +43,9 @@ TEST_P(ResetSequenceTest, WritesTheResetControlInOrder) {
   P.machine.reset.Poke(kResetControlBefore);
   P.machine.pm.Poke(PM_RESET_CONTROL, Case.Pm10Before);
   FullResetEnabled = Case.FullReset;
-  std::array<uint8_t, sizeof(EFI_GUID)> Data = PlatformGuidBytes();
 
-  const Outcome Result = Case.PlatformGuid ? CallResetSystem(Case.Type, Data.size(), Data.data())
-                                           : CallResetSystem(Case.Type);
+  const Outcome Result =
+      Case.PlatformGuid ? CallResetSystemWithPlatformGuid(Case.Type) : CallResetSystem(Case.Type);
 
   EXPECT_EQ(Result, Outcome::Stopped(Case.Stop));
   EXPECT_EQ(sim::TraceMismatch(PortAccesses({RESET_CONTROL_PORT, PM_INDEX_PORT, PM_DATA_PORT}),
@@ -95,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                      0x41,
                      {R8(0xCF9, 0xA5), W8(0xCF9, 0xA1), W8(0xCF9, 0xA7)},
                      0x41,
-                     sim::StopKind::ColdReset},
+                     sim::StopKind::WarmReset},
         // Fixed values, without reading the port first.
         SequenceCase{"PlatformSpecific",
                      EfiResetPlatformSpecific,
@@ -128,7 +117,7 @@ TEST_P(PlatformResetGuidTest, ChoosesThePlatformSequenceOnlyForTheGuidAtTheStart
   const GuidCase& Case = GetParam();
   P.machine.reset.Poke(kResetControlBefore);
   std::array<uint8_t, 48> Buffer{};
-  std::array<uint8_t, sizeof(EFI_GUID)> Guid = PlatformGuidBytes();
+  std::array<uint8_t, sizeof(EFI_GUID)> Guid = PlatformResetGuidBytes();
   if (Case.AlteredGuid) {
     Guid.back() ^= 0x01;
   }
@@ -136,7 +125,8 @@ TEST_P(PlatformResetGuidTest, ChoosesThePlatformSequenceOnlyForTheGuidAtTheStart
   void* Data = Case.NullData ? nullptr : Buffer.data() + Case.PointerOffset;
 
   EXPECT_EQ(CallResetSystem(EfiResetPlatformSpecific, Case.DataSize, Data),
-            Outcome::Stopped(sim::StopKind::ColdReset));
+            Outcome::Stopped(Case.PlatformSequence ? sim::StopKind::ColdReset
+                                                   : sim::StopKind::WarmReset));
 
   // The platform sequence writes fixed values; the warm one keeps the port's other bits.
   const std::vector<uint32_t> Expected =
@@ -178,7 +168,7 @@ TEST_F(ResetTest, ShutdownTakesThePm1AndGpe0BlocksFromThePmRegisters) {
                 {W8(0x80, 0x02), W8(0xCD6, 0x68), R8(0xCD7, 0x40), W8(0xCD6, 0x69), R8(0xCD7, 0x09),
                  W32(0x944, 0), W8(0xCD6, 0x60), R8(0xCD7, 0x00), W8(0xCD6, 0x61), R8(0xCD7, 0x09),
                  W16(0x900, 0x8100), W8(0xCD6, 0x62), R8(0xCD7, 0x04), W8(0xCD6, 0x63),
-                 R8(0xCD7, 0x09), R16(0x904, 0x0801), W16(0x904, 0x3401)}),
+                 R8(0xCD7, 0x09), R16(0x904, 0x0801), W16(0x904, 0x3401), W8(0x80, 0x05)}),
             "");
   EXPECT_EQ(P.machine.acpi.Gpe0Enable(), 0u);
   EXPECT_EQ(P.machine.acpi.Pm1Status() & (PM1_STS_WAK | PM1_STS_PWRBTN), 0);
