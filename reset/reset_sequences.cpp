@@ -18,7 +18,7 @@ UINT8 ResetControlWithoutKind() {
   return IoRead8(RESET_CONTROL_PORT) & static_cast<UINT8>(~RESET_CONTROL_KIND_MASK);
 }
 
-// The first write sets the kind with bit 2 clear; the repeated writes raise bit 2, and the
+// The first write stores the kind with bit 2 clear; the repeated writes raise bit 2, and the
 // edge starts the reset. There is no bound: the loop ends when the platform resets.
 [[noreturn]] void StartReset(UINT8 Control) {
   IoWrite8(RESET_CONTROL_PORT, Control);

@@ -1,6 +1,6 @@
 // The register sequence of each reset type, through the reset control port and the ACPI PM1
-// registers. A rising bit 2 on the reset control port starts a reset; bits 1 and 3 at that
-// moment choose its kind.
+// registers. A rising bit 2 on the reset control port starts a reset of the kind that bits 1
+// and 3 were set to by the write before it.
 #pragma once
 
 // System reset with bit 1 of PM register 0x10 set; a full reset while FullResetEnabled.
