@@ -22,6 +22,7 @@ constexpr UINT32 POWER_STATUS_MAX_CLEARS = 1024;
 // means the button is held, and the power-off goes ahead: a held button switches the platform
 // off by itself after a few seconds anyway.
 constexpr UINT32 POWER_BUTTON_MAX_PASSES = 1024;
+// One pass of the delay: every byte value once, 0 to 255.
 constexpr UINT32 IO_DELAY_WRITES = 256;
 
 void ClearWindowPowerStatus() {

@@ -120,6 +120,7 @@ void PrepareCapsuleSleep() {
   // S3 chosen but not entered: SLP_EN goes back as it was read.
   IoWrite32(PM1_CNT_PORT, WithSleepType(Pm1Cnt, SLEEP_TYPE_S3));
 
+  // Bounded by the list's null terminator; the list is fixed when the driver is built.
   for (const PRE_SLEEP_HOOK* Hook = PreSleepHookList; *Hook != nullptr; ++Hook) {
     (*Hook)();
   }

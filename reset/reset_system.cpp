@@ -42,6 +42,7 @@ void EFIAPI ResetSystem(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN 
     NotifyResetSystemGroup();
   }
 
+  // Bounded by the list's null terminator; the list is fixed when the driver is built.
   for (const RESET_HOOK* Hook = ResetHookList; *Hook != nullptr; ++Hook) {
     (*Hook)(ResetType, ResetStatus, DataSize, ResetData);
   }
