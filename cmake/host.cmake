@@ -2,6 +2,9 @@
 # chipset-sim.
 target_include_directories(driver_objects PUBLIC ${PROJECT_SOURCE_DIR}/sim/backend)
 
+# Host code (simulator, tools, tests) is held to the same warnings as the driver.
+add_compile_options(-Wall -Wextra $<$<BOOL:${CHIPSET_WARNINGS_AS_ERRORS}>:-Werror>)
+
 option(CHIPSET_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(CHIPSET_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
