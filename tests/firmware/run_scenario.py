@@ -5,9 +5,13 @@ lists them all (run_scenario.py --list)."""
 import sys
 
 from harness.scenario import main
-from scenarios import conformance, load, reset, shell_time
+from scenarios import boot_manager, conformance, load, reset, shell_time
 
-SCENARIOS = {**conformance.SCENARIOS, **load.SCENARIOS, **reset.SCENARIOS, **shell_time.SCENARIOS}
+SCENARIOS = {
+    name: scenario
+    for module in (boot_manager, conformance, load, reset, shell_time)
+    for name, scenario in module.SCENARIOS.items()
+}
 
 if __name__ == "__main__":
     sys.exit(main(SCENARIOS))

@@ -125,10 +125,12 @@ class Boot:
         self.vars_file = vars_file
         self.timeout = timeout
 
-    def run(self, script, stop_when=None, linger=0.0):
+    def run(self, script, stop_when=None, linger=0.0, skip_countdown=True):
         """Boots and runs `script` (a ShellScript, or None to stay at the prompt, ended only
         by a reset, `stop_when` or the bound). `stop_when(console, post_codes)` ends the run
-        once it holds and `linger` seconds have passed without QEMU exiting."""
+        once it holds and `linger` seconds have passed without QEMU exiting. With the driver
+        loaded before the shell, the console must not be sent a key (`skip_countdown` False):
+        the serial input then stalls on the driver's Metronome, which never ticks in QEMU."""
         require_firmware()
         self.log_dir.mkdir(parents=True, exist_ok=True)
         console_log = self.log_dir / f"{self.name}.console.log"
@@ -149,14 +151,14 @@ class Boot:
                 process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=out,
                                            stderr=err, start_new_session=True)
                 ended, seconds = self._watch(process, console_log, post_log, script,
-                                             stop_when, linger)
+                                             stop_when, linger, skip_countdown)
         console = plain_text(console_log.read_bytes().decode("utf-8", "replace"))
         return Result(ended, process.returncode, seconds, console, post_log.read_bytes(),
                       self.log_dir)
 
-    def _watch(self, process, console_log, post_log, script, stop_when, linger):
+    def _watch(self, process, console_log, post_log, script, stop_when, linger, skip_countdown):
         start = time.monotonic()
-        key_sent = False
+        key_sent = not skip_countdown
         held_since = None
         while True:
             now = time.monotonic() - start

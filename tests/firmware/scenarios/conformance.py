@@ -13,8 +13,12 @@ def run_application(script):
     return script.run(r"fs0:\Conformance.efi")
 
 
-def check_application(context, result, step):
-    output = result.output_of(step) or ""
+def finished(console, post_codes):
+    """For Boot.run's stop_when: the application has printed its summary."""
+    return SUMMARY.search(console) is not None
+
+
+def check_application(context, result, output):
     for failure in re.findall(r"^FAIL .*$", output, re.M):
         context.check(False, failure)
     summary = SUMMARY.search(output)
@@ -31,7 +35,7 @@ def after_shell_load(context):
     result = context.boot(with_conformance=True).run(script)
     context.check_ended(result, "finished")
     check_loaded(context, result, load)
-    check_application(context, result, step)
+    check_application(context, result, result.output_of(step) or "")
 
 
 SCENARIOS = {"conformance.after_shell_load": after_shell_load}
