@@ -57,7 +57,8 @@ def main():
         if not vars_file.exists():
             ovmf.fresh_vars(vars_file)
         post_log = args.post_log.resolve()
-        print(GREETING.format(image=args.image, image_name=args.image.name, rtc_guid=RTC_VARIABLE_GUID, post_log=post_log))
+        print(GREETING.format(image=args.image, image_name=args.image.name,
+                              rtc_guid=RTC_VARIABLE_GUID, post_log=post_log), flush=True)
         return subprocess.run(ovmf.qemu_command(fs, vars_file, post_log)).returncode
 
 
