@@ -108,8 +108,8 @@ TEST_F(GetTimeTest, SecondsWrapDuringTheReadsTakesTheSecondPass) {
 }
 
 // An update, or a stall of the processor longer than a second, falls before each register
-// read in turn, from one and from two seconds before midnight on 31 December: whatever GetTime
-// returns is a time the clock held during the call.
+// read in turn, from one and from two seconds before midnight on 31 December, and from the last
+// second of a century: whatever GetTime returns is a time the clock held during the call.
 struct StallCase {
   const char* Name;
   uint64_t Stall; // 0: until the next update ends
@@ -142,11 +142,15 @@ INSTANTIATE_TEST_SUITE_P(
                                      StallCase{"OneAndAHalfSeconds", 1500 * sim::kMillisecond},
                                      StallCase{"TwoAndAHalfSeconds", 2500 * sim::kMillisecond}),
                      testing::Range(0, MaxGetTimeReads),
-                     testing::Values(At(2023, 12, 31, 23, 59, 58), At(2023, 12, 31, 23, 59, 59))),
+                     testing::Values(At(2023, 12, 31, 23, 59, 58), At(2023, 12, 31, 23, 59, 59),
+                                     At(2099, 12, 31, 23, 59, 59))),
     [](const auto& Info) {
+      const auto Start = std::get<2>(Info.param);
+      const auto Year = int(std::chrono::year_month_day(
+                                std::chrono::floor<std::chrono::days>(Start)).year());
       return std::string(std::get<0>(Info.param).Name) + "BeforeRead" +
-             std::to_string(std::get<1>(Info.param)) + "From" +
-             std::to_string(std::get<2>(Info.param).time_since_epoch().count() % 60);
+             std::to_string(std::get<1>(Info.param)) + "From" + std::to_string(Year) + "At" +
+             std::to_string(Start.time_since_epoch().count() % 60);
     });
 
 // The update that never ends: 0xFFFFF re-reads of status A, then the status registers are
