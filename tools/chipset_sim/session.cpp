@@ -49,7 +49,7 @@ std::string ClockText(const std::optional<std::chrono::sys_seconds>& Time) {
   const auto Day = std::chrono::floor<std::chrono::days>(*Time);
   const std::chrono::year_month_day Date(Day);
   const std::chrono::hh_mm_ss Clock(*Time - Day);
-  char Text[32];
+  char Text[64];
   std::snprintf(Text, sizeof Text, "%04d-%02u-%02u %02lld:%02lld:%02lld", int(Date.year()),
                 unsigned(Date.month()), unsigned(Date.day()),
                 static_cast<long long>(Clock.hours().count()),
