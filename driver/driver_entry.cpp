@@ -2,6 +2,7 @@
 
 #include "driver/driver_state.h"
 #include "driver/runtime_transition.h"
+#include "driver/service_withdrawal.h"
 #include "driver/status_code.h"
 #include "metronome/metronome_protocol.h"
 #include "platform/chipset_io.h"
@@ -42,9 +43,11 @@ void RunStartupSequence(EFI_HANDLE, EFI_SYSTEM_TABLE* SystemTable) {
 
   // Created before the RuntimeServices conversion's event, so that it runs first at the
   // switch to virtual addresses.
-  EFI_EVENT Event;
-  CreateGroupEvent(TPL_NOTIFY, ConvertChipsetMmioBase, EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE,
-                   &Event);
+  EFI_EVENT Event = nullptr;
+  if (!EFI_ERROR(CreateGroupEvent(TPL_NOTIFY, ConvertChipsetMmioBase,
+                                  EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE, &Event))) {
+    Installation.ChipsetMmioBaseConversion = Event;
+  }
 
   FullResetEnabled = FALSE;
 
@@ -58,6 +61,11 @@ EFI_STATUS InstallDriverServices(EFI_HANDLE ImageHandle) {
 
   // Filled before the Reset and Real Time Clock architectural protocols are installed: their
   // installation tells the core that these slots are ready and the table's checksum is due.
+  Installation.ResetSystem = RuntimeServices->ResetSystem;
+  Installation.GetTime = RuntimeServices->GetTime;
+  Installation.SetTime = RuntimeServices->SetTime;
+  Installation.GetWakeupTime = RuntimeServices->GetWakeupTime;
+  Installation.SetWakeupTime = RuntimeServices->SetWakeupTime;
   RuntimeServices->ResetSystem = ResetSystem;
   RuntimeServices->GetTime = GetTime;
   RuntimeServices->SetTime = SetTime;
@@ -66,31 +74,49 @@ EFI_STATUS InstallDriverServices(EFI_HANDLE ImageHandle) {
 
   EFI_GUID MetronomeGuid = EFI_METRONOME_ARCH_PROTOCOL_GUID;
   EFI_HANDLE MetronomeHandle = ImageHandle;
-  BootServices->InstallProtocolInterface(&MetronomeHandle, &MetronomeGuid, EFI_NATIVE_INTERFACE,
-                                         &MetronomeProtocol);
+  if (!EFI_ERROR(BootServices->InstallProtocolInterface(&MetronomeHandle, &MetronomeGuid,
+                                                        EFI_NATIVE_INTERFACE,
+                                                        &MetronomeProtocol))) {
+    Installation.MetronomeInstalled = TRUE;
+  }
 
-  EFI_EVENT Event;
-  CreateGroupEvent(TPL_NOTIFY, ConvertRuntimeServices, EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE,
-                   &Event);
+  EFI_EVENT Event = nullptr;
+  if (!EFI_ERROR(CreateGroupEvent(TPL_NOTIFY, ConvertRuntimeServices,
+                                  EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE, &Event))) {
+    Installation.RuntimeServicesConversion = Event;
+  }
 
   EFI_GUID ResetGuid = EFI_RESET_ARCH_PROTOCOL_GUID;
   EFI_HANDLE NewHandle = nullptr;
-  BootServices->InstallProtocolInterface(&NewHandle, &ResetGuid, EFI_NATIVE_INTERFACE, nullptr);
+  if (!EFI_ERROR(BootServices->InstallProtocolInterface(&NewHandle, &ResetGuid,
+                                                        EFI_NATIVE_INTERFACE, nullptr))) {
+    Installation.ResetHandle = NewHandle;
+  }
 
   if (EFI_ERROR(CreateGroupEvent(TPL_CALLBACK, EmptyNotify, EFI_EVENT_GROUP_RESET_SYSTEM,
                                  &ResetSystemEvent))) {
+    // Whatever the failed call left there is no event.
+    ResetSystemEvent = nullptr;
     AfterExitBootServices = 1;
   }
+  Event = nullptr;
   if (EFI_ERROR(BootServices->CreateEvent(EVT_SIGNAL_EXIT_BOOT_SERVICES, TPL_CALLBACK,
                                           OnExitBootServices, nullptr, &Event))) {
     AfterExitBootServices = 1;
+  } else {
+    Installation.ExitBootServicesNotification = Event;
   }
 
   ClearRtcInterruptFlags();
 
   EFI_GUID RtcGuid = EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID;
   NewHandle = nullptr;
-  return BootServices->InstallMultipleProtocolInterfaces(&NewHandle, &RtcGuid, nullptr, nullptr);
+  const EFI_STATUS Status =
+      BootServices->InstallMultipleProtocolInterfaces(&NewHandle, &RtcGuid, nullptr, nullptr);
+  if (EFI_ERROR(Status)) {
+    WithdrawDriverServices(ImageHandle);
+  }
+  return Status;
 }
 
 extern "C" EFI_STATUS EFIAPI DriverEntryPoint(EFI_HANDLE ImageHandle,

@@ -137,6 +137,17 @@ EFI_STATUS EFIAPI InstallProtocolInterface(EFI_HANDLE* Handle, EFI_GUID* Protoco
   return Call.Return(Status);
 }
 
+EFI_STATUS EFIAPI UninstallProtocolInterface(EFI_HANDLE Handle, EFI_GUID* Protocol,
+                                             void* Interface) {
+  ServiceCall Call("UninstallProtocolInterface",
+                   {Address(Handle), Address(Protocol), Address(Interface)}, Protocol);
+  Call.RequireBootServices();
+  if (Protocol == nullptr) {
+    return Call.Return(EFI_INVALID_PARAMETER);
+  }
+  return Call.Return(Call.Fw().Protocols().Uninstall(Handle, *Protocol, Interface));
+}
+
 using ProtocolPairs = std::vector<std::pair<EFI_GUID*, void*>>;
 
 EFI_STATUS InstallPairs(Firmware& Fw, EFI_HANDLE* Handle, const ProtocolPairs& Pairs) {
@@ -243,6 +254,7 @@ void FillBootServices(EFI_BOOT_SERVICES& Table) {
   Table.SignalEvent = SignalEvent;
   Table.CloseEvent = CloseEvent;
   Table.InstallProtocolInterface = InstallProtocolInterface;
+  Table.UninstallProtocolInterface = UninstallProtocolInterface;
   Table.HandleProtocol = HandleProtocol;
   Table.LocateProtocol = LocateProtocol;
   Table.InstallMultipleProtocolInterfaces = InstallMultipleProtocolInterfaces;
@@ -258,7 +270,6 @@ void FillBootServices(EFI_BOOT_SERVICES& Table) {
   SIM_MISUSE_SLOT(Table, WaitForEvent, Unexpected);
   SIM_MISUSE_SLOT(Table, CheckEvent, Unexpected);
   SIM_MISUSE_SLOT(Table, ReinstallProtocolInterface, Unexpected);
-  SIM_MISUSE_SLOT(Table, UninstallProtocolInterface, Unexpected);
   SIM_MISUSE_SLOT(Table, RegisterProtocolNotify, Unexpected);
   SIM_MISUSE_SLOT(Table, LocateHandle, Unexpected);
   SIM_MISUSE_SLOT(Table, LocateDevicePath, Unexpected);

@@ -129,8 +129,8 @@ TEST_P(StartupFailure, DecidesTheEntryStatusAndTheFlagAsDocumented) {
 
   EXPECT_EQ(P.StartDriver(), Case.EntryStatus);
   EXPECT_EQ(AfterExitBootServices, Case.AfterExitBootServices);
-  // Every later step still ran: the five slots are written whatever failed.
-  EXPECT_EQ(P.Runtime()->SetWakeupTime, &SetWakeupTime);
+  // A failure on the way does not stop the later steps: the last one still ran.
+  EXPECT_EQ(P.firmware.Log().Count("InstallMultipleProtocolInterfaces"), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -149,6 +149,56 @@ INSTANTIATE_TEST_SUITE_P(
         FailedCall{"ExitBootServicesEvent", FirmwareService::CreateEvent, sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES,
                    EFI_SUCCESS, 1}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The firmware unloads an image whose entry fails; nothing it keeps may point into the image
+// afterwards, so the entry takes back its slots, protocols and events.
+TEST(FailedEntry, TakesBackEverythingThatPointsIntoTheImage) {
+  sim::Platform P;
+  const EFI_RUNTIME_SERVICES Before = *P.Runtime();
+  P.firmware.Faults().Fail(FirmwareService::InstallMultipleProtocolInterfaces,
+                           EFI_OUT_OF_RESOURCES, EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID);
+  ASSERT_EQ(P.StartDriver(), EFI_OUT_OF_RESOURCES);
+
+  const EFI_RUNTIME_SERVICES& After = *P.Runtime();
+  EXPECT_EQ(After.ResetSystem, Before.ResetSystem);
+  EXPECT_EQ(After.GetTime, Before.GetTime);
+  EXPECT_EQ(After.SetTime, Before.SetTime);
+  EXPECT_EQ(After.GetWakeupTime, Before.GetWakeupTime);
+  EXPECT_EQ(After.SetWakeupTime, Before.SetWakeupTime);
+  EFI_RUNTIME_SERVICES Copy = After;
+  Copy.Hdr.CRC32 = 0;
+  UINT32 Crc = 0;
+  P.firmware.SystemTable()->BootServices->CalculateCrc32(&Copy, Copy.Hdr.HeaderSize, &Crc);
+  EXPECT_EQ(After.Hdr.CRC32, Crc);
+
+  for (const EFI_GUID& Protocol : {EFI_METRONOME_ARCH_PROTOCOL_GUID, EFI_RESET_ARCH_PROTOCOL_GUID,
+                                   EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID}) {
+    EXPECT_TRUE(P.firmware.Protocols().HandlesWith(Protocol).empty()) << sim::GuidText(Protocol);
+  }
+  for (const sim::Event* E : P.firmware.Events().All()) {
+    EXPECT_TRUE(E->Closed) << "event " << E->Serial << " left open";
+  }
+  EXPECT_EQ(ResetSystemEvent, nullptr);
+
+  // No notification of the driver runs at the operating system's transitions.
+  P.firmware.ExitBootServices();
+  ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
+  EXPECT_EQ(P.firmware.Log().Count("ConvertPointer"), 0u);
+  EXPECT_EQ(AfterExitBootServices, 0);
+}
+
+TEST(FailedEntry, TakesBackOnlyWhatItPutInPlace) {
+  sim::Platform P;
+  P.firmware.Faults().Fail(FirmwareService::InstallMultipleProtocolInterfaces,
+                           EFI_OUT_OF_RESOURCES, EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID);
+  P.firmware.Faults().Fail(FirmwareService::InstallProtocolInterface, EFI_OUT_OF_RESOURCES,
+                           EFI_RESET_ARCH_PROTOCOL_GUID);
+  P.firmware.Faults().Fail(FirmwareService::CreateEventEx, EFI_OUT_OF_RESOURCES,
+                           EFI_EVENT_GROUP_RESET_SYSTEM);
+  ASSERT_EQ(P.StartDriver(), EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(P.firmware.Log().Count("UninstallProtocolInterface"), 1u); // the Metronome's
+  EXPECT_EQ(P.firmware.Log().Count("CloseEvent"), 3u);                  // E1, E2, E4
+}
 
 // Reading status register C clears the clock's pending flags; the index keeps the NMI mask
 // bit as the index port reads back, and interrupts are not masked for it.

@@ -1,0 +1,46 @@
+#include "driver/service_withdrawal.h"
+
+#include "driver/driver_state.h"
+#include "metronome/metronome_protocol.h"
+#include "platform/uefi/metronome_arch_protocol.h"
+#include "platform/uefi/reset_arch_protocol.h"
+
+DRIVER_INSTALLATION Installation = {};
+
+namespace {
+
+void CloseIfCreated(EFI_EVENT* Event) {
+  if (*Event != nullptr) {
+    BootServices->CloseEvent(*Event);
+    *Event = nullptr;
+  }
+}
+
+} // namespace
+
+void WithdrawDriverServices(EFI_HANDLE ImageHandle) {
+  RuntimeServices->ResetSystem = Installation.ResetSystem;
+  RuntimeServices->GetTime = Installation.GetTime;
+  RuntimeServices->SetTime = Installation.SetTime;
+  RuntimeServices->GetWakeupTime = Installation.GetWakeupTime;
+  RuntimeServices->SetWakeupTime = Installation.SetWakeupTime;
+  // The core recomputed the checksum over the driver's slots when the Reset protocol came;
+  // without the Real Time Clock protocol it will not again, so the driver does it.
+  RuntimeServices->Hdr.CRC32 = 0;
+  BootServices->CalculateCrc32(RuntimeServices, RuntimeServices->Hdr.HeaderSize,
+                               &RuntimeServices->Hdr.CRC32);
+
+  if (Installation.MetronomeInstalled == TRUE) {
+    EFI_GUID MetronomeGuid = EFI_METRONOME_ARCH_PROTOCOL_GUID;
+    BootServices->UninstallProtocolInterface(ImageHandle, &MetronomeGuid, &MetronomeProtocol);
+  }
+  if (Installation.ResetHandle != nullptr) {
+    EFI_GUID ResetGuid = EFI_RESET_ARCH_PROTOCOL_GUID;
+    BootServices->UninstallProtocolInterface(Installation.ResetHandle, &ResetGuid, nullptr);
+  }
+
+  CloseIfCreated(&Installation.ChipsetMmioBaseConversion);
+  CloseIfCreated(&Installation.RuntimeServicesConversion);
+  CloseIfCreated(&ResetSystemEvent);
+  CloseIfCreated(&Installation.ExitBootServicesNotification);
+}
