@@ -18,3 +18,6 @@ target_link_options(ChipsetRuntimeDxe PRIVATE
 
 # The firmware tests' conformance application, built with the same toolchain.
 add_subdirectory(tests/firmware/conformance ${CMAKE_BINARY_DIR}/conformance)
+
+# The operating-system tests' correction of the memory attributes table, same toolchain.
+add_subdirectory(tests/os/runtime_attributes ${CMAKE_BINARY_DIR}/runtime_attributes)

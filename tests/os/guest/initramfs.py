@@ -1,0 +1,67 @@
+"""The guest's initial RAM file system: a "newc" cpio archive, written here so that it can
+hold the console device node without privileges, with Debian's static busybox as every
+command, the efivarfs module and the init script beside this file."""
+
+import subprocess
+from pathlib import Path
+
+BUSYBOX = Path("/bin/busybox")
+INIT = Path(__file__).with_name("init")
+
+DIRECTORY = 0o040755
+EXECUTABLE = 0o100755
+REGULAR = 0o100644
+CHARACTER_DEVICE = 0o020600
+CONSOLE = (5, 1)  # the kernel opens /dev/console for init's standard streams
+
+DIRECTORIES = ["bin", "dev", "proc", "sbin", "sys", "usr", "usr/bin", "usr/sbin"]
+
+
+class BusyboxMissing(Exception):
+    """busybox-static is not installed."""
+
+
+def require_busybox():
+    """The guest has no libraries: its busybox must be the statically linked one."""
+    status = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "busybox-static"],
+                            capture_output=True, text=True).stdout
+    if "install ok installed" not in status or not BUSYBOX.is_file():
+        raise BusyboxMissing(f"no static {BUSYBOX}: Debian package busybox-static")
+
+
+def write_initramfs(path, efivarfs_module):
+    require_busybox()
+    archive = _Archive()
+    for directory in DIRECTORIES:
+        archive.add(directory, DIRECTORY)
+    archive.add("dev/console", CHARACTER_DEVICE, device=CONSOLE)
+    archive.add("bin/busybox", EXECUTABLE, BUSYBOX.read_bytes())
+    archive.add("init", EXECUTABLE, INIT.read_bytes())
+    archive.add("efivarfs.ko", REGULAR, Path(efivarfs_module).read_bytes())
+    Path(path).write_bytes(archive.close())
+    return Path(path)
+
+
+class _Archive:
+    def __init__(self):
+        self._data = bytearray()
+        self._inode = 0
+
+    def add(self, name, mode, content=b"", device=(0, 0)):
+        self._inode += 1
+        links = 2 if mode == DIRECTORY else 1
+        fields = [self._inode, mode, 0, 0, links, 0, len(content), 0, 0, *device,
+                  len(name) + 1, 0]
+        self._data += b"070701" + b"".join(b"%08X" % field for field in fields)
+        self._data += name.encode() + b"\0"
+        self._pad()
+        self._data += content
+        self._pad()
+
+    def close(self):
+        self.add("TRAILER!!!", 0)
+        return bytes(self._data)
+
+    def _pad(self):
+        self._data += b"\0" * (-len(self._data) % 4)
+

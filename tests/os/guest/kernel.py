@@ -1,0 +1,81 @@
+"""The guest's kernel: Debian's current amd64 kernel package, fetched once with apt and kept
+in the user's cache directory. Only the kernel and the efivarfs module are taken from it."""
+
+import fcntl
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+from pathlib import Path
+
+META_PACKAGE = "linux-image-amd64"
+CACHE = Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache")) / "chipset-os-tests"
+WANTED = ["./boot/vmlinuz-*", "*/kernel/fs/efivarfs/efivarfs.ko"]
+
+
+class KernelUnavailable(Exception):
+    """The kernel package cannot be named or fetched here."""
+
+
+class Kernel:
+    def __init__(self, directory):
+        self.image = directory / "vmlinuz"
+        self.efivarfs = directory / "efivarfs.ko"
+
+
+def current_package():
+    """The versioned kernel package the meta-package depends on now."""
+    listing = _run(["apt-cache", "depends", META_PACKAGE])
+    found = re.search(r"Depends: (linux-image-\S+)", listing)
+    if found is None:
+        raise KernelUnavailable(f"apt knows no {META_PACKAGE}; run apt-get update")
+    return found.group(1)
+
+
+def fetch_kernel():
+    """The kernel of the current package, downloaded and unpacked on first use. Scenarios run
+    in parallel: the first one fetches, the others wait for it on the cache's lock."""
+    package = current_package()
+    kernel = Kernel(CACHE / package)
+    CACHE.mkdir(parents=True, exist_ok=True)
+    with open(CACHE / ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if not (kernel.image.is_file() and kernel.efivarfs.is_file()):
+            _unpack(package, CACHE / package)
+    return kernel
+
+
+def _unpack(package, target):
+    with tempfile.TemporaryDirectory(dir=CACHE) as temp:
+        temp = Path(temp)
+        try:
+            _run(["apt-get", "download", "-q", package], cwd=temp)
+        except KernelUnavailable:
+            if os.geteuid() != 0:
+                raise
+            # The package lists may name a kernel the archive has since replaced.
+            _run(["apt-get", "update", "-qq"])
+            _run(["apt-get", "download", "-q", package], cwd=temp)
+        (deb,) = temp.glob("*.deb")
+        tree = temp / "tree"
+        tree.mkdir()
+        _run(["sh", "-c", 'dpkg-deb --fsys-tarfile "$0" | tar -x --wildcards "$@"', deb, *WANTED],
+             cwd=tree)
+        (image,) = tree.glob("boot/vmlinuz-*")
+        (module,) = tree.glob("lib/modules/*/kernel/fs/efivarfs/efivarfs.ko")
+        unpacked = temp / "unpacked"
+        unpacked.mkdir()
+        shutil.move(image, unpacked / "vmlinuz")
+        shutil.move(module, unpacked / "efivarfs.ko")
+        unpacked.rename(target)
+
+
+def _run(command, cwd=None):
+    try:
+        done = subprocess.run(command, cwd=cwd, capture_output=True, text=True)
+    except FileNotFoundError as missing:
+        raise KernelUnavailable(f"{command[0]} is not installed") from missing
+    if done.returncode != 0:
+        raise KernelUnavailable(f"{' '.join(map(str, command))} failed: {done.stderr.strip()}")
+    return done.stdout

@@ -1,0 +1,120 @@
+// A harness part of the operating-system tests, not of the driver. Run from the shell after
+// `load`, it rewrites the firmware's Memory Attributes Table so that the image providing
+// ResetSystem is described section by section (code read-only and executable, the rest not
+// executable), and reinstalls the table. The firmware describes only runtime images loaded
+// before the end of DXE; one loaded later from the shell sits in an entry that is wholly not
+// executable, and an OS that honours the table could not call the driver's code.
+#include "platform/uefi/uefi_system_table.h"
+#include "tests/firmware/conformance/console.h"
+#include "tests/firmware/conformance/loaded_image.h"
+#include "tests/os/runtime_attributes/table_split.h"
+
+namespace {
+
+// An image has a handful of sections; this leaves room for a gap before each.
+constexpr UINTN RegionCapacity = 32;
+
+bool SameGuid(const EFI_GUID& Left, const EFI_GUID& Right) {
+  const auto* L = reinterpret_cast<const UINT8*>(&Left);
+  const auto* R = reinterpret_cast<const UINT8*>(&Right);
+  for (UINTN I = 0; I < sizeof(EFI_GUID); ++I) {
+    if (L[I] != R[I]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+EFI_MEMORY_ATTRIBUTES_TABLE* FindAttributesTable(const EFI_SYSTEM_TABLE* Table) {
+  for (UINTN I = 0; I < Table->NumberOfTableEntries; ++I) {
+    if (SameGuid(Table->ConfigurationTable[I].VendorGuid, EFI_MEMORY_ATTRIBUTES_TABLE_GUID)) {
+      return static_cast<EFI_MEMORY_ATTRIBUTES_TABLE*>(Table->ConfigurationTable[I].VendorTable);
+    }
+  }
+  return nullptr;
+}
+
+// The loaded image whose pages hold Address.
+EFI_LOADED_IMAGE_PROTOCOL* ImageHolding(EFI_BOOT_SERVICES* BootServices, const void* Address) {
+  EFI_GUID LoadedImageGuid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
+  EFI_HANDLE* Handles = nullptr;
+  UINTN Count = 0;
+  if (EFI_ERROR(BootServices->LocateHandleBuffer(ByProtocol, &LoadedImageGuid, nullptr, &Count,
+                                                 &Handles))) {
+    return nullptr;
+  }
+  EFI_LOADED_IMAGE_PROTOCOL* Holder = nullptr;
+  const auto At = reinterpret_cast<UINTN>(Address);
+  for (UINTN I = 0; I < Count && Holder == nullptr; ++I) {
+    void* Interface = nullptr;
+    if (EFI_ERROR(BootServices->HandleProtocol(Handles[I], &LoadedImageGuid, &Interface))) {
+      continue;
+    }
+    auto* Image = static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(Interface);
+    const auto Base = reinterpret_cast<UINTN>(Image->ImageBase);
+    if (At >= Base && At - Base < Image->ImageSize) {
+      Holder = Image;
+    }
+  }
+  BootServices->FreePool(Handles);
+  return Holder;
+}
+
+EFI_STATUS Fail(const char* Reason) {
+  Line().Text("runtime-attributes: ").Text(Reason).Print();
+  return EFI_LOAD_ERROR;
+}
+
+void PrintRegion(const ImageRegion& Region) {
+  Line()
+      .Text("runtime-attributes:   ")
+      .Hex(Region.Start)
+      .Text(" pages ")
+      .Decimal(static_cast<INT64>(Region.Pages))
+      .Text(Region.Attribute & EFI_MEMORY_RO ? " read-only" : " writable")
+      .Text(Region.Attribute & EFI_MEMORY_XP ? " no-execute" : " executable")
+      .Print();
+}
+
+} // namespace
+
+extern "C" EFI_STATUS EFIAPI RuntimeAttributesMain(EFI_HANDLE, EFI_SYSTEM_TABLE* Table) {
+  UseConsole(Table);
+  EFI_BOOT_SERVICES* BootServices = Table->BootServices;
+
+  const EFI_LOADED_IMAGE_PROTOCOL* Image = ImageHolding(
+      BootServices, reinterpret_cast<const void*>(Table->RuntimeServices->ResetSystem));
+  if (Image == nullptr || Image->ImageCodeType != EfiRuntimeServicesCode) {
+    return Fail("ResetSystem lies in no runtime-code image");
+  }
+  const EFI_MEMORY_ATTRIBUTES_TABLE* Current = FindAttributesTable(Table);
+  if (Current == nullptr) {
+    return Fail("the firmware installed no memory attributes table");
+  }
+  ImageRegion Regions[RegionCapacity];
+  const auto Base = reinterpret_cast<UINTN>(Image->ImageBase);
+  const UINTN Count = DescribeImageRegions(static_cast<const UINT8*>(Image->ImageBase), Base,
+                                           Image->ImageSize, Regions, RegionCapacity);
+  if (Count == 0) {
+    return Fail("the image's sections do not fall on page boundaries");
+  }
+
+  // The operating system reads the table while it starts, before it reclaims this memory.
+  void* Rewritten = nullptr;
+  if (EFI_ERROR(BootServices->AllocatePool(EfiACPIReclaimMemory, SplitTableSize(Current, Count),
+                                           &Rewritten))) {
+    return Fail("no memory for the new table");
+  }
+  auto* Split = static_cast<EFI_MEMORY_ATTRIBUTES_TABLE*>(Rewritten);
+  EFI_GUID TableGuid = EFI_MEMORY_ATTRIBUTES_TABLE_GUID;
+  if (EFI_ERROR(SplitTableForImage(Current, Regions, Count, Split)) ||
+      EFI_ERROR(BootServices->InstallConfigurationTable(&TableGuid, Split))) {
+    BootServices->FreePool(Rewritten);
+    return Fail("no runtime-code entry of the table holds the image");
+  }
+  Line().Text("runtime-attributes: image at ").Hex(Base).Text(" described by section").Print();
+  for (UINTN I = 0; I < Count; ++I) {
+    PrintRegion(Regions[I]);
+  }
+  return EFI_SUCCESS;
+}
