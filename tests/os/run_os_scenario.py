@@ -58,10 +58,13 @@ def run(context, attributes_app, kernel, arguments, post_codes, ending, guest_li
         script, load = script_loading_driver()
         correct = script.run(rf"fs0:\{ATTRIBUTES}")
         script.run(f"{KERNEL} {arguments}")
+
+        def settled(console, codes):
+            return len(codes) >= len(post_codes) or any(f in console for f in KERNEL_FAULTS)
+
         result = ovmf.Boot(context.name, context.log_dir, files=files,
-                           timeout=BOOT_SECONDS).run(
-            script, stop_when=lambda console, codes: len(codes) >= len(post_codes) or
-            any(fault in console for fault in KERNEL_FAULTS), linger=DEAD_LOOP_SECONDS)
+                           timeout=BOOT_SECONDS).run(script, stop_when=settled,
+                                                     linger=DEAD_LOOP_SECONDS)
 
     check_loaded(context, result, load)
     context.check(CORRECTED in (result.output_of(correct) or ""),

@@ -107,10 +107,13 @@ extern "C" EFI_STATUS EFIAPI RuntimeAttributesMain(EFI_HANDLE, EFI_SYSTEM_TABLE*
   }
   auto* Split = static_cast<EFI_MEMORY_ATTRIBUTES_TABLE*>(Rewritten);
   EFI_GUID TableGuid = EFI_MEMORY_ATTRIBUTES_TABLE_GUID;
-  if (EFI_ERROR(SplitTableForImage(Current, Regions, Count, Split)) ||
-      EFI_ERROR(BootServices->InstallConfigurationTable(&TableGuid, Split))) {
+  if (EFI_ERROR(SplitTableForImage(Current, Regions, Count, Split))) {
     BootServices->FreePool(Rewritten);
     return Fail("no runtime-code entry of the table holds the image");
+  }
+  if (EFI_ERROR(BootServices->InstallConfigurationTable(&TableGuid, Split))) {
+    BootServices->FreePool(Rewritten);
+    return Fail("the new table could not be installed");
   }
   Line().Text("runtime-attributes: image at ").Hex(Base).Text(" described by section").Print();
   for (UINTN I = 0; I < Count; ++I) {
