@@ -1,6 +1,6 @@
-// The fields of a loaded PE32+ image's headers that describe its sections (Microsoft PE/COFF
-// specification: the MS-DOS stub's pointer to the PE signature, the COFF file header, the
-// section table). A loaded image keeps its headers at its base address.
+// The fields of a loaded PE32+ image's headers that describe its sections, as the PE/COFF
+// format lays them out: the MS-DOS stub's pointer to the PE signature, the COFF file header,
+// the section table. A loaded image keeps its headers at its base address.
 #pragma once
 
 #include "platform/uefi/uefi_base.h"
