@@ -1,0 +1,65 @@
+"""The clock check at load, in real firmware: the shell writes an invalid date into the clock
+registers (with the divider held in reset, so that QEMU's clock keeps the bytes as written),
+and loading the driver repairs it with the least change."""
+
+import datetime
+
+from harness.ovmf import ShellScript
+from scenarios.load import check_loaded
+from scenarios.shell_time import read_clock
+
+CMOS_INDEX_PORT = 0x70
+CMOS_DATA_PORT = 0x71
+RTC_STATUS_A = 0x0A
+RTC_DIVIDER_IN_RESET = 0x66
+RTC_SECONDS, RTC_MINUTES, RTC_HOURS = 0x00, 0x02, 0x04
+RTC_DAY_OF_MONTH, RTC_MONTH, RTC_YEAR = 0x07, 0x08, 0x09
+
+# The clock runs again from the repaired time; a few seconds pass before the shell reads it.
+MAX_SECONDS_AFTER_REPAIR = 30
+
+
+def write_cmos(script, index, value):
+    script.run(f"mm {CMOS_INDEX_PORT:x} {index:02x} -IO -w 1 -n")
+    script.run(f"mm {CMOS_DATA_PORT:x} {value:02x} -IO -w 1 -n")
+
+
+def corrupt_then_load(context, registers, expected):
+    script = ShellScript()
+    write_cmos(script, RTC_STATUS_A, RTC_DIVIDER_IN_RESET)
+    for index, value in registers.items():
+        write_cmos(script, index, value)
+    refused = script.run("date")
+    load = script.run(r"load fs0:\ChipsetRuntimeDxe.efi")
+    date, time = script.run("date"), script.run("time")
+    result = context.boot().run(script)
+    context.check_ended(result, "finished")
+    # The firmware's own clock service refuses the invalid date before the driver is there.
+    context.check("Device Error" in (result.output_of(refused) or ""),
+                  f"the corrupted clock read as a date: {result.output_of(refused)!r}")
+    check_loaded(context, result, load)
+    clock, _ = read_clock(context, result, date, time)
+    if clock:
+        late = (clock - expected).total_seconds()
+        context.check(0 <= late <= MAX_SECONDS_AFTER_REPAIR,
+                      f"expected the clock repaired to {expected}, it read {clock}")
+
+
+def bad_date_keeps_the_time_of_day(context):
+    # 2023-02-30 08:15:00: the date fails, the time of day stays.
+    corrupt_then_load(context, {RTC_SECONDS: 0x00, RTC_MINUTES: 0x15, RTC_HOURS: 0x08,
+                                RTC_DAY_OF_MONTH: 0x30, RTC_MONTH: 0x02, RTC_YEAR: 0x23},
+                      datetime.datetime(2022, 1, 1, 8, 15, 0))
+
+
+def bad_date_and_time_give_the_default(context):
+    # 2023-02-30 with hour 0x25: both fail, the clock becomes 2022-01-01 00:00:00.
+    corrupt_then_load(context, {RTC_SECONDS: 0x00, RTC_MINUTES: 0x15, RTC_HOURS: 0x25,
+                                RTC_DAY_OF_MONTH: 0x30, RTC_MONTH: 0x02, RTC_YEAR: 0x23},
+                      datetime.datetime(2022, 1, 1, 0, 0, 0))
+
+
+SCENARIOS = {
+    "clock_repair.bad_date_keeps_the_time_of_day": bad_date_keeps_the_time_of_day,
+    "clock_repair.bad_date_and_time_give_the_default": bad_date_and_time_give_the_default,
+}
