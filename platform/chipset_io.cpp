@@ -15,9 +15,9 @@ uint8_t ReadExtendedCmos(uint8_t Index) {
   return IoRead8(CMOS_EXT_DATA_PORT);
 }
 
-void WriteExtendedCmos(uint8_t Index, uint8_t Value) {
+void SetExtendedCmosBits(uint8_t Index, uint8_t Bits) {
   IoWrite8(CMOS_EXT_INDEX_PORT, Index);
-  IoWrite8(CMOS_EXT_DATA_PORT, Value);
+  IoWrite8(CMOS_EXT_DATA_PORT, IoRead8(CMOS_EXT_DATA_PORT) | Bits);
 }
 
 uint8_t ReadPmRegister(uint8_t Index) {

@@ -6,8 +6,7 @@
 const PRE_SLEEP_HOOK PreSleepHookList[] = {PreSleepHook, nullptr};
 
 EFI_STATUS PreSleepHook() {
-  WriteExtendedCmos(CMOS_EXT_SLEEP_FLAGS,
-                    ReadExtendedCmos(CMOS_EXT_SLEEP_FLAGS) | CMOS_EXT_SLEEP_FLAGS_CAPSULE);
+  SetExtendedCmosBits(CMOS_EXT_SLEEP_FLAGS, CMOS_EXT_SLEEP_FLAGS_CAPSULE);
   // The platform's sleep protocol lives in SMM and is reached through the SMM services table.
   // This driver runs outside SMM and holds no such table, so the step cannot be made.
   return EFI_UNSUPPORTED;

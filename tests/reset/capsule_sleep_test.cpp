@@ -119,8 +119,8 @@ TEST_F(ResetTest, PreparesTheSleepInOrder) {
                        sim::W8(PM_INDEX_PORT, 0xB0), sim::W8(PM_DATA_PORT, 0xF3),
                        // SLP_TYP 3 without SLP_EN: chosen, not entered.
                        sim::W32(PM1_CNT_PORT, 0x0C01), sim::W8(CMOS_EXT_INDEX_PORT, 0x84),
-                       sim::R8(CMOS_EXT_DATA_PORT, 0x01), sim::W8(CMOS_EXT_INDEX_PORT, 0x84),
-                       sim::W8(CMOS_EXT_DATA_PORT, 0x41), sim::W8(0x80, 0x75)}),
+                       sim::R8(CMOS_EXT_DATA_PORT, 0x01), sim::W8(CMOS_EXT_DATA_PORT, 0x41),
+                       sim::W8(0x80, 0x75)}),
             "");
 
   using enum sim::Direction;

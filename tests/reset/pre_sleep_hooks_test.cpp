@@ -17,7 +17,7 @@ TEST_F(ResetTest, PreSleepHookMarksTheSleepAndReportsTheProtocolStepUnsupported)
   EXPECT_EQ(
       sim::TraceMismatch(P.machine.trace.Records(),
                          {sim::W8(CMOS_EXT_INDEX_PORT, 0x84), sim::R8(CMOS_EXT_DATA_PORT, 0x81),
-                          sim::W8(CMOS_EXT_INDEX_PORT, 0x84), sim::W8(CMOS_EXT_DATA_PORT, 0xC1)}),
+                          sim::W8(CMOS_EXT_DATA_PORT, 0xC1)}),
       "");
   EXPECT_TRUE(FirmwareCalls().empty());
 }
