@@ -7,12 +7,14 @@ add_compile_options(-Wall -Wextra $<$<BOOL:${CHIPSET_WARNINGS_AS_ERRORS}>:-Werro
 
 option(CHIPSET_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(CHIPSET_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer
-                      -fno-sanitize-recover=undefined)
+  set(CHIPSET_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer
+                              -fno-sanitize-recover=undefined)
+  add_compile_options(${CHIPSET_SANITIZER_FLAGS})
   add_link_options(-fsanitize=address,undefined)
+  # The driver's objects were defined before this file, so they get the flags themselves.
   # Driver globals must stay plain bytes in the driver's data section (see below), so
   # AddressSanitizer leaves them without redzones.
-  target_compile_options(driver_objects PRIVATE --param=asan-globals=0)
+  target_compile_options(driver_objects PRIVATE ${CHIPSET_SANITIZER_FLAGS} --param=asan-globals=0)
 endif()
 
 include(cmake/driver_data_section.cmake)
