@@ -25,4 +25,6 @@ extern DRIVER_INSTALLATION Installation;
 
 // Puts the five slots back (with the table's checksum), uninstalls the Metronome and Reset
 // protocols and closes the driver's events. Statuses are ignored: the entry fails anyway.
+// A core that took the Metronome's interface for its own Stall when the protocol appeared
+// keeps it; the driver cannot take that back.
 void WithdrawDriverServices(EFI_HANDLE ImageHandle);

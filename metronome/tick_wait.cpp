@@ -16,8 +16,10 @@ inline UINT32 ReadPmTimer() { return ReadChipsetWindow32(WINDOW_PM_TIMER); }
 } // namespace
 
 EFI_STATUS EFIAPI WaitForTick(EFI_METRONOME_ARCH_PROTOCOL* This, UINT32 TickNumber) {
+  // A caller that passes no instance means this one, the only instance there is.
+  const UINT32 TickPeriod = This != nullptr ? This->TickPeriod : MetronomeProtocol.TickPeriod;
   // The product is taken modulo 2^32, as the protocol's 32-bit fields give it.
-  const UINT32 HundredsOfNs = This->TickPeriod * TickNumber;
+  const UINT32 HundredsOfNs = TickPeriod * TickNumber;
   return PmTimerWait(HundredsOfNs / 10);
 }
 

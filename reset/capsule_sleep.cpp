@@ -4,6 +4,7 @@
 #include "platform/hardware.h"
 #include "platform/registers/acpi_pm.h"
 #include "platform/registers/chipset_window.h"
+#include "platform/registers/cpu_control.h"
 #include "platform/registers/pm_registers.h"
 #include "platform/registers/post_codes.h"
 #include "platform/registers/rtc_registers.h"
@@ -25,10 +26,6 @@ constexpr UINT8 HOURS_PER_DAY = 24;
 // turns bit 7 into a tens digit of 8, so a PM hour reads as 80 plus the hour.
 constexpr UINT8 DECODED_PM_HOURS = 80;
 constexpr UINT8 HOURS_PER_HALF_DAY = 12;
-
-// Status register D: bit 7 (valid RAM and time) is kept; bits 0-6, the day-of-month alarm and
-// a reserved bit, become 0 so that the alarm matches on any day.
-constexpr UINT8 RTC_STATUS_D_KEPT = 0x80;
 
 struct CLOCK_TIME {
   UINT8 Hour;
@@ -91,7 +88,9 @@ void ArmWakeAlarm() {
   WriteRtcRegister(RTC_HOURS_ALARM, Wake.Hour);
   WriteRtcRegister(RTC_MINUTES_ALARM, Wake.Minute);
   WriteRtcRegister(RTC_SECONDS_ALARM, Wake.Second);
-  WriteRtcRegister(RTC_STATUS_D, ReadRtcRegister(RTC_STATUS_D) & RTC_STATUS_D_KEPT);
+  // Only bit 7 kept: bits 0-6, the day-of-month alarm and a reserved bit, become 0, so that
+  // the alarm matches on any day.
+  WriteRtcRegister(RTC_STATUS_D, ReadRtcRegister(RTC_STATUS_D) & RTC_STATUS_D_VRT);
   WriteRtcRegister(RTC_STATUS_B, ReadRtcRegister(RTC_STATUS_B) | RTC_STATUS_B_AIE);
 }
 

@@ -5,10 +5,6 @@
 
 #include "platform/uefi/uefi_base.h"
 
-// Processor control register CR0 (no register header covers the processor).
-inline constexpr UINT64 CR0_NW = UINT64{1} << 29; // not write-through
-inline constexpr UINT64 CR0_CD = UINT64{1} << 30; // cache disable
-
 // Writes the caches back, turns them off and drops what they still hold.
 void DisableCaches();
 

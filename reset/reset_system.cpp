@@ -47,6 +47,8 @@ void EFIAPI ResetSystem(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN 
     (*Hook)(ResetType, ResetStatus, DataSize, ResetData);
   }
 
+  // ColdReset, ShutdownReset and PlatformSpecificReset never return; WarmReset returns only
+  // when a capsule became pending and its sleep was prepared.
   switch (ResetType) {
   case EfiResetCold:
     ColdReset();

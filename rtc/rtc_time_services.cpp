@@ -3,15 +3,13 @@
 #include "platform/registers/rtc_registers.h"
 #include "rtc/rtc_mode.h"
 #include "rtc/rtc_register_access.h"
+#include "rtc/rtc_year.h"
 #include "rtc/time_validation.h"
 
 TimeZoneRecord TimeZoneCache = {0, 0};
 UINT8 TimeZoneCacheLoaded = 0;
 
 namespace {
-
-constexpr UINT8 YEARS_PER_CENTURY = 100;
-constexpr UINT8 LAST_YEAR_OF_CENTURY = YEARS_PER_CENTURY - 1;
 
 // The clock counts whole seconds and its crystal is not characterised beyond that.
 constexpr EFI_TIME_CAPABILITIES RtcCapabilities = {1, 0, FALSE};
@@ -58,20 +56,6 @@ void LoadTimeZoneCache() {
   TimeZoneCacheLoaded = 1;
 }
 
-// The century is read with interrupts in their normal state, after the masked reads of the
-// other registers. An interrupt or SMI taken in between can outlast the update that ends a
-// century, and the year read as 99 would then meet the new century. Only then, once in a
-// hundred years, does a second look at the year tell: when it has moved on, so has the
-// century, and the one read again is the one after the year read.
-UINT8 CenturyOfYear(UINT8 YearInCentury) {
-  const UINT8 Century = ReadRtcRegister(RTC_CENTURY);
-  if (YearInCentury != LAST_YEAR_OF_CENTURY || ReadRtcRegister(RTC_YEAR) == LAST_YEAR_OF_CENTURY) {
-    return Century;
-  }
-  return static_cast<UINT8>((ReadRtcRegister(RTC_CENTURY) + LAST_YEAR_OF_CENTURY) %
-                            YEARS_PER_CENTURY);
-}
-
 void WriteTimeRegisters(const EFI_TIME* Time) {
   WriteRtcRegister(RTC_CENTURY, static_cast<UINT8>(Time->Year / YEARS_PER_CENTURY));
   WriteRtcRegister(RTC_YEAR, static_cast<UINT8>(Time->Year % YEARS_PER_CENTURY));
@@ -97,8 +81,8 @@ EFI_STATUS EFIAPI GetTime(EFI_TIME* Time, EFI_TIME_CAPABILITIES* Capabilities) {
   const UINT8 YearInCentury = ReadTimeRegisters(Time);
   EndConsistentRtcRead(InterruptsWereEnabled);
 
-  const UINT8 Century = CenturyOfYear(YearInCentury);
-  Time->Year = static_cast<UINT16>(Century * YEARS_PER_CENTURY + YearInCentury);
+  // The century is read with interrupts in their normal state, outside the masked stretch.
+  Time->Year = RtcYear(YearInCentury);
   Time->Nanosecond = 0;
 
   LoadTimeZoneCache();

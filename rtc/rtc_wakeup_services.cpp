@@ -4,11 +4,10 @@
 #include "rtc/bcd.h"
 #include "rtc/rtc_mode.h"
 #include "rtc/rtc_register_access.h"
+#include "rtc/rtc_year.h"
 #include "rtc/time_validation.h"
 
 namespace {
-
-constexpr UINT8 YEARS_PER_CENTURY = 100;
 
 // What GetWakeupTime reports for the month when "RTCALARM" was missing.
 constexpr UINT8 RTC_ALARM_DEFAULT_MONTH = 1;
@@ -85,9 +84,7 @@ EFI_STATUS EFIAPI GetWakeupTime(BOOLEAN* Enabled, BOOLEAN* Pending, EFI_TIME* Ti
   *Enabled = (StatusB & RTC_STATUS_B_AIE) != 0 ? TRUE : FALSE;
   *Pending = (StatusC & RTC_STATUS_C_AF) != 0 ? TRUE : FALSE;
 
-  const UINT8 YearInCentury = ReadRtcRegister(RTC_YEAR);
-  const UINT8 Century = ReadRtcRegister(RTC_CENTURY);
-  Time->Year = static_cast<UINT16>(Century * YEARS_PER_CENTURY + YearInCentury);
+  Time->Year = RtcYear(ReadRtcRegister(RTC_YEAR));
   Time->Nanosecond = 0;
   Time->TimeZone = 0;
   Time->Daylight = 0;

@@ -42,4 +42,5 @@ inline constexpr uint8_t RTC_STATUS_C_UF = 0x10;
 
 // Status register D: bits 0-5 hold the day-of-month alarm as two BCD digits.
 inline constexpr uint8_t RTC_STATUS_D = 0x0D;
+inline constexpr uint8_t RTC_STATUS_D_VRT = 0x80; // valid RAM and time
 inline constexpr uint8_t RTC_STATUS_D_DATE_ALARM_MASK = 0x3F;
