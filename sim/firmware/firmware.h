@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 
+#include "platform/registers/chipset_window.h"
 #include "platform/uefi/uefi_system_table.h"
 #include "sim/firmware/call_log.h"
 #include "sim/firmware/events.h"
@@ -30,7 +31,7 @@
 namespace sim {
 
 // The chipset's register window as the platform's memory map may describe it.
-inline constexpr EFI_PHYSICAL_ADDRESS CHIPSET_WINDOW_PHYSICAL_BASE = 0xFED80000;
+inline constexpr EFI_PHYSICAL_ADDRESS CHIPSET_WINDOW_PHYSICAL_BASE = CHIPSET_MMIO_BASE_DEFAULT;
 inline constexpr UINT64 CHIPSET_WINDOW_PAGES = 1;
 
 struct FirmwareOptions {

@@ -10,7 +10,6 @@ using namespace std::chrono;
 
 constexpr uint8_t kDividerMask = 0x70;
 constexpr uint8_t kDividerRunning = 0x20; // 32.768 kHz time base, divider running
-constexpr uint8_t kAlarmDontCare = 0xC0;
 constexpr uint64_t kSecondsPerDay = 86400;
 
 } // namespace

@@ -12,6 +12,9 @@ namespace sim {
 
 using CmosBank = std::array<uint8_t, 128>;
 
+// Alarm bytes 0xC0-0xFF match any value of their time register.
+inline constexpr uint8_t kAlarmDontCare = 0xC0;
+
 struct CmosFormat {
   bool Binary; // status B bit 2
   bool Hour24; // status B bit 1

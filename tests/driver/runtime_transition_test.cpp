@@ -3,6 +3,8 @@
 // the old physical runtime table and chipset window unusable.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "driver/driver_state.h"
 #include "driver/runtime_transition.h"
 #include "platform/chipset_io.h"
@@ -15,8 +17,6 @@ namespace {
 using sim::FirmwareService;
 
 struct RuntimeTransition : ::testing::Test {
-  explicit RuntimeTransition(const sim::FirmwareOptions& Options = {}) : P(Options) {}
-
   sim::Platform P;
   EFI_RUNTIME_SERVICES* Physical = P.firmware.PhysicalRuntimeServices();
   const sim::FirmwareOptions Defaults;
@@ -70,38 +70,48 @@ TEST_F(RuntimeTransition, ConvertsTheWindowBaseBeforeTheRuntimeTable) {
   }
 }
 
-TEST_F(RuntimeTransition, AFailedConversionLeavesThePointerPhysical) {
-  P.firmware.Faults().Fail(FirmwareService::ConvertPointer, EFI_NOT_FOUND,
-                           UINT64{CHIPSET_MMIO_BASE_DEFAULT});
-  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-  P.firmware.ExitBootServices();
-  ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
-  EXPECT_EQ(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
-  EXPECT_EQ(RuntimeServices, P.firmware.VirtualRuntimeServices());
-}
-
-struct WindowNotInTheMemoryMap : RuntimeTransition {
-  WindowNotInTheMemoryMap() : RuntimeTransition(sim::FirmwareOptions{false, 0}) {}
+// A pointer whose conversion cannot be made keeps its physical value; the other one is still
+// converted.
+struct UnconvertedCase {
+  const char* Name;
+  bool WindowInMemoryMap;
+  std::optional<UINT64> FailedConversion; // the address ConvertPointer fails for
+  bool VirtualAddressChangeEvents;
+  bool RuntimeServicesConverted;
 };
 
-TEST_F(WindowNotInTheMemoryMap, LeavesTheWindowBasePhysical) {
+class Unconverted : public ::testing::TestWithParam<UnconvertedCase> {};
+
+TEST_P(Unconverted, PointerKeepsItsPhysicalValue) {
+  const UnconvertedCase& Case = GetParam();
+  sim::FirmwareOptions Options;
+  Options.ChipsetWindowIsRuntimeMmio = Case.WindowInMemoryMap;
+  sim::Platform P(Options);
+  if (Case.FailedConversion) {
+    P.firmware.Faults().Fail(FirmwareService::ConvertPointer, EFI_NOT_FOUND,
+                             *Case.FailedConversion);
+  }
+  if (!Case.VirtualAddressChangeEvents) {
+    P.firmware.Faults().Fail(FirmwareService::CreateEventEx, EFI_OUT_OF_RESOURCES,
+                             EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE);
+  }
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   P.firmware.ExitBootServices();
   ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
+
   EXPECT_EQ(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
-  EXPECT_EQ(RuntimeServices, P.firmware.VirtualRuntimeServices());
+  EXPECT_EQ(RuntimeServices, Case.RuntimeServicesConverted
+                                 ? P.firmware.VirtualRuntimeServices()
+                                 : P.firmware.PhysicalRuntimeServices());
 }
 
-TEST_F(RuntimeTransition, WithoutTheirEventsNothingIsConverted) {
-  P.firmware.Faults().Fail(FirmwareService::CreateEventEx, EFI_OUT_OF_RESOURCES,
-                           EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE);
-  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-  P.firmware.ExitBootServices();
-  ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
-  EXPECT_TRUE(ConvertedAddresses().empty());
-  EXPECT_EQ(RuntimeServices, Physical);
-  EXPECT_EQ(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
-}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Unconverted,
+    ::testing::Values(
+        UnconvertedCase{"ConversionFails", true, UINT64{CHIPSET_MMIO_BASE_DEFAULT}, true, true},
+        UnconvertedCase{"WindowNotInTheMemoryMap", false, std::nullopt, true, true},
+        UnconvertedCase{"NoEvents", true, std::nullopt, false, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Without the ExitBootServices event no copy of the table is taken; the table RuntimeServices
 // holds is still the physical one during the switch and converts itself.

@@ -14,6 +14,7 @@
 #include "reset/reset_system.h"
 #include "rtc/rtc_time_services.h"
 #include "rtc/rtc_wakeup_services.h"
+#include "sim/firmware/crc32.h"
 #include "sim/firmware/guid.h"
 #include "sim/machine/trace_match.h"
 #include "sim/platform.h"
@@ -102,12 +103,7 @@ TEST_F(Startup, CallsTheFirmwareInTheStartupOrder) {
 
 TEST_F(Startup, RuntimeTableChecksumIsValidAfterTheEntry) {
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-  EFI_RUNTIME_SERVICES Copy = *P.Runtime();
-  const UINT32 Stored = Copy.Hdr.CRC32;
-  Copy.Hdr.CRC32 = 0;
-  UINT32 Computed = 0;
-  P.firmware.SystemTable()->BootServices->CalculateCrc32(&Copy, Copy.Hdr.HeaderSize, &Computed);
-  EXPECT_EQ(Stored, Computed);
+  EXPECT_TRUE(sim::TableCrc32Valid(P.Runtime()->Hdr));
 }
 
 struct FailedCall {
@@ -165,11 +161,7 @@ TEST(FailedEntry, TakesBackEverythingThatPointsIntoTheImage) {
   EXPECT_EQ(After.SetTime, Before.SetTime);
   EXPECT_EQ(After.GetWakeupTime, Before.GetWakeupTime);
   EXPECT_EQ(After.SetWakeupTime, Before.SetWakeupTime);
-  EFI_RUNTIME_SERVICES Copy = After;
-  Copy.Hdr.CRC32 = 0;
-  UINT32 Crc = 0;
-  P.firmware.SystemTable()->BootServices->CalculateCrc32(&Copy, Copy.Hdr.HeaderSize, &Crc);
-  EXPECT_EQ(After.Hdr.CRC32, Crc);
+  EXPECT_TRUE(sim::TableCrc32Valid(After.Hdr));
 
   for (const EFI_GUID& Protocol : {EFI_METRONOME_ARCH_PROTOCOL_GUID, EFI_RESET_ARCH_PROTOCOL_GUID,
                                    EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID}) {

@@ -60,8 +60,8 @@ def symbol_ranges(map_file: Path) -> dict:
             for i, (start, name) in enumerate(starts)}
 
 
-def disassemble(image: Path, start: int, stop: int) -> list:
-    out = subprocess.run(["llvm-objdump-14", "-d", "--no-show-raw-insn",
+def disassemble(objdump: str, image: Path, start: int, stop: int) -> list:
+    out = subprocess.run([objdump, "-d", "--no-show-raw-insn",
                           f"--start-address={start:#x}", f"--stop-address={stop:#x}", str(image)],
                          check=True, capture_output=True, text=True).stdout
     instructions = []
@@ -84,7 +84,7 @@ def loops(instructions: list) -> list:
     return found
 
 
-def check(image: Path, map_file: Path) -> list:
+def check(image: Path, map_file: Path, objdump: str) -> list:
     failures = []
     data = image.read_bytes()
     pe = Pe(data)
@@ -108,7 +108,7 @@ def check(image: Path, map_file: Path) -> list:
     if wait is None:
         expect.append((False, "PmTimerWait found in the linker map"))
     else:
-        body = disassemble(image, *wait)
+        body = disassemble(objdump, image, *wait)
         spins = loops(body)
         expect.append((len(spins) > 0, f"PmTimerWait has polling loops ({len(spins)})"))
         for spin in spins:
@@ -126,8 +126,8 @@ def check(image: Path, map_file: Path) -> list:
 
 
 def main() -> int:
-    image, map_file = Path(sys.argv[1]), Path(sys.argv[2])
-    failures = check(image, map_file)
+    image, map_file, objdump = Path(sys.argv[1]), Path(sys.argv[2]), sys.argv[3]
+    failures = check(image, map_file, objdump)
     print(f"{len(failures)} failed")
     return 1 if failures else 0
 
