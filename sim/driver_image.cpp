@@ -29,6 +29,4 @@ void LoadDriverImage() {
   std::memcpy(Section().data(), Contents.data(), Contents.size());
 }
 
-std::span<const std::byte> DriverData() { return Section(); }
-
 } // namespace sim

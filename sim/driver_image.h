@@ -3,15 +3,9 @@
 // from them, as a fresh load of the image from flash would.
 #pragma once
 
-#include <cstddef>
-#include <span>
-
 namespace sim {
 
 // Puts the driver's data back to its contents at load time.
 void LoadDriverImage();
-
-// The driver's writable data, as it is now.
-std::span<const std::byte> DriverData();
 
 } // namespace sim

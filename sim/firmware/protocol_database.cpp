@@ -86,14 +86,6 @@ EFI_STATUS ProtocolDatabase::Query(EFI_HANDLE Target, const EFI_GUID* Protocol,
   return I != nullptr ? EFI_SUCCESS : EFI_UNSUPPORTED;
 }
 
-std::vector<EFI_HANDLE> ProtocolDatabase::Handles() const {
-  std::vector<EFI_HANDLE> All;
-  for (const std::unique_ptr<Handle>& H : Handles_) {
-    All.push_back(H.get());
-  }
-  return All;
-}
-
 std::vector<EFI_HANDLE> ProtocolDatabase::HandlesWith(const EFI_GUID& Protocol) const {
   std::vector<EFI_HANDLE> Found;
   for (const std::unique_ptr<Handle>& H : Handles_) {

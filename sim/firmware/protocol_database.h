@@ -30,7 +30,6 @@ public:
 
   // Test side.
   bool IsHandle(EFI_HANDLE Handle) const { return Find(Handle) != nullptr; }
-  std::vector<EFI_HANDLE> Handles() const;
   std::vector<EFI_HANDLE> HandlesWith(const EFI_GUID& Protocol) const;
   // The interface Protocol has on Handle; empty when it is not installed there.
   std::optional<void*> InterfaceOn(EFI_HANDLE Handle, const EFI_GUID& Protocol) const;

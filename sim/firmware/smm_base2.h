@@ -15,7 +15,6 @@ public:
 
   EFI_SMM_BASE2_PROTOCOL* Interface() { return &Interface_; }
   BOOLEAN InSmram() const { return InSmram_; }
-  void SetInSmram(BOOLEAN InSmram) { InSmram_ = InSmram; }
 
 private:
   EFI_SMM_BASE2_PROTOCOL Interface_;

@@ -36,7 +36,6 @@ using RegionMappedHook = std::function<void(const RuntimeRegion& Region)>;
 class VirtualAddressMap {
 public:
   void AddRegion(RuntimeRegion Region) { Regions_.push_back(std::move(Region)); }
-  const std::vector<RuntimeRegion>& Regions() const { return Regions_; }
   void OnRegionMapped(RegionMappedHook Hook) { Hooks_.push_back(std::move(Hook)); }
 
   // The runtime descriptors of the memory map, virtual addresses filled in as planned: what an

@@ -55,14 +55,8 @@ ExpectedAccess W32(uint16_t P, uint32_t V) {
 ExpectedAccess MmioR8(uint64_t A, std::optional<uint8_t> V) {
   return Mmio(Direction::Read, 1, A, V);
 }
-ExpectedAccess MmioR32(uint64_t A, std::optional<uint32_t> V) {
-  return Mmio(Direction::Read, 4, A, V);
-}
 ExpectedAccess MmioW8(uint64_t A, uint8_t V) {
   return Mmio(Direction::Write, 1, A, V);
-}
-ExpectedAccess MmioW32(uint64_t A, uint32_t V) {
-  return Mmio(Direction::Write, 4, A, V);
 }
 
 ExpectedAccess Cpu(CpuOp Op, std::optional<uint64_t> Value) {

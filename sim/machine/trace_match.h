@@ -27,9 +27,7 @@ ExpectedAccess W8(uint16_t Port, uint8_t Value);
 ExpectedAccess W16(uint16_t Port, uint16_t Value);
 ExpectedAccess W32(uint16_t Port, uint32_t Value);
 ExpectedAccess MmioR8(uint64_t Address, std::optional<uint8_t> Value = std::nullopt);
-ExpectedAccess MmioR32(uint64_t Address, std::optional<uint32_t> Value = std::nullopt);
 ExpectedAccess MmioW8(uint64_t Address, uint8_t Value);
-ExpectedAccess MmioW32(uint64_t Address, uint32_t Value);
 ExpectedAccess Cpu(CpuOp Op, std::optional<uint64_t> Value = std::nullopt);
 
 // Empty when Actual is exactly Expected; otherwise says where and how they part.
