@@ -1,6 +1,8 @@
 #include "sim/driver_image.h"
 
+#include <cstddef>
 #include <cstring>
+#include <span>
 #include <vector>
 
 // Bounds of the driver's data section, provided by the linker.
