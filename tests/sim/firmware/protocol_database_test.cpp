@@ -75,6 +75,53 @@ TEST_F(ProtocolsTest, InstallMultipleIsAllOrNothing) {
   EXPECT_TRUE(Fw.Protocols().HandlesWith(Reset).empty());
 }
 
+// The metronome protocol with interface A goes on a new handle or on the image handle; one
+// UninstallProtocolInterface call follows.
+enum class Target { NewHandle, ImageHandle, UnknownHandle };
+
+struct UninstallCase {
+  const char* Name;
+  Target On;
+  bool NullProtocol;
+  bool OtherInterface;
+  EFI_STATUS Status;
+  bool ProtocolKept;
+  bool HandleKept;
+};
+
+class Uninstall : public ProtocolsTest, public testing::WithParamInterface<UninstallCase> {};
+
+TEST_P(Uninstall, TakesOffOnlyTheInterfaceInstalledAndDropsAnEmptyHandle) {
+  const UninstallCase& Case = GetParam();
+  EFI_HANDLE Handle = Case.On == Target::ImageHandle ? Fw.ImageHandle() : nullptr;
+  ASSERT_EQ(Bs->InstallProtocolInterface(&Handle, &Metronome, EFI_NATIVE_INTERFACE, &InterfaceA),
+            EFI_SUCCESS);
+  EFI_HANDLE Argument = Case.On == Target::UnknownHandle ? &InterfaceB : Handle;
+
+  EXPECT_EQ(Bs->UninstallProtocolInterface(Argument, Case.NullProtocol ? nullptr : &Metronome,
+                                           Case.OtherInterface ? &InterfaceB : &InterfaceA),
+            Case.Status);
+  EXPECT_EQ(Fw.Protocols().InterfaceOn(Handle, Metronome).has_value(), Case.ProtocolKept);
+  EXPECT_EQ(Fw.Protocols().IsHandle(Handle), Case.HandleKept);
+  EXPECT_TRUE(Fw.Protocols()
+                  .InterfaceOn(Fw.ImageHandle(), sim::EFI_LOADED_IMAGE_PROTOCOL_GUID)
+                  .has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, Uninstall,
+                         testing::Values(UninstallCase{"LastProtocol", Target::NewHandle, false,
+                                                       false, EFI_SUCCESS, false, false},
+                                         UninstallCase{"WrongInterface", Target::NewHandle, false,
+                                                       true, EFI_NOT_FOUND, true, true},
+                                         UninstallCase{"FromTheImageHandle", Target::ImageHandle,
+                                                       false, false, EFI_SUCCESS, false, true},
+                                         UninstallCase{"UnknownHandle", Target::UnknownHandle,
+                                                       false, false, EFI_INVALID_PARAMETER, true,
+                                                       true},
+                                         UninstallCase{"NullProtocol", Target::NewHandle, true,
+                                                       false, EFI_INVALID_PARAMETER, true, true}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
 TEST_F(ProtocolsTest, LocateFindsTheFirstInstanceAndClearsTheInterfaceOnFailure) {
   void* Found = &InterfaceB;
   EXPECT_EQ(Bs->LocateProtocol(&Metronome, nullptr, &Found), EFI_NOT_FOUND);
