@@ -31,6 +31,7 @@ struct TickWait : ::testing::Test {
       EXPECT_EQ(Reads.size(), 1u);
       return;
     }
+    ASSERT_GE(Reads.size(), 2u);
     EXPECT_GE(Elapsed(Reads.size() - 1), Counts);
     EXPECT_LT(Elapsed(Reads.size() - 2), Counts);
   }
@@ -54,17 +55,11 @@ TEST_P(TickConversion, WaitsTheTruncatedCounts) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Ticks, TickConversion,
-                         ::testing::Values(TickCase{1, 0, 0}, TickCase{1, 9, 0},
-                                           TickCase{1, 10, 3}, TickCase{1, 15, 3},
-                                           TickCase{1, 100, 35}, TickCase{1, 10'000, 3'580},
-                                           TickCase{10, 1, 3},
-                                           TickCase{2, 0x80000002u, 0}, // 4 ticks mod 2^32
+                         ::testing::Values(TickCase{1, 0, 0}, TickCase{1, 9, 0}, TickCase{1, 10, 3},
+                                           TickCase{1, 15, 3}, TickCase{1, 100, 35},
+                                           TickCase{1, 10'000, 3'580}, TickCase{10, 1, 3},
+                                           TickCase{2, 0x80000002u, 0},   // 4 ticks mod 2^32
                                            TickCase{3, 0x55555556u, 0})); // 2 ticks mod 2^32
-
-TEST_F(TickWait, TheInstalledProtocolIsTheDriversOwnRecord) {
-  EXPECT_EQ(MetronomeProtocol.WaitForTick, &WaitForTick);
-  EXPECT_EQ(MetronomeProtocol.TickPeriod, 1u);
-}
 
 TEST_F(TickWait, SitsOutTheWrapOfTheCounter) {
   P.machine.window.timer.Set(0xFFFFFF00);

@@ -10,6 +10,7 @@
 #include "reset/capsule_sleep.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
+#include "tests/rtc/cmos_register_pairs.h"
 
 namespace reset_test {
 namespace {
@@ -71,16 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::pair<uint8_t, sim::Direction>>
 ClockRegisterAccesses(std::span<const sim::Access> Trace) {
   std::vector<std::pair<uint8_t, sim::Direction>> Accesses;
-  uint8_t Index = 0;
-  for (const sim::Access& A : Trace) {
-    if (A.Kind != sim::AccessKind::Port) {
-      continue;
-    }
-    if (A.Address == CMOS_INDEX_PORT && A.Dir == sim::Direction::Write) {
-      Index = static_cast<uint8_t>(A.Value & CMOS_INDEX_MASK);
-    } else if (A.Address == CMOS_DATA_PORT) {
-      Accesses.emplace_back(Index, A.Dir);
-    }
+  for (const rtc_test::RegisterAccess& A : rtc_test::RegisterAccesses(Trace)) {
+    Accesses.emplace_back(A.Index, A.Dir);
   }
   return Accesses;
 }

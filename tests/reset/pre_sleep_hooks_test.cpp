@@ -14,15 +14,15 @@ TEST_F(ResetTest, PreSleepHookMarksTheSleepAndReportsTheProtocolStepUnsupported)
   EXPECT_EQ(PreSleepHook(), EFI_UNSUPPORTED);
 
   // Second bank access without interrupt masking.
-  EXPECT_EQ(
-      sim::TraceMismatch(P.machine.trace.Records(),
-                         {sim::W8(CMOS_EXT_INDEX_PORT, 0x84), sim::R8(CMOS_EXT_DATA_PORT, 0x81),
-                          sim::W8(CMOS_EXT_DATA_PORT, 0xC1)}),
-      "");
+  EXPECT_EQ(sim::TraceMismatch(P.machine.trace.Records(), {sim::W8(CMOS_EXT_INDEX_PORT, 0x84),
+                                                           sim::R8(CMOS_EXT_DATA_PORT, 0x81),
+                                                           sim::W8(CMOS_EXT_DATA_PORT, 0xC1)}),
+            "");
   EXPECT_TRUE(FirmwareCalls().empty());
 }
 
 struct SignatureCase {
+  const char* Name;
   UINT32 Eax;
   UINT32 Argument;
 };
@@ -34,14 +34,16 @@ TEST_P(PlatformSleepArgumentTest, PicksOutFamily15Models60To6F) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, PlatformSleepArgumentTest,
-                         ::testing::Values(SignatureCase{0x00660F00, 1}, // model 0x60
-                                           SignatureCase{0x00660FF1, 1}, // model 0x6F, stepping 1
-                                           SignatureCase{0xF0660F00, 1}, // reserved bits 28-31
-                                           SignatureCase{0x00670F00, 2}, // model 0x70
-                                           SignatureCase{0x00650F00, 2}, // model 0x50
-                                           SignatureCase{0x00600F00, 2}, // family 0x15, model 0x00
-                                           SignatureCase{0x00A00F00, 2}, // family 0x19
-                                           SignatureCase{0x00660E00, 2})); // family field 0xE
+                         ::testing::Values(SignatureCase{"Model60", 0x00660F00, 1},
+                                           SignatureCase{"Model6FStepping1", 0x00660FF1, 1},
+                                           SignatureCase{"Model60WithReservedBits28To31",
+                                                         0xF0660F00, 1},
+                                           SignatureCase{"Model70", 0x00670F00, 2},
+                                           SignatureCase{"Model50", 0x00650F00, 2},
+                                           SignatureCase{"Family15Model00", 0x00600F00, 2},
+                                           SignatureCase{"Family19", 0x00A00F00, 2},
+                                           SignatureCase{"FamilyField0E", 0x00660E00, 2}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
 } // namespace reset_test

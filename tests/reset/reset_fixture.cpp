@@ -35,7 +35,7 @@ Outcome RunUntilStopped(const std::function<void()>& Body) {
 }
 
 void ResetTest::StartDriver() {
-  P.StartDriver();
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   P.machine.trace.Clear();
   P.firmware.Log().Clear();
   PostCodesAtStart_ = P.machine.post.Codes().size();

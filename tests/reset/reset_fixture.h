@@ -47,7 +47,8 @@ protected:
   void SetUp() override { StartDriver(); }
 
   // Starts the driver, then forgets what the start did, so that the trace, the call log and
-  // the POST codes hold only what the test makes happen.
+  // the POST codes hold only what the test makes happen. A failed start is a fatal failure:
+  // outside SetUp, call it in ASSERT_NO_FATAL_FAILURE.
   void StartDriver();
 
   // ResetSystem through the runtime table the caller would use now.

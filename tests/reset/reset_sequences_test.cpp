@@ -200,7 +200,8 @@ TEST_P(UnknownResetTypeTest, RunsTheHooksAndReturns) {
 INSTANTIATE_TEST_SUITE_P(, UnknownResetTypeTest,
                          ::testing::Values(UnknownTypeCase{4, 0x04}, UnknownTypeCase{7, 0x07},
                                            UnknownTypeCase{0x1FF, 0xFF},
-                                           UnknownTypeCase{0x80000000, 0x00}));
+                                           UnknownTypeCase{0x80000000, 0x00}),
+                         [](const auto& Info) { return "Type" + sim::Hex(Info.param.Type); });
 
 } // namespace
 } // namespace reset_test

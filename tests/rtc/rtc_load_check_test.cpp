@@ -44,7 +44,7 @@ protected:
 
 TEST_P(LoadCheck, RepairsWithTheLeastChange) {
   Store(u"EfiTime", TimeZoneBytes(-60, EFI_TIME_ADJUST_DAYLIGHT));
-  Boot();
+  ASSERT_NO_FATAL_FAILURE(Boot());
   const CheckCase& Case = GetParam();
   if (!Case.After) {
     EXPECT_TRUE(RegisterWrites().empty());

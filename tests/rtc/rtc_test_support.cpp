@@ -43,25 +43,6 @@ std::string Text(const EFI_TIME& Time) {
   return Buffer;
 }
 
-std::vector<RegisterAccess> RegisterAccesses(std::span<const sim::Access> Trace) {
-  std::vector<RegisterAccess> Accesses;
-  uint8_t Index = 0;
-  bool InterruptsAtIndex = false;
-  for (const sim::Access& A : Trace) {
-    if (A.Kind != sim::AccessKind::Port) {
-      continue;
-    }
-    if (A.Address == CMOS_INDEX_PORT && A.Dir == sim::Direction::Write) {
-      Index = static_cast<uint8_t>(A.Value & CMOS_INDEX_MASK);
-      InterruptsAtIndex = A.InterruptsEnabled;
-    } else if (A.Address == CMOS_DATA_PORT) {
-      Accesses.push_back(
-          {Index, A.Dir, static_cast<uint8_t>(A.Value), InterruptsAtIndex, A.InterruptsEnabled});
-    }
-  }
-  return Accesses;
-}
-
 std::vector<sim::ExpectedAccess> RegisterRead(uint8_t Index, std::optional<uint8_t> Value,
                                               uint8_t Nmi) {
   return {sim::R8(CMOS_INDEX_PORT), sim::W8(CMOS_INDEX_PORT, static_cast<uint8_t>(Nmi | Index)),

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,7 @@
 #include "platform/uefi/uefi_time.h"
 #include "sim/machine/trace_match.h"
 #include "sim/platform.h"
+#include "tests/rtc/cmos_register_pairs.h"
 
 namespace rtc_test {
 
@@ -31,18 +31,6 @@ EFI_TIME Efi(uint16_t Year, uint8_t Month, uint8_t Day, uint8_t Hour = 0, uint8_
 std::optional<sys_seconds> CalendarTime(const EFI_TIME& Time);
 
 std::string Text(const EFI_TIME& Time);
-
-// One index/data pair of the bank 0 CMOS as the driver made it: the register the index port
-// pointed at, the data port access, and the interrupt flag at each of the two.
-struct RegisterAccess {
-  uint8_t Index;
-  sim::Direction Dir;
-  uint8_t Value;
-  bool InterruptsAtIndex;
-  bool InterruptsAtData;
-};
-
-std::vector<RegisterAccess> RegisterAccesses(std::span<const sim::Access> Trace);
 
 // Expected trace pieces for one clock register, index port value NMI | Index.
 std::vector<sim::ExpectedAccess> RegisterRead(uint8_t Index, std::optional<uint8_t> Value = {},
@@ -60,7 +48,8 @@ std::vector<sim::ExpectedAccess> Join(std::initializer_list<std::vector<sim::Exp
 
 // A test on a freshly loaded platform. The clock starts in 24-hour BCD mode at the time each
 // test sets; Start() runs the driver's entry and then forgets the trace and the call log, so
-// that a test sees only what its own calls do.
+// that a test sees only what its own calls do. A failed start is a fatal failure: call it in
+// ASSERT_NO_FATAL_FAILURE.
 class RtcTest : public testing::Test {
 protected:
   void Start();

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
 #include "rtc/rtc_variables.h"
 #include "rtc_test_support.h"
@@ -33,7 +32,7 @@ class GetTimeSequence : public GetTimeTest, public testing::WithParamInterface<O
 TEST_P(GetTimeSequence, MasksInterruptsFromTheUpdateWaitToTheLastTimeRead) {
   const Outer Before = GetParam();
   Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   P.machine.cpu.SetInterruptsEnabled(Before == Outer::InterruptsOn);
 
   EFI_TIME Time = {};
@@ -71,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Callers, GetTimeSequence,
 TEST_F(GetTimeTest, ReportsTheCapabilitiesAndTheCachedTimeZone) {
   Store(u"EfiTime", TimeZoneBytes(-300, EFI_TIME_ADJUST_DAYLIGHT));
   Cmos().SetTime(At(2024, 2, 29, 23, 0, 1));
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   EFI_TIME Time;
   std::memset(&Time, 0xAB, sizeof(Time));
   EFI_TIME_CAPABILITIES Capabilities = {7, 7, TRUE};
@@ -92,7 +91,7 @@ TEST_F(GetTimeTest, ReportsTheCapabilitiesAndTheCachedTimeZone) {
 // the old year and the new everything else, so the second pass is taken whole.
 TEST_F(GetTimeTest, SecondsWrapDuringTheReadsTakesTheSecondPass) {
   Cmos().SetTime(At(2023, 12, 31, 23, 59, 59));
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   StallBeforeDataRead(3, UntilNextUpdate()); // mode, status A, seconds, then the year
   EFI_TIME Time = {};
   ASSERT_EQ(Get(&Time), EFI_SUCCESS);
@@ -124,7 +123,7 @@ class GetTimeStall : public GetTimeTest,
 TEST_P(GetTimeStall, NeverReturnsATornRecord) {
   const auto& [Case, Read, ClockStart] = GetParam();
   Cmos().SetTime(ClockStart);
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const uint64_t Stall = Case.Stall;
   StallBeforeDataRead(
       Read, Stall == 0 ? UntilNextUpdate() : [Stall] { return Stall; });
@@ -146,8 +145,8 @@ INSTANTIATE_TEST_SUITE_P(
                                      At(2099, 12, 31, 23, 59, 59))),
     [](const auto& Info) {
       const auto Start = std::get<2>(Info.param);
-      const auto Year = int(std::chrono::year_month_day(
-                                std::chrono::floor<std::chrono::days>(Start)).year());
+      const auto Year =
+          int(std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(Start)).year());
       return std::string(std::get<0>(Info.param).Name) + "BeforeRead" +
              std::to_string(std::get<1>(Info.param)) + "From" + std::to_string(Year) + "At" +
              std::to_string(Start.time_since_epoch().count() % 60);
@@ -157,32 +156,22 @@ INSTANTIATE_TEST_SUITE_P(
 // re-initialised with interrupts still masked, and the time is read anyway.
 TEST_F(GetTimeTest, StuckUpdateReinitialisesTheClockAndReadsAnyway) {
   Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   Cmos().Poke(RTC_STATUS_B, BCD_24H | RTC_STATUS_B_AIE);
   Cmos().SetUpdateNeverEnds(true);
 
   // The trace keeps only the first million records; the hook sees every access.
-  struct Seen {
-    uint8_t Index;
-    Direction Dir;
-    uint64_t Value;
-    bool Interrupts;
-  };
-  std::vector<Seen> AfterWait;
+  std::vector<RegisterAccess> AfterWait;
   uint64_t StatusAReads = 0;
-  uint8_t Index = 0;
-  P.machine.SetAccessHook([&](const sim::Access& A, uint64_t) {
-    if (A.Kind != sim::AccessKind::Port) {
+  P.machine.SetAccessHook([&, Pairs = RegisterPairs()](const sim::Access& A, uint64_t) mutable {
+    const std::optional<RegisterAccess> Pair = Pairs.Next(A);
+    if (!Pair) {
       return;
     }
-    if (A.Address == CMOS_INDEX_PORT && A.Dir == Direction::Write) {
-      Index = A.Value & CMOS_INDEX_MASK;
-    } else if (A.Address == CMOS_DATA_PORT) {
-      if (Index == RTC_STATUS_A && A.Dir == Direction::Read) {
-        ++StatusAReads;
-      } else if (StatusAReads > 0) {
-        AfterWait.push_back({Index, A.Dir, A.Value, A.InterruptsEnabled});
-      }
+    if (Pair->Index == RTC_STATUS_A && Pair->Dir == Direction::Read) {
+      ++StatusAReads;
+    } else if (StatusAReads > 0) {
+      AfterWait.push_back(*Pair);
     }
   });
 
@@ -192,15 +181,15 @@ TEST_F(GetTimeTest, StuckUpdateReinitialisesTheClockAndReadsAnyway) {
   EXPECT_EQ(StatusAReads, 1u + 0xFFFFF);
   ASSERT_GE(AfterWait.size(), 4u);
   EXPECT_EQ(AfterWait[0].Index, RTC_STATUS_B);
-  EXPECT_EQ(AfterWait[0].Value, 0x82u);
+  EXPECT_EQ(AfterWait[0].Value, 0x82);
   EXPECT_EQ(AfterWait[1].Index, RTC_STATUS_A);
-  EXPECT_EQ(AfterWait[1].Value, 0x26u);
+  EXPECT_EQ(AfterWait[1].Value, 0x26);
   EXPECT_EQ(AfterWait[2].Index, RTC_STATUS_C);
   EXPECT_EQ(AfterWait[3].Index, RTC_STATUS_B);
-  EXPECT_EQ(AfterWait[3].Value, 0x02u);
-  for (const Seen& S : AfterWait) {
+  EXPECT_EQ(AfterWait[3].Value, 0x02);
+  for (const RegisterAccess& S : AfterWait) {
     if (S.Index != RTC_CENTURY) {
-      EXPECT_FALSE(S.Interrupts) << "register " << int{S.Index};
+      EXPECT_FALSE(S.InterruptsAtIndex || S.InterruptsAtData) << "register " << int{S.Index};
     }
   }
   EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), 0x02);
@@ -219,7 +208,7 @@ class ForeignMode : public RtcTest, public testing::WithParamInterface<ModeCase>
 // BCD mode, keeping the other bits of status B (the alarm enable among them).
 TEST_P(ForeignMode, GetTimeRefusesUntilSetTimeForcesTheMode) {
   Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   Cmos().PresetMode(GetParam().Binary, GetParam().Hour24);
   Cmos().Poke(RTC_STATUS_B, Cmos().Peek(RTC_STATUS_B) | RTC_STATUS_B_AIE);
   Trace().Clear();
@@ -252,7 +241,7 @@ class SetTimeWrites : public RtcTest, public testing::WithParamInterface<SetCase
 // Updates halted, the registers written century first with the weekday computed, updates
 // resumed; each pair masked on its own, interrupts on in between.
 TEST_P(SetTimeWrites, HaltsWritesAndResumesTheClock) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   EFI_TIME Time = GetParam().Time;
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
 
@@ -287,7 +276,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SetCase{Efi(2022, 1, 1, 0, 0, 0), 0x20, 0x22, 0x01, 0x01, 7, 0, 0, 0}));
 
 TEST_F(RtcTest, SetTimeRefusesInvalidRecordsWithoutTouchingTheClock) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   EFI_TIME Bad = Efi(2023, 5, 10, 14, 22, 5);
   Bad.Nanosecond = 1000000000;
   const EFI_TIME Other[] = {Bad, Efi(2023, 2, 29), Efi(1997, 1, 1), Efi(2023, 1, 1, 24),
@@ -301,7 +290,7 @@ TEST_F(RtcTest, SetTimeRefusesInvalidRecordsWithoutTouchingTheClock) {
 }
 
 TEST_F(RtcTest, SetTimeAcceptsTheLastNanosecondAndGetTimeReportsZero) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   EFI_TIME Time = Efi(2023, 5, 10, 14, 22, 5, EFI_UNSPECIFIED_TIMEZONE);
   Time.Nanosecond = 999999999;
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
@@ -357,7 +346,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RtcTest, SetTimeWritesEfiTimeOnlyWhenTheZoneOrDaylightChanges) {
   Store(u"EfiTime", TimeZoneBytes(60, 0));
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   EFI_TIME Time = Efi(2023, 5, 10, 14, 22, 5, 60, 0);
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
   EXPECT_EQ(Log().Count("SetVariable"), 0u);
@@ -379,7 +368,7 @@ TEST_F(RtcTest, SetTimeWritesEfiTimeOnlyWhenTheZoneOrDaylightChanges) {
 // write again instead of finding it "unchanged" and reporting success.
 TEST_F(RtcTest, FailedEfiTimeWriteIsNeitherReportedNorForgotten) {
   Store(u"EfiTime", TimeZoneBytes(0, 0));
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   FailVariable(sim::FirmwareService::SetVariable, u"EfiTime", EFI_WRITE_PROTECTED);
   EFI_TIME Time = Efi(2023, 5, 10, 14, 22, 5, 60, 0);
   EXPECT_EQ(Rt()->SetTime(&Time), EFI_WRITE_PROTECTED);

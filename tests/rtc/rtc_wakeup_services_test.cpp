@@ -50,7 +50,7 @@ protected:
 
 TEST_F(WakeupTest, SetThenGetRoundTripsWithTheClocksMonth) {
   Cmos().SetTime(At(2030, 5, 2, 6, 0, 0));
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   Cmos().Poke(RTC_STATUS_D, 0xC0);
   EFI_TIME Time = Efi(2030, 6, 15, 7, 30, 0, 60, 0);
   ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
@@ -75,7 +75,7 @@ TEST_F(WakeupTest, SetThenGetRoundTripsWithTheClocksMonth) {
 // 6-7 kept, the pending flag cleared, and one write of status B that resumes the clock, sets
 // the enable and clears the periodic and update-ended interrupts, keeping bits 0-3.
 TEST_F(WakeupTest, SetWritesTheAlarmWithUpdatesHaltedAndResumesInOneWrite) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const uint8_t StatusB = RTC_STATUS_B_24HR | RTC_STATUS_B_PIE | RTC_STATUS_B_UIE |
                           RTC_STATUS_B_SQWE | RTC_STATUS_B_DSE;
   Cmos().Poke(RTC_STATUS_B, StatusB);
@@ -105,7 +105,7 @@ TEST_F(WakeupTest, SetWritesTheAlarmWithUpdatesHaltedAndResumesInOneWrite) {
 }
 
 TEST_F(WakeupTest, DisableWithoutATimeTouchesOnlyStatusB) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   EFI_TIME Time = Efi(2030, 6, 15, 7, 30, 0);
   ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
   Log().Clear();
@@ -120,39 +120,46 @@ TEST_F(WakeupTest, DisableWithoutATimeTouchesOnlyStatusB) {
   EXPECT_EQ(Stored(u"RTCALARM"), AlarmBytes(AlarmRecord(2030, 15, 0, 0)));
 }
 
+// The last alarm the clock's century register can hold.
+TEST_F(WakeupTest, SetAcceptsTheLastSecondOf2099) {
+  ASSERT_NO_FATAL_FAILURE(Start());
+  EFI_TIME Time = Efi(2099, 12, 31, 23, 59, 59);
+  ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
+  EXPECT_EQ(Cmos().Peek(RTC_HOURS_ALARM), 0x23);
+  EXPECT_EQ(Cmos().Peek(RTC_MINUTES_ALARM), 0x59);
+  EXPECT_EQ(Cmos().Peek(RTC_SECONDS_ALARM), 0x59);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_D) & RTC_STATUS_D_DATE_ALARM_MASK, 0x31);
+  EXPECT_NE(Cmos().Peek(RTC_STATUS_B) & RTC_STATUS_B_AIE, 0);
+  EXPECT_EQ(Stored(u"RTCALARM"), AlarmBytes(AlarmRecord(2099, 31, 0, 0)));
+}
+
 struct RefusedCase {
   const char* Name;
   BOOLEAN Enable;
   std::optional<EFI_TIME> Time;
-  EFI_STATUS Status;
 };
 
 class SetWakeupArguments : public WakeupTest, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(SetWakeupArguments, AreCheckedBeforeAnythingIsWritten) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   const RefusedCase& Case = GetParam();
   std::optional<EFI_TIME> Time = Case.Time;
-  EXPECT_EQ(Rt()->SetWakeupTime(Case.Enable, Time ? &*Time : nullptr), Case.Status);
-  if (Case.Status != EFI_SUCCESS) {
-    EXPECT_TRUE(RegisterWrites().empty());
-    EXPECT_EQ(Log().Count("SetVariable"), 0u);
-  }
+  EXPECT_EQ(Rt()->SetWakeupTime(Case.Enable, Time ? &*Time : nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_TRUE(RegisterWrites().empty());
+  EXPECT_EQ(Log().Count("SetVariable"), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Arguments, SetWakeupArguments,
-    testing::Values(RefusedCase{"Year2099", TRUE, Efi(2099, 12, 31, 23, 59, 59), EFI_SUCCESS},
-                    RefusedCase{"Year2100", TRUE, Efi(2100, 1, 1), EFI_INVALID_PARAMETER},
-                    RefusedCase{"InvalidDate", FALSE, Efi(2031, 4, 31), EFI_INVALID_PARAMETER},
-                    RefusedCase{"InvalidZone", TRUE, Efi(2031, 4, 1, 0, 0, 0, 2046),
-                                EFI_INVALID_PARAMETER},
-                    RefusedCase{"EnableWithoutTime", TRUE, std::nullopt, EFI_INVALID_PARAMETER},
-                    RefusedCase{"DisableWithoutTime", FALSE, std::nullopt, EFI_SUCCESS}),
-    [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Arguments, SetWakeupArguments,
+                         testing::Values(RefusedCase{"Year2100", TRUE, Efi(2100, 1, 1)},
+                                         RefusedCase{"InvalidDate", FALSE, Efi(2031, 4, 31)},
+                                         RefusedCase{"InvalidZone", TRUE,
+                                                     Efi(2031, 4, 1, 0, 0, 0, 2046)},
+                                         RefusedCase{"EnableWithoutTime", TRUE, std::nullopt}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(WakeupTest, ClockInAnotherModeIsADeviceErrorForBoth) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   Cmos().PresetMode(true, true);
   Trace().Clear();
   BOOLEAN Enabled, Pending;
@@ -165,7 +172,7 @@ TEST_F(WakeupTest, ClockInAnotherModeIsADeviceErrorForBoth) {
 }
 
 TEST_F(WakeupTest, GetRefusesNullPointers) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   BOOLEAN Flag;
   EFI_TIME Time;
   EXPECT_EQ(Rt()->GetWakeupTime(nullptr, &Flag, &Time), EFI_INVALID_PARAMETER);
@@ -177,7 +184,7 @@ TEST_F(WakeupTest, GetRefusesNullPointers) {
 // The alarm registers are read with interrupts masked from before the update wait; what
 // follows them (status D, month, B, C, year, century) runs with interrupts as they were.
 TEST_F(WakeupTest, GetMasksInterruptsAroundTheAlarmRegistersOnly) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   ASSERT_EQ(Get().Status, EFI_SUCCESS);
   const Outer On = Outer::InterruptsOn;
   const Outer Off = Outer::InterruptsOff;
@@ -201,7 +208,7 @@ TEST_F(WakeupTest, GetMasksInterruptsAroundTheAlarmRegistersOnly) {
 
 TEST_F(WakeupTest, MissingVariableIsCreatedWithTheDefaultsAndThenUsed) {
   Cmos().SetTime(At(2024, 7, 20, 10, 0, 0));
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   Cmos().Poke(RTC_HOURS_ALARM, 0x05);
   Cmos().Poke(RTC_MINUTES_ALARM, 0x45);
   Cmos().Poke(RTC_SECONDS_ALARM, 0x30);
@@ -235,7 +242,7 @@ TEST_P(AlarmVariable, MergesWhatCanBeReadAndNeverFails) {
     Store(u"RTCALARM", *Case.Stored);
   }
   Cmos().SetTime(At(2024, 7, 20, 10, 0, 0));
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   Cmos().Poke(RTC_HOURS_ALARM, 0x05);
   Cmos().Poke(RTC_MINUTES_ALARM, 0x45);
   Cmos().Poke(RTC_SECONDS_ALARM, 0x30);
@@ -271,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WakeupTest, AlarmDayThatIsNotBcdReadsAsZero) {
   const std::pair<uint8_t, uint8_t> Cases[] = {
       {0x1A, 0}, {0x3F, 0}, {0xC0 | 0x31, 31}, {0x80 | 0x09, 9}};
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   FailVariable(sim::FirmwareService::GetVariable, u"RTCALARM", EFI_DEVICE_ERROR);
   for (const auto& [Register, Day] : Cases) {
     Cmos().Poke(RTC_STATUS_D, Register);
@@ -283,7 +290,7 @@ TEST_F(WakeupTest, AlarmDayThatIsNotBcdReadsAsZero) {
 
 TEST_F(WakeupTest, PendingFlagIsReportedOnceAndClearedBySetWakeupTime) {
   Cmos().SetTime(At(2030, 6, 15, 7, 29, 58));
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   EFI_TIME Time = Efi(2030, 6, 15, 7, 30, 0);
   ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
   P.machine.clock.Advance(3 * sim::kSecond);
@@ -301,7 +308,7 @@ TEST_F(WakeupTest, PendingFlagIsReportedOnceAndClearedBySetWakeupTime) {
 }
 
 TEST_F(WakeupTest, StuckUpdateReinitialisesAndReportsTheAlarmDisabled) {
-  Start();
+  ASSERT_NO_FATAL_FAILURE(Start());
   EFI_TIME Time = Efi(2030, 6, 15, 7, 30, 0);
   ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
   Cmos().SetUpdateNeverEnds(true);

@@ -6,21 +6,11 @@
 #include <gtest/gtest.h>
 
 #include "rtc/time_validation.h"
+#include "rtc_test_support.h"
 
 namespace {
 
-EFI_TIME Record(uint16_t Year, uint8_t Month, uint8_t Day, uint8_t Hour = 12, uint8_t Minute = 0,
-                uint8_t Second = 0) {
-  EFI_TIME Time = {};
-  Time.Year = Year;
-  Time.Month = Month;
-  Time.Day = Day;
-  Time.Hour = Hour;
-  Time.Minute = Minute;
-  Time.Second = Second;
-  Time.TimeZone = 0;
-  return Time;
-}
+using rtc_test::Efi;
 
 struct ValidityCase {
   const char* Name;
@@ -33,11 +23,6 @@ EFI_TIME WithNanosecond(EFI_TIME Time, uint32_t Nanosecond) {
   return Time;
 }
 
-EFI_TIME WithTimeZone(EFI_TIME Time, int16_t TimeZone) {
-  Time.TimeZone = TimeZone;
-  return Time;
-}
-
 EFI_TIME WithDaylightAndPads(EFI_TIME Time, uint8_t Value) {
   Time.Daylight = Value;
   Time.Pad1 = Value;
@@ -46,36 +31,36 @@ EFI_TIME WithDaylightAndPads(EFI_TIME Time, uint8_t Value) {
 }
 
 const ValidityCase ValidityCases[] = {
-    {"LeapDay2000", Record(2000, 2, 29), true},
-    {"LeapDay2024", Record(2024, 2, 29), true},
-    {"NoLeapDayIn2100", Record(2100, 2, 29), false},
-    {"NoLeapDayIn2023", Record(2023, 2, 29), false},
-    {"Feb28Of2023", Record(2023, 2, 28), true},
-    {"Year1997", Record(1997, 6, 1), false},
-    {"Year1998", Record(1998, 1, 1), true},
-    {"Year9999", Record(9999, 12, 31), true},
-    {"Year10000", Record(10000, 1, 1), false},
-    {"Year0", Record(0, 1, 1), false},
-    {"April31", Record(2023, 4, 31), false},
-    {"December31", Record(2023, 12, 31), true},
-    {"Month0", Record(2023, 0, 1), false},
-    {"Month13", Record(2023, 13, 1), false},
-    {"Day0", Record(2023, 1, 0), false},
-    {"Day32", Record(2023, 1, 32), false},
-    {"Hour23", Record(2023, 1, 1, 23, 59, 59), true},
-    {"Hour24", Record(2023, 1, 1, 24), false},
-    {"Minute60", Record(2023, 1, 1, 0, 60), false},
-    {"Second60", Record(2023, 1, 1, 0, 0, 60), false},
-    {"Nanosecond999999999", WithNanosecond(Record(2023, 1, 1), 999999999), true},
-    {"Nanosecond1000000000", WithNanosecond(Record(2023, 1, 1), 1000000000), false},
-    {"TimeZoneMinus1440", WithTimeZone(Record(2023, 1, 1), -1440), true},
-    {"TimeZone1440", WithTimeZone(Record(2023, 1, 1), 1440), true},
-    {"TimeZoneUnspecified", WithTimeZone(Record(2023, 1, 1), 2047), true},
-    {"TimeZoneMinus1441", WithTimeZone(Record(2023, 1, 1), -1441), false},
-    {"TimeZone1441", WithTimeZone(Record(2023, 1, 1), 1441), false},
-    {"TimeZone2046", WithTimeZone(Record(2023, 1, 1), 2046), false},
-    {"TimeZone2048", WithTimeZone(Record(2023, 1, 1), 2048), false},
-    {"DaylightAndPadsUntested", WithDaylightAndPads(Record(2023, 1, 1), 0xFF), true},
+    {"LeapDay2000", Efi(2000, 2, 29), true},
+    {"LeapDay2024", Efi(2024, 2, 29), true},
+    {"NoLeapDayIn2100", Efi(2100, 2, 29), false},
+    {"NoLeapDayIn2023", Efi(2023, 2, 29), false},
+    {"Feb28Of2023", Efi(2023, 2, 28), true},
+    {"Year1997", Efi(1997, 6, 1), false},
+    {"Year1998", Efi(1998, 1, 1), true},
+    {"Year9999", Efi(9999, 12, 31), true},
+    {"Year10000", Efi(10000, 1, 1), false},
+    {"Year0", Efi(0, 1, 1), false},
+    {"April31", Efi(2023, 4, 31), false},
+    {"December31", Efi(2023, 12, 31), true},
+    {"Month0", Efi(2023, 0, 1), false},
+    {"Month13", Efi(2023, 13, 1), false},
+    {"Day0", Efi(2023, 1, 0), false},
+    {"Day32", Efi(2023, 1, 32), false},
+    {"Hour23", Efi(2023, 1, 1, 23, 59, 59), true},
+    {"Hour24", Efi(2023, 1, 1, 24), false},
+    {"Minute60", Efi(2023, 1, 1, 0, 60), false},
+    {"Second60", Efi(2023, 1, 1, 0, 0, 60), false},
+    {"Nanosecond999999999", WithNanosecond(Efi(2023, 1, 1), 999999999), true},
+    {"Nanosecond1000000000", WithNanosecond(Efi(2023, 1, 1), 1000000000), false},
+    {"TimeZoneMinus1440", Efi(2023, 1, 1, 0, 0, 0, -1440), true},
+    {"TimeZone1440", Efi(2023, 1, 1, 0, 0, 0, 1440), true},
+    {"TimeZoneUnspecified", Efi(2023, 1, 1, 0, 0, 0, 2047), true},
+    {"TimeZoneMinus1441", Efi(2023, 1, 1, 0, 0, 0, -1441), false},
+    {"TimeZone1441", Efi(2023, 1, 1, 0, 0, 0, 1441), false},
+    {"TimeZone2046", Efi(2023, 1, 1, 0, 0, 0, 2046), false},
+    {"TimeZone2048", Efi(2023, 1, 1, 0, 0, 0, 2048), false},
+    {"DaylightAndPadsUntested", WithDaylightAndPads(Efi(2023, 1, 1), 0xFF), true},
 };
 
 class TimeValidity : public testing::TestWithParam<ValidityCase> {};
@@ -97,9 +82,9 @@ TEST(TimeValidity, LastDayOfEveryMonthAgreesWithTheCalendar) {
                                                   std::chrono::month{Month} / std::chrono::last};
       const auto LastDay = static_cast<uint8_t>(static_cast<unsigned>(Last.day()));
       const EFI_TIME InMonth =
-          Record(static_cast<uint16_t>(Year), static_cast<uint8_t>(Month), LastDay);
-      const EFI_TIME PastMonth = Record(static_cast<uint16_t>(Year), static_cast<uint8_t>(Month),
-                                        static_cast<uint8_t>(LastDay + 1));
+          Efi(static_cast<uint16_t>(Year), static_cast<uint8_t>(Month), LastDay);
+      const EFI_TIME PastMonth = Efi(static_cast<uint16_t>(Year), static_cast<uint8_t>(Month),
+                                     static_cast<uint8_t>(LastDay + 1));
       EXPECT_TRUE(IsTimeValid(&InMonth)) << Year << "-" << Month << "-" << int{LastDay};
       EXPECT_FALSE(IsTimeValid(&PastMonth)) << Year << "-" << Month << "-" << LastDay + 1;
     }
@@ -113,11 +98,11 @@ struct WeekdayCase {
 
 TEST(RtcDayOfWeek, KnownDatesGiveTheClockRegisterValue) {
   const WeekdayCase Cases[] = {
-      {Record(2022, 1, 1), 7},   // Saturday
-      {Record(2024, 2, 29), 5},  // Thursday
-      {Record(2000, 3, 1), 4},   // Wednesday
-      {Record(1998, 1, 1), 5},   // Thursday
-      {Record(9999, 12, 31), 6}, // Friday
+      {Efi(2022, 1, 1), 7},   // Saturday
+      {Efi(2024, 2, 29), 5},  // Thursday
+      {Efi(2000, 3, 1), 4},   // Wednesday
+      {Efi(1998, 1, 1), 5},   // Thursday
+      {Efi(9999, 12, 31), 6}, // Friday
   };
   for (const WeekdayCase& Case : Cases) {
     EXPECT_EQ(RtcDayOfWeek(&Case.Date), Case.Register)
@@ -132,9 +117,9 @@ TEST(RtcDayOfWeek, EveryValidDateMatchesTheCalendar) {
   const sys_days Last = year{RTC_MAX_YEAR} / December / 31;
   for (sys_days Day = First; Day <= Last; Day += days{1}) {
     const year_month_day Date{Day};
-    const EFI_TIME Time = Record(static_cast<uint16_t>(static_cast<int>(Date.year())),
-                                 static_cast<uint8_t>(static_cast<unsigned>(Date.month())),
-                                 static_cast<uint8_t>(static_cast<unsigned>(Date.day())));
+    const EFI_TIME Time = Efi(static_cast<uint16_t>(static_cast<int>(Date.year())),
+                              static_cast<uint8_t>(static_cast<unsigned>(Date.month())),
+                              static_cast<uint8_t>(static_cast<unsigned>(Date.day())));
     ASSERT_TRUE(IsTimeValid(&Time));
     // weekday::c_encoding counts 0 = Sunday, the clock register 1 = Sunday.
     ASSERT_EQ(RtcDayOfWeek(&Time), weekday{Day}.c_encoding() + 1)
