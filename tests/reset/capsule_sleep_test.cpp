@@ -10,7 +10,7 @@
 #include "reset/capsule_sleep.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
-#include "tests/rtc/cmos_register_pairs.h"
+#include "sim/machine/cmos_register_pairs.h"
 
 namespace reset_test {
 namespace {
@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
 std::vector<std::pair<uint8_t, sim::Direction>>
 ClockRegisterAccesses(std::span<const sim::Access> Trace) {
   std::vector<std::pair<uint8_t, sim::Direction>> Accesses;
-  for (const rtc_test::RegisterAccess& A : rtc_test::RegisterAccesses(Trace)) {
+  for (const sim::RegisterAccess& A : sim::RegisterAccesses(Trace)) {
     Accesses.emplace_back(A.Index, A.Dir);
   }
   return Accesses;

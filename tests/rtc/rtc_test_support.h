@@ -13,12 +13,15 @@
 #include <gtest/gtest.h>
 
 #include "platform/uefi/uefi_time.h"
+#include "sim/machine/cmos_register_pairs.h"
 #include "sim/machine/trace_match.h"
 #include "sim/platform.h"
-#include "tests/rtc/cmos_register_pairs.h"
 
 namespace rtc_test {
 
+using sim::RegisterAccess;
+using sim::RegisterAccesses;
+using sim::RegisterPairs;
 using std::chrono::sys_seconds;
 
 sys_seconds At(int Year, unsigned Month, unsigned Day, int Hour = 0, int Minute = 0,

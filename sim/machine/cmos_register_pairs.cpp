@@ -1,14 +1,14 @@
-#include "tests/rtc/cmos_register_pairs.h"
+#include "sim/machine/cmos_register_pairs.h"
 
 #include "platform/registers/cmos.h"
 
-namespace rtc_test {
+namespace sim {
 
-std::optional<RegisterAccess> RegisterPairs::Next(const sim::Access& A) {
-  if (A.Kind != sim::AccessKind::Port) {
+std::optional<RegisterAccess> RegisterPairs::Next(const Access& A) {
+  if (A.Kind != AccessKind::Port) {
     return std::nullopt;
   }
-  if (A.Address == CMOS_INDEX_PORT && A.Dir == sim::Direction::Write) {
+  if (A.Address == CMOS_INDEX_PORT && A.Dir == Direction::Write) {
     Index_ = static_cast<uint8_t>(A.Value & CMOS_INDEX_MASK);
     InterruptsAtIndex_ = A.InterruptsEnabled;
   } else if (A.Address == CMOS_DATA_PORT) {
@@ -18,10 +18,10 @@ std::optional<RegisterAccess> RegisterPairs::Next(const sim::Access& A) {
   return std::nullopt;
 }
 
-std::vector<RegisterAccess> RegisterAccesses(std::span<const sim::Access> Trace) {
+std::vector<RegisterAccess> RegisterAccesses(std::span<const Access> Trace) {
   std::vector<RegisterAccess> Accesses;
   RegisterPairs Pairs;
-  for (const sim::Access& A : Trace) {
+  for (const Access& A : Trace) {
     if (std::optional<RegisterAccess> Pair = Pairs.Next(A)) {
       Accesses.push_back(*Pair);
     }
@@ -29,4 +29,4 @@ std::vector<RegisterAccess> RegisterAccesses(std::span<const sim::Access> Trace)
   return Accesses;
 }
 
-} // namespace rtc_test
+} // namespace sim

@@ -1,5 +1,5 @@
 // The bank 0 CMOS as the trace shows it, one index/data pair at a time: which register each
-// data-port access reached. Shared by the clock and the reset tests.
+// data-port access reached: the view the clock's tests take of the trace.
 #pragma once
 
 #include <cstdint>
@@ -9,13 +9,13 @@
 
 #include "sim/machine/access.h"
 
-namespace rtc_test {
+namespace sim {
 
 // One index/data pair as the driver made it: the register the index port pointed at, the data
 // port access, and the interrupt flag at each of the two.
 struct RegisterAccess {
   uint8_t Index;
-  sim::Direction Dir;
+  Direction Dir;
   uint8_t Value;
   bool InterruptsAtIndex;
   bool InterruptsAtData;
@@ -26,13 +26,13 @@ struct RegisterAccess {
 class RegisterPairs {
 public:
   // The pair a data-port access completes; nothing for any other access.
-  std::optional<RegisterAccess> Next(const sim::Access& A);
+  std::optional<RegisterAccess> Next(const Access& A);
 
 private:
   uint8_t Index_ = 0;
   bool InterruptsAtIndex_ = false;
 };
 
-std::vector<RegisterAccess> RegisterAccesses(std::span<const sim::Access> Trace);
+std::vector<RegisterAccess> RegisterAccesses(std::span<const Access> Trace);
 
-} // namespace rtc_test
+} // namespace sim
