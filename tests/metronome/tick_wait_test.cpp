@@ -61,6 +61,12 @@ INSTANTIATE_TEST_SUITE_P(Ticks, TickConversion,
                                            TickCase{2, 0x80000002u, 0},   // 4 ticks mod 2^32
                                            TickCase{3, 0x55555556u, 0})); // 2 ticks mod 2^32
 
+// A caller that passes no instance gets the driver's own tick period, not a crash.
+TEST_F(TickWait, WithoutAnInstanceUsesTheDriversTickPeriod) {
+  EXPECT_EQ(WaitForTick(nullptr, 10), EFI_SUCCESS);
+  ExpectWaited(3);
+}
+
 TEST_F(TickWait, SitsOutTheWrapOfTheCounter) {
   P.machine.window.timer.Set(0xFFFFFF00);
   // 143 us are 511 counts: the target lies past the wrap, at 0x000000FF.
