@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <regex>
 #include <stdexcept>
+#include <utility>
 
 #include "driver/driver_state.h"
 #include "metronome/metronome_protocol.h"
@@ -12,18 +12,15 @@
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
 #include "reset/capsule_pending.h"
-#include "reset/reset_system.h"
+#include "rtc/bcd.h"
 #include "sim/firmware/guid.h"
 #include "sim/machine/trace_decoder.h"
 #include "tools/chipset_sim/status_text.h"
+#include "tools/chipset_sim/step_arguments.h"
 #include "tools/chipset_sim/time_text.h"
 
 namespace chipset_sim {
 namespace {
-
-constexpr uint8_t ToBcd(unsigned Value) {
-  return Value > 99 ? 0xFF : static_cast<uint8_t>((Value / 10) << 4 | (Value % 10));
-}
 
 std::string Byte(unsigned Value) {
   char Text[8];
@@ -31,7 +28,19 @@ std::string Byte(unsigned Value) {
   return Text;
 }
 
-std::string Narrow(const std::u16string& Name) { return {Name.begin(), Name.end()}; }
+std::string Narrow(const std::u16string& Name) {
+  return {Name.begin(), Name.end()};
+}
+
+// The clock byte of a --clock field: its two decimal digits in BCD.
+UINT8 ClockByte(unsigned Field, const std::string& Clock) {
+  if (Field > BCD_BASE * BCD_BASE - 1) {
+    throw std::invalid_argument("--clock: a field above 99 has no BCD form (a year 0 to 9999, "
+                                "the others 0 to 99): " +
+                                Clock);
+  }
+  return EncodeBcd(static_cast<UINT8>(Field));
+}
 
 std::string DataText(const std::vector<UINT8>& Data) {
   std::string Text;
@@ -62,53 +71,35 @@ bool SameVariable(const sim::Variable& A, const sim::Variable& B) {
   return A.Name == B.Name && sim::SameGuid(A.VendorGuid, B.VendorGuid);
 }
 
-// "5s", "10ms", "2h" as virtual nanoseconds.
-uint64_t ParseDuration(const std::string& Text) {
-  static const std::regex Form(R"((\d+)(ns|us|ms|s|min|h))");
-  std::smatch Match;
-  if (!std::regex_match(Text, Match, Form)) {
-    throw std::invalid_argument("not a duration: " + Text);
-  }
-  const uint64_t Count = std::stoull(Match[1]);
-  const std::string Unit = Match[2];
-  const uint64_t Scale = Unit == "ns"   ? 1
-                         : Unit == "us" ? sim::kMicrosecond
-                         : Unit == "ms" ? sim::kMillisecond
-                         : Unit == "s"  ? sim::kSecond
-                         : Unit == "min" ? 60 * sim::kSecond
-                                         : 3600 * sim::kSecond;
-  return Count * Scale;
-}
-
 } // namespace
 
-Session::Session(const SessionOptions& Options, std::ostream& Out)
-    : options_(Options), out_(Out) {
+Session::Session(const SessionOptions& Options, std::ostream& Out) : options_(Options), out_(Out) {
   if (options_.Clock) {
-    // Written as raw BCD in 24-hour mode, unchecked: an invalid date is the point of the
-    // option, so that the driver's repair at load can be watched.
+    // Written in BCD in 24-hour mode, unchecked but for the BCD form: an invalid date is the
+    // point of the option, so that the driver's repair at load can be watched.
     const std::optional<EFI_TIME> Time = ParseTime(*options_.Clock);
     if (!Time) {
       throw std::invalid_argument("--clock: not a time record: " + *options_.Clock);
     }
-    sim::CmosClock& Cmos = platform_.machine.cmos;
-    Cmos.Poke(RTC_SECONDS, ToBcd(Time->Second));
-    Cmos.Poke(RTC_MINUTES, ToBcd(Time->Minute));
-    Cmos.Poke(RTC_HOURS, ToBcd(Time->Hour));
-    Cmos.Poke(RTC_DAY_OF_MONTH, ToBcd(Time->Day));
-    Cmos.Poke(RTC_MONTH, ToBcd(Time->Month));
-    Cmos.Poke(RTC_YEAR, ToBcd(Time->Year % 100));
-    Cmos.Poke(RTC_CENTURY, ToBcd(Time->Year / 100));
+    const std::pair<UINT8, unsigned> Fields[] = {
+        {RTC_SECONDS, Time->Second},      {RTC_MINUTES, Time->Minute},
+        {RTC_HOURS, Time->Hour},          {RTC_DAY_OF_MONTH, Time->Day},
+        {RTC_MONTH, Time->Month},         {RTC_YEAR, Time->Year % 100u},
+        {RTC_CENTURY, Time->Year / 100u},
+    };
+    for (const auto& [Register, Field] : Fields) {
+      platform_.machine.cmos.Poke(Register, ClockByte(Field, *options_.Clock));
+    }
   }
   if (options_.Vars) {
     platform_.firmware.Variables().Load(*options_.Vars);
   }
   if (options_.Capsule) {
-    platform_.firmware.Variables().Put({u"CapsuleUpdateData", CapsuleVariableGuid,
-                                        EFI_VARIABLE_NON_VOLATILE |
-                                            EFI_VARIABLE_BOOTSERVICE_ACCESS |
-                                            EFI_VARIABLE_RUNTIME_ACCESS,
-                                        {0x01}});
+    platform_.firmware.Variables().Put(
+        {u"CapsuleUpdateData",
+         CapsuleVariableGuid,
+         EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+         {0x01}});
   }
   variables_seen_ = platform_.firmware.Variables().All();
 }
@@ -172,13 +163,14 @@ void Session::Boot() {
   out_ << "  entry: " << StatusText(platform_.StartDriver()) << '\n';
   for (const sim::CallRecord& Call : platform_.firmware.Log().Calls()) {
     if (Call.Service.starts_with("Install")) {
-      out_ << "  " << Call.Service << " " << (Call.Guid ? sim::GuidText(*Call.Guid) : "")
-           << " -> " << (Call.Result ? StatusText(*Call.Result) : "") << '\n';
+      out_ << "  " << Call.Service << " " << (Call.Guid ? sim::GuidText(*Call.Guid) : "") << " -> "
+           << (Call.Result ? StatusText(*Call.Result) : "") << '\n';
     }
   }
   const std::optional<std::chrono::sys_seconds> After = platform_.machine.cmos.Time();
   if (platform_.machine.cmos.Peek(CMOS_REPAIR_MARKER) == CMOS_REPAIR_MARK) {
-    out_ << "  the clock check repaired the clock (CMOS byte 0x50 = 0xEE)\n";
+    out_ << "  the clock check repaired the clock (CMOS byte " << Byte(CMOS_REPAIR_MARKER) << " = "
+         << Byte(CMOS_REPAIR_MARK) << ")\n";
   }
   out_ << "  clock before: " << ClockText(Before) << "\n  clock after:  " << ClockText(After)
        << '\n';
@@ -190,18 +182,15 @@ void Session::GetTime() {
   const EFI_STATUS Status = platform_.Runtime()->GetTime(&Time, &Capabilities);
   out_ << "  GetTime: " << StatusText(Status);
   if (!EFI_ERROR(Status)) {
-    out_ << "  " << TimeText(Time) << "  (resolution " << Capabilities.Resolution
-         << ", accuracy " << Capabilities.Accuracy << ")";
+    out_ << "  " << TimeText(Time) << "  (resolution " << Capabilities.Resolution << ", accuracy "
+         << Capabilities.Accuracy << ")";
   }
   out_ << '\n';
 }
 
 void Session::SetTime(const std::string& Text) {
-  std::optional<EFI_TIME> Time = ParseTime(Text);
-  if (!Time) {
-    throw std::invalid_argument("settime: not a time record: " + Text);
-  }
-  out_ << "  SetTime " << TimeText(*Time) << ": " << StatusText(platform_.Runtime()->SetTime(&*Time))
+  EFI_TIME Time = ParseTimeArgument(Text);
+  out_ << "  SetTime " << TimeText(Time) << ": " << StatusText(platform_.Runtime()->SetTime(&Time))
        << '\n';
 }
 
@@ -218,22 +207,18 @@ void Session::GetWakeup() {
 }
 
 void Session::SetWakeup(const std::vector<std::string>& Arguments) {
-  if (Arguments[0] != "on" && Arguments[0] != "off") {
-    throw std::invalid_argument("setwakeup: on or off, not " + Arguments[0]);
-  }
-  const BOOLEAN Enable = Arguments[0] == "on";
+  const BOOLEAN Enable = ParseSwitch(Arguments[0]);
   std::optional<EFI_TIME> Time;
   if (Arguments.size() > 1) {
-    Time = ParseTime(Arguments[1]);
+    Time = ParseTimeArgument(Arguments[1]);
   }
-  const EFI_STATUS Status =
-      platform_.Runtime()->SetWakeupTime(Enable, Time ? &*Time : nullptr);
+  const EFI_STATUS Status = platform_.Runtime()->SetWakeupTime(Enable, Time ? &*Time : nullptr);
   out_ << "  SetWakeupTime " << Arguments[0] << (Time ? " " + TimeText(*Time) : "") << ": "
        << StatusText(Status) << '\n';
 }
 
 void Session::Ticks(const std::string& Count) {
-  const UINT32 Ticks = static_cast<UINT32>(std::stoul(Count, nullptr, 0));
+  const UINT32 Ticks = ParseCount(Count);
   // A long wait would take billions of timer reads; let each read stand for more time, so that
   // any wait takes at most about a hundred thousand of them.
   const uint64_t Ideal = uint64_t{Ticks} * 100;
@@ -252,43 +237,28 @@ void Session::Advance(const std::string& Duration) {
 }
 
 void Session::Reset(const std::string& Kind) {
-  EFI_RESET_TYPE Type;
-  EFI_GUID Guid = PlatformResetGuid;
-  UINTN DataSize = 0;
-  void* Data = nullptr;
-  if (Kind == "cold") {
-    Type = EfiResetCold;
-  } else if (Kind == "warm") {
-    Type = EfiResetWarm;
-  } else if (Kind == "shutdown") {
-    Type = EfiResetShutdown;
-  } else if (Kind.starts_with("platform")) {
-    Type = EfiResetPlatformSpecific;
-    if (Kind.size() > 9 && !(Kind[8] == '=' && sim::ParseGuid(Kind.substr(9), Guid))) {
-      throw std::invalid_argument("reset: not a GUID: " + Kind.substr(9));
-    }
-    DataSize = sizeof Guid;
-    Data = &Guid;
-  } else {
-    Type = static_cast<EFI_RESET_TYPE>(std::stoul(Kind, nullptr, 0));
-  }
-  platform_.Runtime()->ResetSystem(Type, EFI_SUCCESS, DataSize, Data);
+  ResetRequest Request = ParseReset(Kind);
+  platform_.Runtime()->ResetSystem(Request.Type, EFI_SUCCESS,
+                                   Request.Data ? sizeof *Request.Data : 0,
+                                   Request.Data ? &*Request.Data : nullptr);
   out_ << "  ResetSystem returned\n";
 }
 
 void Session::Registers() {
   sim::CmosClock& Cmos = platform_.machine.cmos;
-  out_ << "  clock: century " << Byte(Cmos.Peek(RTC_CENTURY)) << " year " << Byte(Cmos.Peek(RTC_YEAR))
-       << " month " << Byte(Cmos.Peek(RTC_MONTH)) << " day " << Byte(Cmos.Peek(RTC_DAY_OF_MONTH))
-       << " weekday " << Byte(Cmos.Peek(RTC_DAY_OF_WEEK)) << "  " << Byte(Cmos.Peek(RTC_HOURS))
-       << ":" << Byte(Cmos.Peek(RTC_MINUTES)) << ":" << Byte(Cmos.Peek(RTC_SECONDS)) << '\n';
+  out_ << "  clock: century " << Byte(Cmos.Peek(RTC_CENTURY)) << " year "
+       << Byte(Cmos.Peek(RTC_YEAR)) << " month " << Byte(Cmos.Peek(RTC_MONTH)) << " day "
+       << Byte(Cmos.Peek(RTC_DAY_OF_MONTH)) << " weekday " << Byte(Cmos.Peek(RTC_DAY_OF_WEEK))
+       << "  " << Byte(Cmos.Peek(RTC_HOURS)) << ":" << Byte(Cmos.Peek(RTC_MINUTES)) << ":"
+       << Byte(Cmos.Peek(RTC_SECONDS)) << '\n';
   out_ << "  alarm: " << Byte(Cmos.Peek(RTC_HOURS_ALARM)) << ":"
        << Byte(Cmos.Peek(RTC_MINUTES_ALARM)) << ":" << Byte(Cmos.Peek(RTC_SECONDS_ALARM))
        << " day field (D) " << Byte(Cmos.Peek(RTC_STATUS_D)) << '\n';
   out_ << "  status A " << Byte(Cmos.Peek(RTC_STATUS_A)) << ", B " << Byte(Cmos.Peek(RTC_STATUS_B))
-       << ", C " << Byte(Cmos.Peek(RTC_STATUS_C)) << "; CMOS 0x50 " << Byte(Cmos.Peek(CMOS_REPAIR_MARKER))
-       << ", bank 1 0x84 " << Byte(Cmos.PeekExtended(CMOS_EXT_SLEEP_FLAGS)) << ", 0x9F "
-       << Byte(Cmos.PeekExtended(CMOS_EXT_HEALTH_MARKER)) << '\n';
+       << ", C " << Byte(Cmos.Peek(RTC_STATUS_C)) << "; CMOS " << Byte(CMOS_REPAIR_MARKER) << ' '
+       << Byte(Cmos.Peek(CMOS_REPAIR_MARKER)) << ", bank 1 " << Byte(CMOS_EXT_SLEEP_FLAGS) << ' '
+       << Byte(Cmos.PeekExtended(CMOS_EXT_SLEEP_FLAGS)) << ", " << Byte(CMOS_EXT_HEALTH_MARKER)
+       << ' ' << Byte(Cmos.PeekExtended(CMOS_EXT_HEALTH_MARKER)) << '\n';
   const sim::AcpiPm& Acpi = platform_.machine.acpi;
   out_ << "  PM1_STS " << sim::Hex(Acpi.Pm1Status()) << ", PM1_EN " << sim::Hex(Acpi.Pm1Enable())
        << ", PM1_CNT " << sim::Hex(Acpi.Pm1Control()) << ", reset control 0xCF9 "

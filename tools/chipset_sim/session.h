@@ -13,19 +13,20 @@
 namespace chipset_sim {
 
 struct SessionOptions {
-  std::optional<std::string> Clock;           // the clock's registers at power-on
-  std::optional<std::filesystem::path> Vars;  // the variable store, kept across runs
-  bool Capsule = false;                       // a capsule update is pending
-  bool Trace = false;                         // print every access
+  std::optional<std::string> Clock;          // the clock's registers at power-on
+  std::optional<std::filesystem::path> Vars; // the variable store, kept across runs
+  bool Capsule = false;                      // a capsule update is pending
+  bool Trace = false;                        // print every access
 };
 
 class Session {
 public:
-  // Throws std::invalid_argument for a --clock that is not a time record.
+  // Throws std::invalid_argument for a --clock that is not a time record or has a field with no
+  // two-digit BCD form (above 99, a year above 9999).
   Session(const SessionOptions& Options, std::ostream& Out);
 
-  // Runs one step and reports it. False once the platform has stopped (a reset, a sleep, the
-  // dead loop) or the driver never returned: later steps do not run.
+  // Runs one step, as ParseSteps checked it, and reports it. False once the platform has stopped (a
+  // reset, a sleep, the dead loop) or the driver never returned: later steps do not run.
   bool Run(const Step& Next);
 
   // Saves the variable store to --vars.

@@ -2,23 +2,36 @@
 
 #include <stdexcept>
 
-#include "tools/chipset_sim/time_text.h"
+#include "tools/chipset_sim/step_arguments.h"
 
 namespace chipset_sim {
 namespace {
 
+// Throws std::invalid_argument when Word is not an argument of its kind.
+using ArgumentCheck = void (*)(const std::string& Word);
+
+template <auto Parse> void Check(const std::string& Word) {
+  Parse(Word);
+}
+
 struct StepForm {
   const char* Name;
-  size_t Required;
-  // Takes one more word when that word reads as a time record.
-  bool OptionalTime;
+  ArgumentCheck Required; // the argument it needs, or none
+  ArgumentCheck Optional; // an argument it takes when the next word is not a step, or none
 };
 
 constexpr StepForm Forms[] = {
-    {"boot", 0, false},     {"gettime", 0, false},  {"settime", 1, false},
-    {"getwakeup", 0, false}, {"setwakeup", 1, true}, {"exit-boot-services", 0, false},
-    {"virtual", 0, false},  {"ticks", 1, false},    {"advance", 1, false},
-    {"reset", 1, false},    {"regs", 0, false},
+    {"boot", nullptr, nullptr},
+    {"gettime", nullptr, nullptr},
+    {"settime", Check<ParseTimeArgument>, nullptr},
+    {"getwakeup", nullptr, nullptr},
+    {"setwakeup", Check<ParseSwitch>, Check<ParseTimeArgument>},
+    {"exit-boot-services", nullptr, nullptr},
+    {"virtual", nullptr, nullptr},
+    {"ticks", Check<ParseCount>, nullptr},
+    {"advance", Check<ParseDuration>, nullptr},
+    {"reset", Check<ParseReset>, nullptr},
+    {"regs", nullptr, nullptr},
 };
 
 const StepForm* FormOf(const std::string& Word) {
@@ -30,6 +43,16 @@ const StepForm* FormOf(const std::string& Word) {
   return nullptr;
 }
 
+// Adds Word to Next's arguments once Check accepts it; the error names the step too.
+void Take(Step& Next, ArgumentCheck Check, const std::string& Word) {
+  try {
+    Check(Word);
+  } catch (const std::invalid_argument& Error) {
+    throw std::invalid_argument(Next.Name + ": " + Error.what());
+  }
+  Next.Arguments.push_back(Word);
+}
+
 } // namespace
 
 const char* const StepUsage =
@@ -38,9 +61,10 @@ const char* const StepUsage =
     "  gettime | settime TIME        TIME: 2024-02-29T12:00:00[,tz=-300][,dst=1]\n"
     "  getwakeup | setwakeup on|off [TIME]\n"
     "  exit-boot-services | virtual  the OS loader's ExitBootServices, SetVirtualAddressMap\n"
-    "  ticks N                       the Metronome's WaitForTick(N)\n"
+    "  ticks N                       the Metronome's WaitForTick(N), N 0 to 0xFFFFFFFF\n"
     "  advance 5s                    let time pass (ns, us, ms, s, min, h)\n"
     "  reset cold|warm|shutdown|platform[=GUID]|N\n"
+    "                                ResetSystem; N a reset type, 0 to 0xFFFFFFFF\n"
     "  regs                          the clock, CMOS and power-management registers\n";
 
 std::vector<Step> ParseSteps(const std::vector<std::string>& Words) {
@@ -51,14 +75,14 @@ std::vector<Step> ParseSteps(const std::vector<std::string>& Words) {
       throw std::invalid_argument("not a step: " + Words[I]);
     }
     Step Next{Words[I++], {}};
-    for (size_t A = 0; A < Form->Required; ++A, ++I) {
+    if (Form->Required != nullptr) {
       if (I == Words.size()) {
         throw std::invalid_argument(Next.Name + " needs an argument");
       }
-      Next.Arguments.push_back(Words[I]);
+      Take(Next, Form->Required, Words[I++]);
     }
-    if (Form->OptionalTime && I < Words.size() && ParseTime(Words[I])) {
-      Next.Arguments.push_back(Words[I++]);
+    if (Form->Optional != nullptr && I < Words.size() && FormOf(Words[I]) == nullptr) {
+      Take(Next, Form->Optional, Words[I++]);
     }
     Steps.push_back(std::move(Next));
   }

@@ -11,8 +11,11 @@ struct Step {
   std::vector<std::string> Arguments;
 };
 
-// Groups the words after the options into steps, each name followed by its arguments; throws
-// std::invalid_argument naming the word that is not a step or a missing argument.
+// Groups the words after the options into steps, each name followed by its arguments, and checks
+// every argument with the parser the session reads it with, so that no run stops half-way on
+// bad input. setwakeup takes a TIME when the word after on|off is not a step. Throws
+// std::invalid_argument naming the word that is not a step or not an argument of its step, or
+// the step whose argument is missing.
 std::vector<Step> ParseSteps(const std::vector<std::string>& Words);
 
 // One line per step, for --help.

@@ -3,45 +3,45 @@
 #include <cstdio>
 #include <regex>
 
+#include "tools/chipset_sim/number_text.h"
+
 namespace chipset_sim {
 
 std::optional<EFI_TIME> ParseTime(const std::string& Text) {
   static const std::regex Form(
-      R"((\d{1,5})-(\d{1,3})-(\d{1,3})T(\d{1,3}):(\d{1,3}):(\d{1,3})((?:,(?:tz=-?\d+|dst=\d+))*))");
+      R"(([0-9]+)-([0-9]+)-([0-9]+)T([0-9]+):([0-9]+):([0-9]+)((?:,(?:tz=-?[0-9]+|dst=[0-9]+))*))");
   std::smatch Match;
   if (!std::regex_match(Text, Match, Form)) {
     return std::nullopt;
   }
   EFI_TIME Time{};
-  Time.Year = static_cast<UINT16>(std::stoi(Match[1]));
-  Time.Month = static_cast<UINT8>(std::stoi(Match[2]));
-  Time.Day = static_cast<UINT8>(std::stoi(Match[3]));
-  Time.Hour = static_cast<UINT8>(std::stoi(Match[4]));
-  Time.Minute = static_cast<UINT8>(std::stoi(Match[5]));
-  Time.Second = static_cast<UINT8>(std::stoi(Match[6]));
   Time.TimeZone = EFI_UNSPECIFIED_TIMEZONE;
+  bool Fits =
+      ReadNumber(Match[1].str(), 10, Time.Year) && ReadNumber(Match[2].str(), 10, Time.Month) &&
+      ReadNumber(Match[3].str(), 10, Time.Day) && ReadNumber(Match[4].str(), 10, Time.Hour) &&
+      ReadNumber(Match[5].str(), 10, Time.Minute) && ReadNumber(Match[6].str(), 10, Time.Second);
 
-  static const std::regex Option(R"(,(tz|dst)=(-?\d+))");
+  static const std::regex Option(R"(,(tz|dst)=(-?[0-9]+))");
   const std::string Options = Match[7];
-  for (std::sregex_iterator It(Options.begin(), Options.end(), Option), End; It != End; ++It) {
-    const int Value = std::stoi((*It)[2]);
-    if ((*It)[1] == "tz") {
-      Time.TimeZone = static_cast<INT16>(Value);
-    } else {
-      Time.Daylight = static_cast<UINT8>(Value);
-    }
+  for (std::sregex_iterator It(Options.begin(), Options.end(), Option), End; Fits && It != End;
+       ++It) {
+    const std::string Value = (*It)[2];
+    Fits = (*It)[1] == "tz" ? ReadNumber(Value, 10, Time.TimeZone)
+                            : ReadNumber(Value, 10, Time.Daylight);
+  }
+  if (!Fits) {
+    return std::nullopt;
   }
   return Time;
 }
 
 std::string TimeText(const EFI_TIME& Time) {
   char Text[96];
-  std::snprintf(Text, sizeof Text, "%04u-%02u-%02u %02u:%02u:%02u", Time.Year, Time.Month,
-                Time.Day, Time.Hour, Time.Minute, Time.Second);
+  std::snprintf(Text, sizeof Text, "%04u-%02u-%02u %02u:%02u:%02u", Time.Year, Time.Month, Time.Day,
+                Time.Hour, Time.Minute, Time.Second);
   std::string Result = Text;
-  Result += Time.TimeZone == EFI_UNSPECIFIED_TIMEZONE
-                ? " tz=unspecified"
-                : " tz=" + std::to_string(Time.TimeZone);
+  Result += Time.TimeZone == EFI_UNSPECIFIED_TIMEZONE ? " tz=unspecified"
+                                                      : " tz=" + std::to_string(Time.TimeZone);
   Result += " dst=" + std::to_string(Time.Daylight);
   if (Time.Nanosecond != 0) {
     Result += " ns=" + std::to_string(Time.Nanosecond);

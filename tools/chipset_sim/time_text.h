@@ -9,7 +9,9 @@
 namespace chipset_sim {
 
 // The fields as written, unchecked, so that an invalid date (2023-02-30) reaches the driver's
-// own validation. Empty when the text does not have the form.
+// own validation. Empty when the text does not have the form or a field does not fit its
+// EFI_TIME member (a year above 65535, a month, day, hour, minute, second or dst above 255, a
+// time zone outside -32768 to 32767).
 std::optional<EFI_TIME> ParseTime(const std::string& Text);
 
 // "2024-02-29 12:00:00 tz=-300 dst=1"; the time zone as "unspecified" for 2047.
