@@ -24,8 +24,7 @@ void EFIAPI EmptyNotify(EFI_EVENT, void*) {}
 
 EFI_STATUS CreateGroupEvent(EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY Notify, const EFI_GUID& Group,
                             EFI_EVENT* Event) {
-  return BootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, NotifyTpl, Notify, nullptr, &Group,
-                                     Event);
+  return BootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, NotifyTpl, Notify, nullptr, &Group, Event);
 }
 
 // Reading status register C clears the clock's pending interrupt flags. The index keeps the
@@ -74,9 +73,8 @@ EFI_STATUS InstallDriverServices(EFI_HANDLE ImageHandle) {
 
   EFI_GUID MetronomeGuid = EFI_METRONOME_ARCH_PROTOCOL_GUID;
   EFI_HANDLE MetronomeHandle = ImageHandle;
-  if (!EFI_ERROR(BootServices->InstallProtocolInterface(&MetronomeHandle, &MetronomeGuid,
-                                                        EFI_NATIVE_INTERFACE,
-                                                        &MetronomeProtocol))) {
+  if (!EFI_ERROR(BootServices->InstallProtocolInterface(
+          &MetronomeHandle, &MetronomeGuid, EFI_NATIVE_INTERFACE, &MetronomeProtocol))) {
     Installation.MetronomeInstalled = TRUE;
   }
 

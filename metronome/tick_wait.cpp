@@ -11,7 +11,9 @@ namespace {
 // 3.58 counts per microsecond stands for the timer's 3.579545 MHz.
 constexpr UINT64 PM_TIMER_COUNTS_PER_100_US = 358;
 
-inline UINT32 ReadPmTimer() { return ReadChipsetWindow32(WINDOW_PM_TIMER); }
+inline UINT32 ReadPmTimer() {
+  return ReadChipsetWindow32(WINDOW_PM_TIMER);
+}
 
 } // namespace
 

@@ -29,7 +29,9 @@ void WritePmRegister(uint8_t Index, uint8_t Value);
 uint16_t ReadPmBase16(uint8_t LowIndex);
 
 // Window registers. Inline so that a polling loop is a plain load per iteration.
-inline uint8_t ReadChipsetWindow8(uint32_t Offset) { return MmioRead8(ChipsetMmioBase + Offset); }
+inline uint8_t ReadChipsetWindow8(uint32_t Offset) {
+  return MmioRead8(ChipsetMmioBase + Offset);
+}
 
 inline void WriteChipsetWindow8(uint32_t Offset, uint8_t Value) {
   MmioWrite8(ChipsetMmioBase + Offset, Value);

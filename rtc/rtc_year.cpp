@@ -16,8 +16,7 @@ constexpr UINT8 LAST_YEAR_OF_CENTURY = YEARS_PER_CENTURY - 1;
 // one after the year read.
 UINT16 RtcYear(UINT8 YearInCentury) {
   UINT8 Century = ReadRtcRegister(RTC_CENTURY);
-  if (YearInCentury == LAST_YEAR_OF_CENTURY &&
-      ReadRtcRegister(RTC_YEAR) != LAST_YEAR_OF_CENTURY) {
+  if (YearInCentury == LAST_YEAR_OF_CENTURY && ReadRtcRegister(RTC_YEAR) != LAST_YEAR_OF_CENTURY) {
     Century = static_cast<UINT8>((ReadRtcRegister(RTC_CENTURY) + LAST_YEAR_OF_CENTURY) %
                                  YEARS_PER_CENTURY);
   }

@@ -7,7 +7,7 @@
 // Bank 0: index port (bit 7 masks NMI, bits 0-6 select the byte) and data port.
 inline constexpr uint16_t CMOS_INDEX_PORT = 0x70;
 inline constexpr uint16_t CMOS_DATA_PORT = 0x71;
-inline constexpr uint8_t CMOS_INDEX_NMI_MASK = 0x80;  // NMI disabled while set
+inline constexpr uint8_t CMOS_INDEX_NMI_MASK = 0x80; // NMI disabled while set
 inline constexpr uint8_t CMOS_INDEX_MASK = 0x7F;
 
 // Bank 1: the whole byte written to the index port selects the byte.

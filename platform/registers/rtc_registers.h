@@ -24,14 +24,14 @@ inline constexpr uint8_t RTC_STATUS_A_DEFAULT = 0x26;
 
 // Status register B.
 inline constexpr uint8_t RTC_STATUS_B = 0x0B;
-inline constexpr uint8_t RTC_STATUS_B_SET = 0x80;    // updates halted
-inline constexpr uint8_t RTC_STATUS_B_PIE = 0x40;    // periodic interrupt enable
-inline constexpr uint8_t RTC_STATUS_B_AIE = 0x20;    // alarm interrupt enable
-inline constexpr uint8_t RTC_STATUS_B_UIE = 0x10;    // update-ended interrupt enable
-inline constexpr uint8_t RTC_STATUS_B_SQWE = 0x08;   // square wave enable
-inline constexpr uint8_t RTC_STATUS_B_DM = 0x04;     // binary data mode (clear: BCD)
-inline constexpr uint8_t RTC_STATUS_B_24HR = 0x02;   // 24-hour mode
-inline constexpr uint8_t RTC_STATUS_B_DSE = 0x01;    // daylight-saving adjustment
+inline constexpr uint8_t RTC_STATUS_B_SET = 0x80;  // updates halted
+inline constexpr uint8_t RTC_STATUS_B_PIE = 0x40;  // periodic interrupt enable
+inline constexpr uint8_t RTC_STATUS_B_AIE = 0x20;  // alarm interrupt enable
+inline constexpr uint8_t RTC_STATUS_B_UIE = 0x10;  // update-ended interrupt enable
+inline constexpr uint8_t RTC_STATUS_B_SQWE = 0x08; // square wave enable
+inline constexpr uint8_t RTC_STATUS_B_DM = 0x04;   // binary data mode (clear: BCD)
+inline constexpr uint8_t RTC_STATUS_B_24HR = 0x02; // 24-hour mode
+inline constexpr uint8_t RTC_STATUS_B_DSE = 0x01;  // daylight-saving adjustment
 
 // Status register C: interrupt flags, cleared by reading the register.
 inline constexpr uint8_t RTC_STATUS_C = 0x0C;

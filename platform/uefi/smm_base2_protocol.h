@@ -10,9 +10,9 @@ struct EFI_SMM_SYSTEM_TABLE2;
 struct EFI_SMM_BASE2_PROTOCOL;
 
 using EFI_SMM_INSIDE_OUT2 = EFI_STATUS(EFIAPI*)(const EFI_SMM_BASE2_PROTOCOL* This,
-                                                 BOOLEAN* InSmram);
+                                                BOOLEAN* InSmram);
 using EFI_SMM_GET_SMST_LOCATION2 = EFI_STATUS(EFIAPI*)(const EFI_SMM_BASE2_PROTOCOL* This,
-                                                        EFI_SMM_SYSTEM_TABLE2** Smst);
+                                                       EFI_SMM_SYSTEM_TABLE2** Smst);
 
 struct EFI_SMM_BASE2_PROTOCOL {
   EFI_SMM_INSIDE_OUT2 InSmm;

@@ -17,9 +17,8 @@ struct EFI_STATUS_CODE_DATA {
 static_assert(sizeof(EFI_STATUS_CODE_DATA) == 20);
 
 using EFI_REPORT_STATUS_CODE = EFI_STATUS(EFIAPI*)(EFI_STATUS_CODE_TYPE Type,
-                                                    EFI_STATUS_CODE_VALUE Value, UINT32 Instance,
-                                                    EFI_GUID* CallerId,
-                                                    EFI_STATUS_CODE_DATA* Data);
+                                                   EFI_STATUS_CODE_VALUE Value, UINT32 Instance,
+                                                   EFI_GUID* CallerId, EFI_STATUS_CODE_DATA* Data);
 
 struct EFI_STATUS_CODE_PROTOCOL {
   EFI_REPORT_STATUS_CODE ReportStatusCode;

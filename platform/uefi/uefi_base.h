@@ -38,8 +38,12 @@ static_assert(sizeof(CHAR16) == 2);
 using EFI_STATUS = UINTN;
 inline constexpr EFI_STATUS EFI_ERROR_BIT = UINTN{1} << 63;
 
-constexpr bool EFI_ERROR(EFI_STATUS Status) { return (Status & EFI_ERROR_BIT) != 0; }
-constexpr EFI_STATUS EfiErrorCode(UINTN Code) { return EFI_ERROR_BIT | Code; }
+constexpr bool EFI_ERROR(EFI_STATUS Status) {
+  return (Status & EFI_ERROR_BIT) != 0;
+}
+constexpr EFI_STATUS EfiErrorCode(UINTN Code) {
+  return EFI_ERROR_BIT | Code;
+}
 
 inline constexpr EFI_STATUS EFI_SUCCESS = 0;
 inline constexpr EFI_STATUS EFI_LOAD_ERROR = EfiErrorCode(1);

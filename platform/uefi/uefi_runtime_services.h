@@ -56,8 +56,8 @@ struct EFI_RUNTIME_SERVICES {
 
   // Miscellaneous
   EFI_STATUS(EFIAPI* GetNextHighMonotonicCount)(UINT32* HighCount);
-  void(EFIAPI* ResetSystem)
-  (EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize, void* ResetData);
+  void(EFIAPI* ResetSystem)(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
+                            void* ResetData);
 
   // Since UEFI 2.0
   EFI_STATUS(EFIAPI* UpdateCapsule)

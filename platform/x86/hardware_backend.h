@@ -34,7 +34,9 @@ inline void IoWrite32(uint16_t Port, uint32_t Value) {
   __asm__ volatile("outl %0, %1" : : "a"(Value), "Nd"(Port));
 }
 
-inline uint8_t MmioRead8(uintptr_t Address) { return *reinterpret_cast<volatile uint8_t*>(Address); }
+inline uint8_t MmioRead8(uintptr_t Address) {
+  return *reinterpret_cast<volatile uint8_t*>(Address);
+}
 
 inline uint32_t MmioRead32(uintptr_t Address) {
   return *reinterpret_cast<volatile uint32_t*>(Address);
@@ -54,9 +56,13 @@ inline bool InterruptsEnabled() {
   return (Flags & (1u << 9)) != 0; // RFLAGS.IF
 }
 
-inline void DisableInterrupts() { __asm__ volatile("cli" : : : "memory"); }
+inline void DisableInterrupts() {
+  __asm__ volatile("cli" : : : "memory");
+}
 
-inline void EnableInterrupts() { __asm__ volatile("sti" : : : "memory"); }
+inline void EnableInterrupts() {
+  __asm__ volatile("sti" : : : "memory");
+}
 
 inline uint64_t ReadCr0() {
   uint64_t Value;
@@ -64,9 +70,13 @@ inline uint64_t ReadCr0() {
   return Value;
 }
 
-inline void WriteCr0(uint64_t Value) { __asm__ volatile("movq %0, %%cr0" : : "r"(Value) : "memory"); }
+inline void WriteCr0(uint64_t Value) {
+  __asm__ volatile("movq %0, %%cr0" : : "r"(Value) : "memory");
+}
 
-inline void WriteBackInvalidateCaches() { __asm__ volatile("wbinvd" : : : "memory"); }
+inline void WriteBackInvalidateCaches() {
+  __asm__ volatile("wbinvd" : : : "memory");
+}
 
 inline CpuidResult Cpuid(uint32_t Leaf) {
   CpuidResult Result;

@@ -7,7 +7,7 @@ namespace {
 
 using namespace std::chrono;
 
-constexpr uint8_t kPm = 0x80;            // hours bit 7 in 12-hour mode
+constexpr uint8_t kPm = 0x80; // hours bit 7 in 12-hour mode
 
 bool ValidBcd(uint8_t Byte) {
   return (Byte >> 4) <= 9 && (Byte & 0x0F) <= 9;

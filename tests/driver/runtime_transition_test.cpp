@@ -62,8 +62,8 @@ TEST_F(RuntimeTransition, ConvertsTheWindowBaseBeforeTheRuntimeTable) {
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   P.firmware.ExitBootServices();
   ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
-  EXPECT_EQ(ConvertedAddresses(), (std::vector<UINT64>{sim::Address(&ChipsetMmioBase),
-                                                       sim::Address(&RuntimeServices)}));
+  EXPECT_EQ(ConvertedAddresses(),
+            (std::vector<UINT64>{sim::Address(&ChipsetMmioBase), sim::Address(&RuntimeServices)}));
   for (const sim::CallRecord& Call : P.firmware.Log().Of("ConvertPointer")) {
     EXPECT_EQ(Call.Arguments.at(0), 0u) << "DebugDisposition";
     EXPECT_EQ(Call.Tpl, TPL_NOTIFY);
@@ -100,17 +100,16 @@ TEST_P(Unconverted, PointerKeepsItsPhysicalValue) {
   ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
 
   EXPECT_EQ(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
-  EXPECT_EQ(RuntimeServices, Case.RuntimeServicesConverted
-                                 ? P.firmware.VirtualRuntimeServices()
-                                 : P.firmware.PhysicalRuntimeServices());
+  EXPECT_EQ(RuntimeServices, Case.RuntimeServicesConverted ? P.firmware.VirtualRuntimeServices()
+                                                           : P.firmware.PhysicalRuntimeServices());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Unconverted,
-    ::testing::Values(
-        UnconvertedCase{"ConversionFails", true, UINT64{CHIPSET_MMIO_BASE_DEFAULT}, true, true},
-        UnconvertedCase{"WindowNotInTheMemoryMap", false, std::nullopt, true, true},
-        UnconvertedCase{"NoEvents", true, std::nullopt, false, false}),
+    ::testing::Values(UnconvertedCase{"ConversionFails", true, UINT64{CHIPSET_MMIO_BASE_DEFAULT},
+                                      true, true},
+                      UnconvertedCase{"WindowNotInTheMemoryMap", false, std::nullopt, true, true},
+                      UnconvertedCase{"NoEvents", true, std::nullopt, false, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Without the ExitBootServices event no copy of the table is taken; the table RuntimeServices

@@ -131,19 +131,19 @@ TEST_P(StartupFailure, DecidesTheEntryStatusAndTheFlagAsDocumented) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupFailure,
-    ::testing::Values(
-        FailedCall{"RealTimeClockInstall", FirmwareService::InstallMultipleProtocolInterfaces,
-                   EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID, EFI_OUT_OF_RESOURCES, 0},
-        FailedCall{"MetronomeInstall", FirmwareService::InstallProtocolInterface,
-                   EFI_METRONOME_ARCH_PROTOCOL_GUID, EFI_SUCCESS, 0},
-        FailedCall{"ResetInstall", FirmwareService::InstallProtocolInterface,
-                   EFI_RESET_ARCH_PROTOCOL_GUID, EFI_SUCCESS, 0},
-        FailedCall{"VirtualAddressChangeEvents", FirmwareService::CreateEventEx,
-                   EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE, EFI_SUCCESS, 0},
-        FailedCall{"ResetSystemEvent", FirmwareService::CreateEventEx,
-                   EFI_EVENT_GROUP_RESET_SYSTEM, EFI_SUCCESS, 1},
-        FailedCall{"ExitBootServicesEvent", FirmwareService::CreateEvent, sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES,
-                   EFI_SUCCESS, 1}),
+    ::testing::Values(FailedCall{"RealTimeClockInstall",
+                                 FirmwareService::InstallMultipleProtocolInterfaces,
+                                 EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID, EFI_OUT_OF_RESOURCES, 0},
+                      FailedCall{"MetronomeInstall", FirmwareService::InstallProtocolInterface,
+                                 EFI_METRONOME_ARCH_PROTOCOL_GUID, EFI_SUCCESS, 0},
+                      FailedCall{"ResetInstall", FirmwareService::InstallProtocolInterface,
+                                 EFI_RESET_ARCH_PROTOCOL_GUID, EFI_SUCCESS, 0},
+                      FailedCall{"VirtualAddressChangeEvents", FirmwareService::CreateEventEx,
+                                 EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE, EFI_SUCCESS, 0},
+                      FailedCall{"ResetSystemEvent", FirmwareService::CreateEventEx,
+                                 EFI_EVENT_GROUP_RESET_SYSTEM, EFI_SUCCESS, 1},
+                      FailedCall{"ExitBootServicesEvent", FirmwareService::CreateEvent,
+                                 sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, EFI_SUCCESS, 1}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The firmware unloads an image whose entry fails; nothing it keeps may point into the image
@@ -151,8 +151,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(FailedEntry, TakesBackEverythingThatPointsIntoTheImage) {
   sim::Platform P;
   const EFI_RUNTIME_SERVICES Before = *P.Runtime();
-  P.firmware.Faults().Fail(FirmwareService::InstallMultipleProtocolInterfaces,
-                           EFI_OUT_OF_RESOURCES, EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID);
+  P.firmware.Faults().Fail(FirmwareService::InstallMultipleProtocolInterfaces, EFI_OUT_OF_RESOURCES,
+                           EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID);
   ASSERT_EQ(P.StartDriver(), EFI_OUT_OF_RESOURCES);
 
   const EFI_RUNTIME_SERVICES& After = *P.Runtime();
@@ -181,15 +181,15 @@ TEST(FailedEntry, TakesBackEverythingThatPointsIntoTheImage) {
 
 TEST(FailedEntry, TakesBackOnlyWhatItPutInPlace) {
   sim::Platform P;
-  P.firmware.Faults().Fail(FirmwareService::InstallMultipleProtocolInterfaces,
-                           EFI_OUT_OF_RESOURCES, EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID);
+  P.firmware.Faults().Fail(FirmwareService::InstallMultipleProtocolInterfaces, EFI_OUT_OF_RESOURCES,
+                           EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID);
   P.firmware.Faults().Fail(FirmwareService::InstallProtocolInterface, EFI_OUT_OF_RESOURCES,
                            EFI_RESET_ARCH_PROTOCOL_GUID);
   P.firmware.Faults().Fail(FirmwareService::CreateEventEx, EFI_OUT_OF_RESOURCES,
                            EFI_EVENT_GROUP_RESET_SYSTEM);
   ASSERT_EQ(P.StartDriver(), EFI_OUT_OF_RESOURCES);
   EXPECT_EQ(P.firmware.Log().Count("UninstallProtocolInterface"), 1u); // the Metronome's
-  EXPECT_EQ(P.firmware.Log().Count("CloseEvent"), 3u);                  // E1, E2, E4
+  EXPECT_EQ(P.firmware.Log().Count("CloseEvent"), 3u);                 // E1, E2, E4
 }
 
 // Reading status register C clears the clock's pending flags; the index keeps the NMI mask
@@ -214,9 +214,10 @@ TEST(StartupClockFlags, ReadsStatusCOnceKeepingTheNmiBit) {
         StatusC.insert(StatusC.end(), Records.begin() + I - 1, Records.begin() + I + 2);
       }
     }
-    EXPECT_EQ(sim::TraceMismatch(StatusC, {sim::R8(CMOS_INDEX_PORT), sim::W8(CMOS_INDEX_PORT, Index),
-                                           sim::R8(CMOS_DATA_PORT)}),
-              "")
+    EXPECT_EQ(
+        sim::TraceMismatch(StatusC, {sim::R8(CMOS_INDEX_PORT), sim::W8(CMOS_INDEX_PORT, Index),
+                                     sim::R8(CMOS_DATA_PORT)}),
+        "")
         << "index port read back " << int(IndexBefore);
     for (const sim::Access& A : StatusC) {
       EXPECT_TRUE(A.InterruptsEnabled);

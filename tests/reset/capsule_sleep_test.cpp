@@ -8,9 +8,9 @@
 #include "platform/registers/pm_registers.h"
 #include "platform/registers/rtc_registers.h"
 #include "reset/capsule_sleep.h"
+#include "sim/machine/cmos_register_pairs.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
-#include "sim/machine/cmos_register_pairs.h"
 
 namespace reset_test {
 namespace {
