@@ -9,7 +9,6 @@ busybox-static or the kernel package is not to be had."""
 import argparse
 import sys
 import tempfile
-import traceback
 from pathlib import Path
 
 sys.dont_write_bytecode = True  # run by hand too, without leaving caches in the tree
@@ -98,15 +97,8 @@ def main():
         print(f"SKIP: {missing}")
         return SKIP
     context = Context(args.scenario, args.image, None, args.log_dir)
-    try:
-        run(context, Path(args.attributes), kernel, *SCENARIOS[args.scenario])
-    except Exception:  # a harness fault is a failure of the test, with its trace
-        context.failures.append(traceback.format_exc())
-    for failure in context.failures:
-        print(f"FAIL: {failure}")
-    print(f"{args.scenario}: {'failed' if context.failures else 'passed'}; "
-          f"logs in {context.log_dir}")
-    return 1 if context.failures else 0
+    return context.verdict(
+        lambda c: run(c, Path(args.attributes), kernel, *SCENARIOS[args.scenario]))
 
 
 if __name__ == "__main__":

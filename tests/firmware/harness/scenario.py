@@ -39,6 +39,18 @@ class Context:
         return self.check(result.ended == how,
                           f"expected QEMU to end by '{how}': {result.describe()}")
 
+    def verdict(self, scenario):
+        """Runs scenario(self), prints each failure and the outcome, returns the exit status."""
+        try:
+            scenario(self)
+        except Exception:  # a harness fault is a failure of the test, with its trace
+            self.failures.append(traceback.format_exc())
+        for failure in self.failures:
+            print(f"FAIL: {failure}")
+        print(f"{self.name}: {'failed' if self.failures else 'passed'}; "
+              f"logs in {self.log_dir}")
+        return 1 if self.failures else 0
+
 
 def main(scenarios):
     if sys.argv[1:] == ["--list"]:
@@ -57,13 +69,5 @@ def main(scenarios):
         print(f"SKIP: {missing}")
         return SKIP
     context = Context(args.scenario, args.image, args.conformance, args.log_dir)
-    try:
-        scenarios[args.scenario](context)
-    except Exception:  # a harness fault is a failure of the test, with its trace
-        context.failures.append(traceback.format_exc())
-    for failure in context.failures:
-        print(f"FAIL: {failure}")
-    print(f"{args.scenario}: {'failed' if context.failures else 'passed'}; "
-          f"logs in {context.log_dir}")
-    return 1 if context.failures else 0
+    return context.verdict(scenarios[args.scenario])
 
