@@ -35,8 +35,9 @@ KERNEL_FAULTS = ["Oops:", "Kernel panic"]
 # driver is spinning rather than resetting (a reset makes QEMU exit within milliseconds).
 DEAD_LOOP_SECONDS = 3
 
-# A boot takes 12-18 s under software emulation; the bound allows for parallel runs.
-BOOT_SECONDS = 90
+# A boot takes 12-18 s under software emulation alone and about 55 s with eight runs on two
+# cores; the bound allows for a slower, busier machine than that.
+BOOT_SECONDS = 240
 
 # name: (kernel arguments, POST codes, how QEMU ends, console lines the guest must print)
 SCENARIOS = {

@@ -118,7 +118,7 @@ class Result:
 class Boot:
     """One QEMU run of OVMF with `files` (name -> path on the host) on fs0:."""
 
-    def __init__(self, name, log_dir, files=None, vars_file=None, timeout=120):
+    def __init__(self, name, log_dir, files=None, vars_file=None, timeout=240):
         self.name = name
         self.log_dir = Path(log_dir)
         self.files = dict(files or {})

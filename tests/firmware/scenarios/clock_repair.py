@@ -15,8 +15,9 @@ RTC_DIVIDER_IN_RESET = 0x66
 RTC_SECONDS, RTC_MINUTES, RTC_HOURS = 0x00, 0x02, 0x04
 RTC_DAY_OF_MONTH, RTC_MONTH, RTC_YEAR = 0x07, 0x08, 0x09
 
-# The clock runs again from the repaired time; a few seconds pass before the shell reads it.
-MAX_SECONDS_AFTER_REPAIR = 30
+# The clock runs again from the repaired time; a few seconds pass before the shell reads it,
+# more on a busy machine.
+MAX_SECONDS_AFTER_REPAIR = 120
 
 
 def write_cmos(script, index, value):

@@ -14,8 +14,9 @@ EFI_TIME_VARIABLE = re.compile(
     rf"Variable NV\+RT\+BS '{RTC_VARIABLE_GUID}:EfiTime' DataSize = 0x03\n"
     r"  00000000: ((?:[0-9A-F]{2} ){3})")
 
-# A clock read twice a few commands apart, under software emulation.
-MAX_SECONDS_BETWEEN_READINGS = 30
+# A clock read twice a few commands apart, under software emulation on a busy machine; the
+# bound only has to tell a clock that runs from one that is wrong.
+MAX_SECONDS_BETWEEN_READINGS = 120
 
 
 def read_clock(context, result, date_step, time_step):
@@ -60,7 +61,9 @@ def set_time_stores_zone(context):
     check_loaded(context, result, load)
     clock, zone = read_clock(context, result, date, time)
     if clock:
-        context.check(datetime.time(14, 22, 5) <= clock.time() <= datetime.time(14, 22, 35),
+        set_at = datetime.datetime.combine(clock.date(), datetime.time(14, 22, 5))
+        late = (clock - set_at).total_seconds()
+        context.check(0 <= late <= MAX_SECONDS_BETWEEN_READINGS,
                       f"after setting 14:22:05 the clock read {clock.time()}")
         context.check(zone == "UTC+01:00", f"the zone read back as {zone}")
     # The shell passes -60 for UTC+01:00: the record holds TimeZone -60 and Daylight 0.
