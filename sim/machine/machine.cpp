@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "platform/registers/cmos.h"
 #include "platform/registers/pm_registers.h"
@@ -22,6 +23,33 @@ Machine* CurrentMachine = nullptr;
 bool InBlock(uint16_t Port, uint16_t Base, uint16_t Length) {
   // A base of 0 leaves the block undecoded, as the chipset does before firmware programs it.
   return Base != 0 && Port >= Base && Port - Base < Length;
+}
+
+enum class AcpiBlock { Pm1Event, Pm1Control, Gpe0 };
+
+struct AcpiPort {
+  AcpiBlock Block;
+  uint16_t Offset;
+};
+
+// The ACPI block a port falls in, at the bases the PM registers hold now.
+std::optional<AcpiPort> DecodeAcpi(const PmRegisters& Pm, uint16_t Port) {
+  const struct {
+    AcpiBlock Block;
+    uint8_t BaseIndex;
+    uint16_t Length;
+  } Blocks[] = {
+      {AcpiBlock::Pm1Event, PM_PM1_EVT_BLK_LOW, AcpiPm::kPm1EventLength},
+      {AcpiBlock::Pm1Control, PM_PM1_CNT_BLK_LOW, AcpiPm::kPm1ControlLength},
+      {AcpiBlock::Gpe0, PM_GPE0_BLK_LOW, AcpiPm::kGpe0Length},
+  };
+  for (const auto& B : Blocks) {
+    const uint16_t Base = Pm.Base16(B.BaseIndex);
+    if (InBlock(Port, Base, B.Length)) {
+      return AcpiPort{B.Block, static_cast<uint16_t>(Port - Base)};
+    }
+  }
+  return std::nullopt;
 }
 
 } // namespace
@@ -110,19 +138,19 @@ uint8_t Machine::ReadPortByte(uint16_t Port) {
   default:
     break;
   }
-  const uint16_t Event = pm.Base16(PM_PM1_EVT_BLK_LOW);
-  const uint16_t Control = pm.Base16(PM_PM1_CNT_BLK_LOW);
-  const uint16_t Gpe0 = pm.Base16(PM_GPE0_BLK_LOW);
-  if (InBlock(Port, Event, AcpiPm::kPm1EventLength)) {
-    return acpi.ReadEvent(Port - Event);
+  const std::optional<AcpiPort> Acpi = DecodeAcpi(pm, Port);
+  if (!Acpi) {
+    return 0xFF; // nothing decodes the port: the bus floats high
   }
-  if (InBlock(Port, Control, AcpiPm::kPm1ControlLength)) {
-    return acpi.ReadControl(Port - Control);
+  switch (Acpi->Block) {
+  case AcpiBlock::Pm1Event:
+    return acpi.ReadEvent(Acpi->Offset);
+  case AcpiBlock::Pm1Control:
+    return acpi.ReadControl(Acpi->Offset);
+  case AcpiBlock::Gpe0:
+    return acpi.ReadGpe0(Acpi->Offset);
   }
-  if (InBlock(Port, Gpe0, AcpiPm::kGpe0Length)) {
-    return acpi.ReadGpe0(Port - Gpe0);
-  }
-  return 0xFF; // nothing decodes the port: the bus floats high
+  return 0xFF;
 }
 
 void Machine::WritePortByte(uint16_t Port, uint8_t Value) {
@@ -148,17 +176,19 @@ void Machine::WritePortByte(uint16_t Port, uint8_t Value) {
   default:
     break;
   }
-  const uint16_t Event = pm.Base16(PM_PM1_EVT_BLK_LOW);
-  const uint16_t Control = pm.Base16(PM_PM1_CNT_BLK_LOW);
-  const uint16_t Gpe0 = pm.Base16(PM_GPE0_BLK_LOW);
-  if (InBlock(Port, Event, AcpiPm::kPm1EventLength)) {
-    acpi.WriteEvent(Port - Event, Value);
-  } else if (InBlock(Port, Control, AcpiPm::kPm1ControlLength)) {
-    acpi.WriteControl(Port - Control, Value);
-  } else if (InBlock(Port, Gpe0, AcpiPm::kGpe0Length)) {
-    acpi.WriteGpe0(Port - Gpe0, Value);
-  }
   // Writes nobody decodes are lost, as on the real bus.
+  const std::optional<AcpiPort> Acpi = DecodeAcpi(pm, Port);
+  if (!Acpi) {
+    return;
+  }
+  switch (Acpi->Block) {
+  case AcpiBlock::Pm1Event:
+    return acpi.WriteEvent(Acpi->Offset, Value);
+  case AcpiBlock::Pm1Control:
+    return acpi.WriteControl(Acpi->Offset, Value);
+  case AcpiBlock::Gpe0:
+    return acpi.WriteGpe0(Acpi->Offset, Value);
+  }
 }
 
 uint32_t Machine::MmioRead(uint64_t Address, uint8_t Width) {
