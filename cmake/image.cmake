@@ -11,7 +11,8 @@ target_link_options(ChipsetRuntimeDxe PRIVATE
   /nodefaultlib
   /dynamicbase
   /align:4096
-  /filealign:4096
+  /filealign:512
+  /Brepro
   /debug:none
   /opt:ref
   /map:${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.map)
