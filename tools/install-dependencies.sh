@@ -7,6 +7,7 @@ packages=(
   clang lld llvm                           # firmware image (clang++, lld-link, llvm-objdump)
   libgtest-dev libbenchmark-dev libcli11-dev zlib1g-dev
   qemu-system-x86 ovmf                     # firmware and operating-system tests
+  uefitool-cli                             # UEFIExtract, the second reader of our firmware files
   busybox-static                           # the operating-system tests' guest
 )
 

@@ -10,7 +10,6 @@ written.
 
 import argparse
 import sys
-import tempfile
 import uuid
 from pathlib import Path
 
@@ -50,10 +49,7 @@ def build(source, volume_name, remove, insert):
 
 def check_independently(image, found):
     """UEFIExtract reads the image without complaint and lists exactly what our walk did."""
-    with tempfile.TemporaryDirectory(prefix="platform-image-") as temp:
-        path = Path(temp) / "flash.fd"
-        path.write_bytes(image)
-        theirs = uefiextract.listing(path)
+    theirs = uefiextract.listing(image)
     if theirs != found:
         raise FormatError("UEFIExtract lists the rebuilt flash differently from our parser")
 

@@ -41,14 +41,14 @@ class Unavailable(Exception):
 
 
 def listing(image, whole_flash=True):
-    """UEFIExtract's view of a flash image (or of a lone volume), as Listing records, pad
-    files left out. Raises ValueError with UEFIExtract's messages when it reports anything
-    wrong."""
+    """UEFIExtract's view of the bytes of a flash image (or of a lone volume), as Listing
+    records, pad files left out. Raises ValueError with UEFIExtract's messages when it
+    reports anything wrong."""
     if shutil.which(UEFIEXTRACT) is None:
         raise Unavailable(f"{UEFIEXTRACT} is not installed (Debian package uefitool-cli)")
     with tempfile.TemporaryDirectory(prefix="uefiextract-") as temp:
         copy = Path(temp) / "image.fd"  # the report is written beside the image
-        shutil.copyfile(image, copy)
+        copy.write_bytes(image)
         done = subprocess.run([UEFIEXTRACT, str(copy), "report"], capture_output=True,
                               text=True, timeout=TIMEOUT_SECONDS)
         messages = (done.stdout + done.stderr).strip()
