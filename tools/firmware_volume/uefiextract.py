@@ -40,12 +40,16 @@ class Unavailable(Exception):
     """UEFIExtract is not installed."""
 
 
+def require():
+    if shutil.which(UEFIEXTRACT) is None:
+        raise Unavailable(f"{UEFIEXTRACT} is not installed (Debian package uefitool-cli)")
+
+
 def listing(image, whole_flash=True):
     """UEFIExtract's view of the bytes of a flash image (or of a lone volume), as Listing
     records, pad files left out. Raises ValueError with UEFIExtract's messages when it
     reports anything wrong."""
-    if shutil.which(UEFIEXTRACT) is None:
-        raise Unavailable(f"{UEFIEXTRACT} is not installed (Debian package uefitool-cli)")
+    require()
     with tempfile.TemporaryDirectory(prefix="uefiextract-") as temp:
         copy = Path(temp) / "image.fd"  # the report is written beside the image
         copy.write_bytes(image)

@@ -3,6 +3,7 @@
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
 #include "tests/firmware/conformance/cases.h"
+#include "tests/firmware/conformance/console.h"
 #include "tests/firmware/conformance/firmware.h"
 #include "tests/firmware/conformance/loaded_image.h"
 #include "tests/firmware/conformance/report.h"
@@ -10,6 +11,9 @@
 namespace {
 
 constexpr char16_t DriverFileName[] = u"ChipsetRuntimeDxe.efi";
+// The name of the driver's firmware file, under which the core dispatches it from a volume.
+constexpr EFI_GUID DriverFirmwareFileGuid = {
+    0x89CB4072, 0x77D4, 0x4EA3, {0x9B, 0x90, 0xA2, 0x33, 0x78, 0x81, 0xA1, 0xD2}};
 
 struct HandleList {
   EFI_HANDLE* Handles = nullptr;
@@ -40,23 +44,49 @@ UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL* Node) {
   return static_cast<UINT16>(Node->Length[0] | (Node->Length[1] << 8));
 }
 
-// True when the last file-path node of Path names the driver's file (in any directory, in
-// any letter case, as the shell and the boot manager write it).
-bool NamesDriverFile(const EFI_DEVICE_PATH_PROTOCOL* Path) {
-  const char16_t* Name = nullptr;
+bool SameGuid(const EFI_GUID& A, const EFI_GUID& B) {
+  const auto* X = reinterpret_cast<const UINT8*>(&A);
+  const auto* Y = reinterpret_cast<const UINT8*>(&B);
+  for (UINTN I = 0; I < sizeof(EFI_GUID); ++I) {
+    if (X[I] != Y[I]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The last media node of Path: a file-path node or a firmware-file node.
+const EFI_DEVICE_PATH_PROTOCOL* LastMediaNode(const EFI_DEVICE_PATH_PROTOCOL* Path) {
+  const EFI_DEVICE_PATH_PROTOCOL* Found = nullptr;
   for (auto* Node = Path; Node != nullptr && Node->Type != END_DEVICE_PATH_TYPE;
        Node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(
            reinterpret_cast<const UINT8*>(Node) + NodeLength(Node))) {
     if (NodeLength(Node) < sizeof(*Node)) {
-      return false;
+      return nullptr;
     }
-    if (Node->Type == MEDIA_DEVICE_PATH && Node->SubType == MEDIA_FILEPATH_DP) {
-      Name = reinterpret_cast<const char16_t*>(Node + 1);
+    if (Node->Type == MEDIA_DEVICE_PATH &&
+        (Node->SubType == MEDIA_FILEPATH_DP || Node->SubType == MEDIA_PIWG_FW_FILE_DP)) {
+      Found = Node;
     }
   }
-  if (Name == nullptr) {
+  return Found;
+}
+
+// True when Node is the firmware-file node of the driver's file: the core dispatched the
+// driver from a firmware volume.
+bool NamesDriverFirmwareFile(const EFI_DEVICE_PATH_PROTOCOL* Node) {
+  return Node != nullptr && Node->SubType == MEDIA_PIWG_FW_FILE_DP &&
+         NodeLength(Node) == sizeof(*Node) + sizeof(EFI_GUID) &&
+         SameGuid(*reinterpret_cast<const EFI_GUID*>(Node + 1), DriverFirmwareFileGuid);
+}
+
+// True when Node is a file-path node naming the driver's file (in any directory, in any
+// letter case, as the shell and the boot manager write it).
+bool NamesDriverFile(const EFI_DEVICE_PATH_PROTOCOL* Node) {
+  if (Node == nullptr || Node->SubType != MEDIA_FILEPATH_DP) {
     return false;
   }
+  const auto* Name = reinterpret_cast<const char16_t*>(Node + 1);
   UINTN Length = 0;
   while (Name[Length] != 0) {
     ++Length;
@@ -78,6 +108,11 @@ struct DriverImage {
   EFI_HANDLE Handle = nullptr;
   EFI_LOADED_IMAGE_PROTOCOL* Image = nullptr;
   EFI_METRONOME_ARCH_PROTOCOL* Metronome = nullptr;
+  // Dispatched from the platform's volume, where it replaced the firmware's own reset, clock
+  // and metronome drivers; loaded from a file, it comes beside them.
+  bool FromVolume = false;
+
+  UINTN Providers() const { return FromVolume ? 1 : 2; }
 
   bool Contains(const void* Address) const {
     auto Base = reinterpret_cast<UINTN>(Image->ImageBase);
@@ -87,7 +122,8 @@ struct DriverImage {
 };
 
 // The driver's image: the handle holding a Metronome protocol whose loaded image is the
-// driver's file. Exactly one handle must qualify.
+// driver's file or firmware file. Exactly one handle must qualify, and no other provider
+// holds the protocol when the driver came from the volume.
 bool FindDriverImage(DriverImage& Driver) {
   HandleList Holders(EFI_METRONOME_ARCH_PROTOCOL_GUID);
   UINTN Found = 0;
@@ -96,16 +132,29 @@ bool FindDriverImage(DriverImage& Driver) {
     EFI_GUID MetronomeGuid = EFI_METRONOME_ARCH_PROTOCOL_GUID;
     void* Image = nullptr;
     void* Metronome = nullptr;
-    if (EFI_ERROR(BootServices->HandleProtocol(Holders.Handles[I], &LoadedImageGuid, &Image)) ||
-        !NamesDriverFile(static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(Image)->FilePath)) {
+    if (EFI_ERROR(BootServices->HandleProtocol(Holders.Handles[I], &LoadedImageGuid, &Image))) {
+      continue;
+    }
+    const auto* Node = LastMediaNode(static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(Image)->FilePath);
+    bool FromVolume = NamesDriverFirmwareFile(Node);
+    if (!FromVolume && !NamesDriverFile(Node)) {
       continue;
     }
     BootServices->HandleProtocol(Holders.Handles[I], &MetronomeGuid, &Metronome);
     Driver = {Holders.Handles[I], static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(Image),
-              static_cast<EFI_METRONOME_ARCH_PROTOCOL*>(Metronome)};
+              static_cast<EFI_METRONOME_ARCH_PROTOCOL*>(Metronome), FromVolume};
     ++Found;
   }
-  return CheckValue("install.metronome_on_driver_image_handle", Found, 1);
+  if (!CheckValue("install.metronome_on_driver_image_handle", Found, 1)) {
+    return false;
+  }
+  Line()
+      .Text(Driver.FromVolume ? "info: driver dispatched from a firmware volume, image at "
+                              : "info: driver loaded from a file, image at ")
+      .Hex(reinterpret_cast<UINTN>(Driver.Image->ImageBase))
+      .Print();
+  CheckValue("install.metronome_handles", Holders.Count, Driver.Providers());
+  return true;
 }
 
 void CheckMetronome(const DriverImage& Driver) {
@@ -156,13 +205,13 @@ void CheckRuntimeTableCrc() {
 }
 
 // The Reset and Real Time Clock architectural protocols: each on a handle of its own, apart
-// from the image handle and from each other, with a NULL interface. The firmware's own
-// clock and reset drivers hold one of each too, so the driver's make a second.
+// from the image handle and from each other, with a NULL interface. Beside the firmware's
+// own clock and reset drivers, the driver's make a second of each.
 void CheckArchitecturalProtocols(const DriverImage& Driver) {
   HandleList Reset(EFI_RESET_ARCH_PROTOCOL_GUID);
   HandleList Rtc(EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID);
-  CheckValue("install.reset_arch_handles", Reset.Count, 2);
-  CheckValue("install.rtc_arch_handles", Rtc.Count, 2);
+  CheckValue("install.reset_arch_handles", Reset.Count, Driver.Providers());
+  CheckValue("install.rtc_arch_handles", Rtc.Count, Driver.Providers());
   bool Apart = !Reset.Holds(Driver.Handle) && !Rtc.Holds(Driver.Handle);
   for (UINTN I = 0; I < Reset.Count; ++I) {
     Apart = Apart && !Rtc.Holds(Reset.Handles[I]);

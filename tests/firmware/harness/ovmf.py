@@ -55,17 +55,18 @@ def plain_text(console):
     return _ANSI.sub("", console).replace("\r", "")
 
 
-def qemu_command(fs_dir, vars_file, post_log):
-    """QEMU with OVMF, `fs_dir` as fs0:, `vars_file` as the variable store and the bytes
-    written to port 0x80 going to `post_log`. The console is QEMU's standard input and output;
-    any reset makes QEMU exit."""
+def qemu_command(fs_dir, vars_file, post_log, code=OVMF_CODE, extra=()):
+    """QEMU with OVMF (or the flash image `code`), `fs_dir` as fs0:, `vars_file` as the
+    variable store, the bytes written to port 0x80 going to `post_log`, and any `extra`
+    arguments. The console is QEMU's standard input and output; any reset makes QEMU exit."""
     return [
         QEMU, "-M", "q35", "-m", "256", "-nographic", "-no-reboot", "-net", "none",
-        "-drive", f"if=pflash,format=raw,readonly=on,file={OVMF_CODE}",
+        "-drive", f"if=pflash,format=raw,readonly=on,file={code}",
         "-drive", f"if=pflash,format=raw,file={vars_file}",
         "-drive", f"file=fat:rw:{fs_dir},format=raw,media=disk",
         "-chardev", f"file,id=post,path={post_log}",
         "-device", "isa-debugcon,iobase=0x80,chardev=post",
+        *extra,
     ]
 
 
@@ -116,14 +117,18 @@ class Result:
 
 
 class Boot:
-    """One QEMU run of OVMF with `files` (name -> path on the host) on fs0:."""
+    """One QEMU run of OVMF (or of the flash image `code`) with `files` (name -> path on the
+    host) on fs0: and `qemu_args` added to QEMU's command line."""
 
-    def __init__(self, name, log_dir, files=None, vars_file=None, timeout=240):
+    def __init__(self, name, log_dir, files=None, vars_file=None, timeout=240, code=OVMF_CODE,
+                 qemu_args=()):
         self.name = name
         self.log_dir = Path(log_dir)
         self.files = dict(files or {})
         self.vars_file = vars_file
         self.timeout = timeout
+        self.code = code
+        self.qemu_args = list(qemu_args)
 
     def run(self, script, stop_when=None, linger=0.0, skip_countdown=True):
         """Boots and runs `script` (a ShellScript, or None to stay at the prompt, ended only
@@ -146,7 +151,7 @@ class Boot:
             if script is not None:
                 (fs / "startup.nsh").write_text(script.text())
             vars_file = self.vars_file or fresh_vars(Path(temp) / "vars.fd")
-            command = qemu_command(fs, vars_file, post_log)
+            command = qemu_command(fs, vars_file, post_log, self.code, self.qemu_args)
             with open(console_log, "wb") as out, open(stderr_log, "wb") as err:
                 process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=out,
                                            stderr=err, start_new_session=True)

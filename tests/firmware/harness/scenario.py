@@ -16,15 +16,17 @@ CONFORMANCE = "Conformance.efi"
 class Context:
     """What a scenario gets: the files under test, a place for logs, and its checks."""
 
-    def __init__(self, name, image, conformance, log_dir):
+    def __init__(self, name, image, conformance, log_dir, platform_dir=None):
         self.name = name
         self.image = Path(image)
         self.conformance = Path(conformance) if conformance else None
+        self.platform_dir = Path(platform_dir) if platform_dir else None  # the flash images
         self.log_dir = Path(log_dir)
         self.log_dir.mkdir(parents=True, exist_ok=True)
         self.failures = []
 
     def boot(self, run_name=None, with_conformance=False, **options):
+        """A Boot with the driver (and the application) on fs0:; `options` go to ovmf.Boot."""
         files = {DRIVER: self.image}
         if with_conformance:
             files[CONFORMANCE] = self.conformance
@@ -61,6 +63,7 @@ def main(scenarios):
     parser.add_argument("--image", required=True, help="ChipsetRuntimeDxe.efi")
     parser.add_argument("--conformance", help="the conformance application")
     parser.add_argument("--log-dir", required=True)
+    parser.add_argument("--platform-dir", help="the flash images written by platform_images.py")
     args = parser.parse_args()
 
     try:
@@ -68,6 +71,7 @@ def main(scenarios):
     except ovmf.FirmwareMissing as missing:
         print(f"SKIP: {missing}")
         return SKIP
-    context = Context(args.scenario, args.image, args.conformance, args.log_dir)
+    context = Context(args.scenario, args.image, args.conformance, args.log_dir,
+                      args.platform_dir)
     return context.verdict(scenarios[args.scenario])
 
