@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
-"""Boots Linux from the UEFI Shell over the driver and checks, by the POST codes at port 0x80
-and by how QEMU ends, that the operating system's resets reach the driver's ResetSystem after
-ExitBootServices and SetVirtualAddressMap. One scenario per run (run_os_scenario.py NAME
---image FILE --attributes FILE --log-dir DIR), or the list (run_os_scenario.py --list).
+"""Boots Linux over the driver and checks, by the POST codes at port 0x80 and by how QEMU
+ends, that the operating system's resets reach the driver's ResetSystem after
+ExitBootServices and SetVirtualAddressMap: from the UEFI Shell after it loaded the driver, or
+(os.platform_*) straight from QEMU's -kernel on the platform's flash image, where the DXE
+core dispatched the driver. One scenario per run (run_os_scenario.py NAME --image FILE
+--attributes FILE --platform-dir DIR --log-dir DIR), or the list (run_os_scenario.py --list).
 Exit 0 when every check held, 1 when one failed, 77 (CTest's skip code) when QEMU, OVMF,
 busybox-static or the kernel package is not to be had."""
 
 import argparse
+import re
 import sys
 import tempfile
 from pathlib import Path
@@ -18,6 +21,8 @@ from guest.initramfs import BusyboxMissing, require_busybox, write_initramfs  # 
 from guest.kernel import KernelUnavailable, fetch_kernel  # noqa: E402
 from harness import ovmf  # noqa: E402
 from harness.scenario import SKIP, Context  # noqa: E402
+from memory_attributes import find_image_base, judge, table  # noqa: E402
+from platform_images import PLATFORM  # noqa: E402
 from scenarios.load import check_loaded, script_loading_driver  # noqa: E402
 
 ATTRIBUTES = "RuntimeAttributes.efi"
@@ -26,7 +31,8 @@ REBOOTING = "os-test: rebooting"
 CAPSULE_CREATED = "os-test: CapsuleUpdateData = 07 00 00 00 01"
 
 # io_delay=none keeps the kernel's own port 0x80 delay writes out of the POST-code log.
-KERNEL = r"fs0:\vmlinuz.efi initrd=\initrd.img console=ttyS0 io_delay=none"
+KERNEL_ARGUMENTS = "console=ttyS0 io_delay=none"
+KERNEL = rf"fs0:\vmlinuz.efi initrd=\initrd.img {KERNEL_ARGUMENTS}"
 
 # A kernel that faults in a runtime service hangs; these end the run early.
 KERNEL_FAULTS = ["Oops:", "Kernel panic"]
@@ -48,6 +54,20 @@ SCENARIOS = {
     "os.reboot_warm_with_capsule_pending":
         ("reboot=efi,warm os_test=capsule", b"\x53", "stopped", [CAPSULE_CREATED, REBOOTING]),
 }
+# The same, with the driver in the platform's flash: no shell and no correction of the memory
+# attributes table, which the firmware now builds for the driver itself.
+PLATFORM_SCENARIOS = {name.replace("os.", "os.platform_"): scenario
+                      for name, scenario in SCENARIOS.items()}
+
+# Each platform boot starts with a clock the driver must repair at load: a date before 1998
+# fails, so it becomes 2022-01-01 with the time of day kept. The kernel reads the clock later.
+CORRUPT_CLOCK = "1997-06-01T10:20:30"
+REPAIRED_DATE = "2022-01-01"
+REPAIRED_TIME_OF_DAY = 10 * 3600 + 20 * 60 + 30
+KERNEL_CLOCK = re.compile(r"rtc_cmos \S+: setting system clock to (\d{4}-\d\d-\d\d)T"
+                          r"(\d\d):(\d\d):(\d\d)")
+# The guest's memory as a host file, where the driver's loaded image is looked up.
+GUEST_MEMORY = "256M"
 
 
 def run(context, attributes_app, kernel, arguments, post_codes, ending, guest_lines):
@@ -59,17 +79,58 @@ def run(context, attributes_app, kernel, arguments, post_codes, ending, guest_li
         correct = script.run(rf"fs0:\{ATTRIBUTES}")
         script.run(f"{KERNEL} {arguments}")
 
-        def settled(console, codes):
-            return len(codes) >= len(post_codes) or any(f in console for f in KERNEL_FAULTS)
-
         result = ovmf.Boot(context.name, context.log_dir, files=files,
-                           timeout=BOOT_SECONDS).run(script, stop_when=settled,
+                           timeout=BOOT_SECONDS).run(script, stop_when=_settled(post_codes),
                                                      linger=DEAD_LOOP_SECONDS)
 
     check_loaded(context, result, load)
     context.check(CORRECTED in (result.output_of(correct) or ""),
                   f"the memory attributes table was not corrected: "
                   f"{result.output_of(correct)!r}")
+    check_guest(context, result, post_codes, ending, guest_lines)
+
+
+def run_on_platform(context, platform_dir, kernel, arguments, post_codes, ending, guest_lines):
+    with tempfile.TemporaryDirectory(prefix="os-platform-") as temp, \
+            tempfile.NamedTemporaryFile(prefix="os-platform-ram-", dir="/dev/shm") as memory:
+        initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs)
+        qemu_args = [
+            "-kernel", str(kernel.image), "-initrd", str(initrd),
+            "-append", f"{KERNEL_ARGUMENTS} efi=debug {arguments}",
+            "-rtc", f"base={CORRUPT_CLOCK}",
+            "-object", f"memory-backend-file,id=ram,size={GUEST_MEMORY},"
+                       f"mem-path={memory.name},share=on",
+            "-machine", "memory-backend=ram",
+        ]
+        result = ovmf.Boot(context.name, context.log_dir, code=platform_dir / PLATFORM,
+                           qemu_args=qemu_args, timeout=BOOT_SECONDS).run(
+            None, stop_when=_settled(post_codes), linger=DEAD_LOOP_SECONDS,
+            skip_countdown=False)
+        base = find_image_base(Path(memory.name).read_bytes(), context.image.read_bytes())
+
+    check_guest(context, result, post_codes, ending, guest_lines)
+    clock = KERNEL_CLOCK.search(result.console)
+    if context.check(clock, f"the kernel did not read the clock; {result.describe()}"):
+        date, hour, minute, second = clock.group(1), *map(int, clock.groups()[1:])
+        late = hour * 3600 + minute * 60 + second - REPAIRED_TIME_OF_DAY
+        context.check(date == REPAIRED_DATE and 0 <= late <= BOOT_SECONDS,
+                      f"the clock started at {CORRUPT_CLOCK} read {clock.group(0)!r}")
+    if context.check(base is not None, "the driver's loaded code is not in the guest's memory "
+                     "at exactly one page"):
+        entries = table(result.console)
+        context.check(entries, f"the kernel printed no memory attributes table; "
+                      f"{result.describe()}")
+        for fault in judge(entries, base, context.image.read_bytes()):
+            context.check(False, f"memory attributes of the image at {base:#x}: {fault}")
+
+
+def _settled(post_codes):
+    def settled(console, codes):
+        return len(codes) >= len(post_codes) or any(f in console for f in KERNEL_FAULTS)
+    return settled
+
+
+def check_guest(context, result, post_codes, ending, guest_lines):
     for line in guest_lines:
         context.check(line in result.console, f"the guest did not print {line!r}; "
                       f"{result.describe()}")
@@ -81,12 +142,15 @@ def run(context, attributes_app, kernel, arguments, post_codes, ending, guest_li
 
 def main():
     if sys.argv[1:] == ["--list"]:
-        print(";".join(sorted(SCENARIOS)))  # a CMake list, for registering the tests
+        # a CMake list, for registering the tests
+        print(";".join(sorted([*SCENARIOS, *PLATFORM_SCENARIOS])))
         return 0
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("scenario", choices=sorted([*SCENARIOS, *PLATFORM_SCENARIOS]))
     parser.add_argument("--image", required=True, help="ChipsetRuntimeDxe.efi")
     parser.add_argument("--attributes", required=True, help=ATTRIBUTES)
+    parser.add_argument("--platform-dir", type=Path,
+                        help="the flash images written by tests/firmware/platform_images.py")
     parser.add_argument("--log-dir", required=True)
     args = parser.parse_args()
 
@@ -97,7 +161,10 @@ def main():
     except (ovmf.FirmwareMissing, BusyboxMissing, KernelUnavailable) as missing:
         print(f"SKIP: {missing}")
         return SKIP
-    context = Context(args.scenario, args.image, None, args.log_dir)
+    context = Context(args.scenario, args.image, None, args.log_dir, args.platform_dir)
+    if args.scenario in PLATFORM_SCENARIOS:
+        return context.verdict(lambda c: run_on_platform(
+            c, args.platform_dir, kernel, *PLATFORM_SCENARIOS[args.scenario]))
     return context.verdict(
         lambda c: run(c, Path(args.attributes), kernel, *SCENARIOS[args.scenario]))
 
