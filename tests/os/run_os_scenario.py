@@ -2,9 +2,9 @@
 """Boots Linux over the driver and checks, by the POST codes at port 0x80 and by how QEMU
 ends, that the operating system's resets reach the driver's ResetSystem after
 ExitBootServices and SetVirtualAddressMap: from the UEFI Shell after it loaded the driver, or
-(os.platform_*) straight from QEMU's -kernel on the platform's flash image, where the DXE
+(os.flash_*) straight from QEMU's -kernel on the platform's flash image, where the DXE
 core dispatched the driver. One scenario per run (run_os_scenario.py NAME --image FILE
---attributes FILE --platform-dir DIR --log-dir DIR), or the list (run_os_scenario.py --list).
+--attributes FILE --flash-dir DIR --log-dir DIR), or the list (run_os_scenario.py --list).
 Exit 0 when every check held, 1 when one failed, 77 (CTest's skip code) when QEMU, OVMF,
 busybox-static or the kernel package is not to be had."""
 
@@ -22,7 +22,7 @@ from guest.kernel import KernelUnavailable, fetch_kernel  # noqa: E402
 from harness import ovmf  # noqa: E402
 from harness.scenario import SKIP, Context  # noqa: E402
 from memory_attributes import find_image_base, judge, table  # noqa: E402
-from platform_images import PLATFORM  # noqa: E402
+from flash_images import PLATFORM  # noqa: E402
 from scenarios.load import check_loaded, script_loading_driver  # noqa: E402
 
 ATTRIBUTES = "RuntimeAttributes.efi"
@@ -56,7 +56,7 @@ SCENARIOS = {
 }
 # The same, with the driver in the platform's flash: no shell and no correction of the memory
 # attributes table, which the firmware now builds for the driver itself.
-PLATFORM_SCENARIOS = {name.replace("os.", "os.platform_"): scenario
+FLASH_SCENARIOS = {name.replace("os.", "os.flash_"): scenario
                       for name, scenario in SCENARIOS.items()}
 
 # Each platform boot starts with a clock the driver must repair at load: a date before 1998
@@ -79,9 +79,9 @@ def run(context, attributes_app, kernel, arguments, post_codes, ending, guest_li
         correct = script.run(rf"fs0:\{ATTRIBUTES}")
         script.run(f"{KERNEL} {arguments}")
 
-        result = ovmf.Boot(context.name, context.log_dir, files=files,
-                           timeout=BOOT_SECONDS).run(script, stop_when=_settled(post_codes),
-                                                     linger=DEAD_LOOP_SECONDS)
+        result = ovmf.Boot(context.name, context.log_dir, files=files, timeout=BOOT_SECONDS,
+                           timer=context.timer).run(script, stop_when=_settled(post_codes),
+                                                    linger=DEAD_LOOP_SECONDS)
 
     check_loaded(context, result, load)
     context.check(CORRECTED in (result.output_of(correct) or ""),
@@ -90,9 +90,9 @@ def run(context, attributes_app, kernel, arguments, post_codes, ending, guest_li
     check_guest(context, result, post_codes, ending, guest_lines)
 
 
-def run_on_platform(context, platform_dir, kernel, arguments, post_codes, ending, guest_lines):
-    with tempfile.TemporaryDirectory(prefix="os-platform-") as temp, \
-            tempfile.NamedTemporaryFile(prefix="os-platform-ram-", dir="/dev/shm") as memory:
+def run_from_flash(context, kernel, arguments, post_codes, ending, guest_lines):
+    with tempfile.TemporaryDirectory(prefix="os-flash-") as temp, \
+            tempfile.NamedTemporaryFile(prefix="os-flash-ram-", dir="/dev/shm") as memory:
         initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs)
         qemu_args = [
             "-kernel", str(kernel.image), "-initrd", str(initrd),
@@ -102,7 +102,7 @@ def run_on_platform(context, platform_dir, kernel, arguments, post_codes, ending
                        f"mem-path={memory.name},share=on",
             "-machine", "memory-backend=ram",
         ]
-        result = ovmf.Boot(context.name, context.log_dir, code=platform_dir / PLATFORM,
+        result = ovmf.Boot(context.name, context.log_dir, code=context.flash_dir / PLATFORM,
                            qemu_args=qemu_args, timeout=BOOT_SECONDS).run(
             None, stop_when=_settled(post_codes), linger=DEAD_LOOP_SECONDS,
             skip_countdown=False)
@@ -143,15 +143,16 @@ def check_guest(context, result, post_codes, ending, guest_lines):
 def main():
     if sys.argv[1:] == ["--list"]:
         # a CMake list, for registering the tests
-        print(";".join(sorted([*SCENARIOS, *PLATFORM_SCENARIOS])))
+        print(";".join(sorted([*SCENARIOS, *FLASH_SCENARIOS])))
         return 0
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("scenario", choices=sorted([*SCENARIOS, *PLATFORM_SCENARIOS]))
+    parser.add_argument("scenario", choices=sorted([*SCENARIOS, *FLASH_SCENARIOS]))
     parser.add_argument("--image", required=True, help="ChipsetRuntimeDxe.efi")
     parser.add_argument("--attributes", required=True, help=ATTRIBUTES)
-    parser.add_argument("--platform-dir", type=Path,
-                        help="the flash images written by tests/firmware/platform_images.py")
+    parser.add_argument("--flash-dir", type=Path,
+                        help="the flash images written by tests/firmware/flash_images.py")
     parser.add_argument("--log-dir", required=True)
+    ovmf.add_platform_arguments(parser)
     args = parser.parse_args()
 
     try:
@@ -161,10 +162,11 @@ def main():
     except (ovmf.FirmwareMissing, BusyboxMissing, KernelUnavailable) as missing:
         print(f"SKIP: {missing}")
         return SKIP
-    context = Context(args.scenario, args.image, None, args.log_dir, args.platform_dir)
-    if args.scenario in PLATFORM_SCENARIOS:
-        return context.verdict(lambda c: run_on_platform(
-            c, args.platform_dir, kernel, *PLATFORM_SCENARIOS[args.scenario]))
+    context = Context(args.scenario, args.image, None, args.log_dir, ovmf.platform_from(args),
+                      args.flash_dir)
+    if args.scenario in FLASH_SCENARIOS:
+        return context.verdict(lambda c: run_from_flash(
+            c, kernel, *FLASH_SCENARIOS[args.scenario]))
     return context.verdict(
         lambda c: run(c, Path(args.attributes), kernel, *SCENARIOS[args.scenario]))
 

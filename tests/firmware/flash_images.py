@@ -3,13 +3,13 @@
 committed):
 
 - ChipsetPlatform.fd: OVMF's reset, real-time-clock and metronome drivers replaced by pad
-  files, the driver's firmware file (and any other given with --insert) added to the DXE
+  files, the driver's firmware file and the test platform's window driver added to the DXE
   volume, as a platform that ships the driver builds its flash;
 - UndispatchedDriver.fd: OVMF's providers kept, the driver added under a dependency that no
   protocol ever satisfies, so the DXE core must leave it alone.
 
-    platform_images.py --firmware-file ChipsetRuntimeDxe.ffs --image ChipsetRuntimeDxe.efi
-                       [--insert OTHER.ffs ...] --output-dir DIR
+    flash_images.py --firmware-file ChipsetRuntimeDxe.ffs --image ChipsetRuntimeDxe.efi
+                    --window-driver ChipsetWindow.efi --output-dir DIR
 
 Exit 77 (CTest's skip code) where OVMF or UEFIExtract is not installed."""
 
@@ -40,6 +40,11 @@ OVMF_PROVIDERS = [
     uuid.UUID("4B28E4C7-FF36-4E10-93CF-A82159E777C5"),  # ResetSystemRuntimeDxe
     uuid.UUID("378D7B65-8DA9-4773-B6E4-A47826A833E1"),  # PcRtc
 ]
+# The window driver's firmware file. Its entry needs nothing but the boot and DXE services,
+# so its dependency is TRUE; it moves the timer's BAR once PCI enumeration is complete.
+WINDOW_FILE_GUID = uuid.UUID("3F0B8E52-A7C4-4D19-B6E2-59D1C08A7F3E")
+WINDOW_UI = "ChipsetWindow"
+WINDOW_VERSION = "1.0"
 # A protocol nothing installs.
 NEVER_INSTALLED = uuid.UUID("D5E0C1A9-62B4-4F4E-8C1B-7A3E0F9D2B64")
 
@@ -67,7 +72,7 @@ def main():
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--firmware-file", required=True, type=Path)
     parser.add_argument("--image", required=True, type=Path)
-    parser.add_argument("--insert", action="append", default=[], type=Path, metavar="FFS")
+    parser.add_argument("--window-driver", required=True, type=Path, help="ChipsetWindow.efi")
     parser.add_argument("--output-dir", required=True, type=Path)
     args = parser.parse_args()
     try:
@@ -79,8 +84,9 @@ def main():
     args.output_dir.mkdir(parents=True, exist_ok=True)
     flash = ovmf.OVMF_CODE.read_bytes()
     driver = args.firmware_file.read_bytes()
-    others = [path.read_bytes() for path in args.insert]
-    write(PLATFORM, args.output_dir, flash, OVMF_PROVIDERS, [driver, *others])
+    window = firmware_file.driver_file(args.window_driver.read_bytes(), WINDOW_FILE_GUID,
+                                       WINDOW_UI, WINDOW_VERSION, []).encode()
+    write(PLATFORM, args.output_dir, flash, OVMF_PROVIDERS, [driver, window])
     write(UNDISPATCHED, args.output_dir, flash, [],
           [undispatchable(driver, args.image.read_bytes())])
     return 0
