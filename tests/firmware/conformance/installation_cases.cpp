@@ -7,6 +7,7 @@
 #include "tests/firmware/conformance/firmware.h"
 #include "tests/firmware/conformance/loaded_image.h"
 #include "tests/firmware/conformance/report.h"
+#include "tests/firmware/conformance/same_guid.h"
 
 namespace {
 
@@ -42,17 +43,6 @@ struct HandleList {
 
 UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL* Node) {
   return static_cast<UINT16>(Node->Length[0] | (Node->Length[1] << 8));
-}
-
-bool SameGuid(const EFI_GUID& A, const EFI_GUID& B) {
-  const auto* X = reinterpret_cast<const UINT8*>(&A);
-  const auto* Y = reinterpret_cast<const UINT8*>(&B);
-  for (UINTN I = 0; I < sizeof(EFI_GUID); ++I) {
-    if (X[I] != Y[I]) {
-      return false;
-    }
-  }
-  return true;
 }
 
 // The last media node of Path: a file-path node or a firmware-file node.
