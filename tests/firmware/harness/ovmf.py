@@ -294,14 +294,15 @@ class Boot:
         last_look = 0.0
         while True:
             now = time.monotonic() - start
-            if process.poll() is not None:
-                return "exited", now
+            exited = process.poll() is not None  # the console is looked at once more first
             console = plain_text(console_log.read_bytes().decode("utf-8", "replace"))
             # A marker first seen now was printed after the last look began and before this
             # one ended.
             looked = time.monotonic() - start
             for mark in _MARK.findall(console):
                 self.marks.setdefault(mark, (last_look, looked))
+            if exited:
+                return "exited", now
             last_look = now
             if not key_sent and COUNTDOWN_PROMPT in console:
                 process.stdin.write(SKIP_KEY)
