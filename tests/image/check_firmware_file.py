@@ -63,18 +63,23 @@ def check_independently(file):
 def main():
     data, image = Path(sys.argv[1]).read_bytes(), Path(sys.argv[2]).read_bytes()
     results, file = check(data, image)
+    missing = None
     try:
         results += check_independently(file)
-    except uefiextract.Unavailable as missing:
-        print(f"SKIP: {missing}")
-        return SKIP
+    except uefiextract.Unavailable as unavailable:
+        missing = unavailable
     except ValueError as complaint:
         results.append((False, str(complaint)))
     for ok, what in results:
         print(("ok   " if ok else "FAIL ") + what)
     failed = sum(not ok for ok, _ in results)
     print(f"{failed} failed")
-    return 1 if failed else 0
+    if failed:
+        return 1
+    if missing:
+        print(f"SKIP: the independent check: {missing}")
+        return SKIP
+    return 0
 
 
 if __name__ == "__main__":

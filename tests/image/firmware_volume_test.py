@@ -15,6 +15,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "firmware
 import compressed  # noqa: E402
 import ffs  # noqa: E402
 import flash  # noqa: E402
+import platform_image  # noqa: E402
 from volume import FirmwareVolume  # noqa: E402
 
 NAME = uuid.UUID("0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0")
@@ -194,6 +195,20 @@ class FlashTest(unittest.TestCase):
         self.assertEqual(len(image), 0x8000)
         self.assertEqual([(entry.volume, entry.name) for entry in flash.walk(image)],
                          [(OUTER, OTHER), (INNER, added.name)])
+
+    def test_platform_image_replaces_and_adds_files(self):
+        added = driver(uuid.uuid4())
+        image, found = platform_image.build(self.flash(), INNER, [NAME], [added.encode()])
+        self.assertEqual(found, flash.walk(image))
+        self.assertEqual([(entry.volume, entry.name, entry.sections) for entry in found],
+                         [(OUTER, OTHER, [ffs.EFI_SECTION_GUID_DEFINED]),
+                          (INNER, added.name, [0x13, 0x10, 0x15, 0x14])])
+
+    def test_platform_image_refuses_a_second_file_of_a_name(self):
+        with self.assertRaisesRegex(ffs.FormatError, "already holds"):
+            platform_image.build(self.flash(), INNER, [], [driver().encode()])
+        with self.assertRaisesRegex(ffs.FormatError, "0 files named"):
+            platform_image.build(self.flash(), INNER, [uuid.uuid4()], [])
 
     def test_unknown_volume_is_refused(self):
         with self.assertRaisesRegex(ffs.FormatError, "no volume"):
