@@ -4,7 +4,6 @@
 // decide say "Decided:", rows left to this implementation say "Chosen:", mended rows "Mended:".
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 
 #include "platform/registers/rtc_registers.h"
@@ -13,25 +12,12 @@
 #include "sim/platform.h"
 
 #include "fault_statuses.h"
+#include "rtc_test_support.h"
 
 namespace fault_matrix {
 namespace {
 
 using sim::FirmwareService;
-using namespace std::chrono;
-
-EFI_TIME Record(UINT16 Year, UINT8 Month, UINT8 Day, UINT8 Hour, UINT8 Minute, UINT8 Second,
-                INT16 TimeZone) {
-  EFI_TIME Time = {};
-  Time.Year = Year;
-  Time.Month = Month;
-  Time.Day = Day;
-  Time.Hour = Hour;
-  Time.Minute = Minute;
-  Time.Second = Second;
-  Time.TimeZone = TimeZone;
-  return Time;
-}
 
 std::vector<UINT8> Bytes(const void* Data, size_t Size) {
   const auto* First = static_cast<const UINT8*>(Data);
@@ -43,11 +29,11 @@ std::vector<UINT8> Bytes(const void* Data, size_t Size) {
 class ClockFault : public testing::TestWithParam<EFI_STATUS> {
 protected:
   void SetUp() override {
-    P.machine.cmos.SetTime(sys_days(year{2023} / 5 / 10) + hours{14});
+    P.machine.cmos.SetTime(rtc_test::At(2023, 5, 10, 14));
     const TimeZoneRecord Zone = {0, 0};
     Put(EfiTimeVariableName, RTC_VARIABLE_ATTRIBUTES, Bytes(&Zone, sizeof(Zone)));
     ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-    EFI_TIME Alarm = Record(2030, 6, 15, 7, 30, 0, 60);
+    EFI_TIME Alarm = rtc_test::Efi(2030, 6, 15, 7, 30, 0, 60);
     ASSERT_EQ(P.Runtime()->SetWakeupTime(TRUE, &Alarm), EFI_SUCCESS);
     StoredAlarm = Stored(RtcAlarmVariableName);
     P.firmware.Log().Clear();
@@ -79,7 +65,7 @@ TEST_P(SetTimeZoneWrite, IsADeviceErrorWithTheClockSet) {
                "zone could not be stored; the cache keeps what \"EfiTime\" holds");
   const std::optional<std::vector<UINT8>> Before = Stored(EfiTimeVariableName);
   Fail(FirmwareService::SetVariable, EfiTimeVariableName);
-  EFI_TIME Time = Record(2024, 2, 29, 7, 45, 30, -300);
+  EFI_TIME Time = rtc_test::Efi(2024, 2, 29, 7, 45, 30, -300);
   EXPECT_EQ(P.Runtime()->SetTime(&Time), EFI_DEVICE_ERROR);
   const EFI_TIME After = Now();
   EXPECT_EQ(After.Year, 2024);
@@ -101,7 +87,7 @@ TEST_P(SetTimeAttributeLookup, LeavesTheVariableAlone) {
   Put(EfiTimeVariableName, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS,
       Bytes(&Zone, sizeof(Zone)));
   Fail(FirmwareService::GetVariable, EfiTimeVariableName);
-  EFI_TIME Time = Record(2024, 2, 29, 7, 45, 30, -300);
+  EFI_TIME Time = rtc_test::Efi(2024, 2, 29, 7, 45, 30, -300);
   EXPECT_EQ(P.Runtime()->SetTime(&Time), EFI_DEVICE_ERROR);
   EXPECT_EQ(Now().Year, 2024);
   const sim::Variable* Left = P.firmware.Variables().Find(EfiTimeVariableName, RtcVariableGuid);
@@ -161,7 +147,7 @@ TEST_P(SetWakeupTimeAlarmWrite, SucceedsWithTheRegistersSet) {
   SCOPED_TRACE("Decided: \"RTCALARM\" not writable is ignored; the registers hold the new alarm "
                "and the call succeeds");
   Fail(FirmwareService::SetVariable, RtcAlarmVariableName);
-  EFI_TIME Alarm = Record(2031, 1, 20, 18, 5, 45, -300);
+  EFI_TIME Alarm = rtc_test::Efi(2031, 1, 20, 18, 5, 45, -300);
   EXPECT_EQ(P.Runtime()->SetWakeupTime(FALSE, &Alarm), EFI_SUCCESS);
   EXPECT_EQ(P.machine.cmos.Peek(RTC_HOURS_ALARM), 0x18);
   EXPECT_EQ(P.machine.cmos.Peek(RTC_MINUTES_ALARM), 0x05);

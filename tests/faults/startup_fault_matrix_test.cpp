@@ -19,6 +19,7 @@
 #include "sim/platform.h"
 
 #include "fault_statuses.h"
+#include "rtc_test_support.h"
 
 namespace fault_matrix {
 namespace {
@@ -26,17 +27,14 @@ namespace {
 using sim::FirmwareService;
 
 // A valid clock, and "EfiTime" holding a zone of its own, so that defaults show.
-constexpr UINT8 StoredZone[] = {0xC4, 0xFF, EFI_TIME_ADJUST_DAYLIGHT}; // -60
+const std::vector<uint8_t> StoredZone = rtc_test::TimeZoneBytes(-60, EFI_TIME_ADJUST_DAYLIGHT);
 
 class EntryFault : public testing::TestWithParam<EFI_STATUS> {
 protected:
   EntryFault() {
-    P.machine.cmos.SetTime(std::chrono::sys_days(std::chrono::year{2023} / 5 / 10) +
-                           std::chrono::hours{14});
-    P.firmware.Variables().Put({EfiTimeVariableName,
-                                RtcVariableGuid,
-                                RTC_VARIABLE_ATTRIBUTES,
-                                {std::begin(StoredZone), std::end(StoredZone)}});
+    P.machine.cmos.SetTime(rtc_test::At(2023, 5, 10, 14));
+    P.firmware.Variables().Put(
+        {EfiTimeVariableName, RtcVariableGuid, RTC_VARIABLE_ATTRIBUTES, StoredZone});
   }
 
   void Fail(FirmwareService Service, sim::FaultSubject Subject = {}) {
@@ -99,7 +97,7 @@ TEST_P(EfiTimeReadAtLoad, GivesTheDefaultZone) {
   EXPECT_EQ(Time.TimeZone, EFI_UNSPECIFIED_TIMEZONE);
   EXPECT_EQ(Time.Daylight, 0);
   EXPECT_EQ(P.firmware.Log().Count("SetVariable"), 0u);
-  EXPECT_EQ(StoredEfiTime(), std::vector<UINT8>(std::begin(StoredZone), std::end(StoredZone)));
+  EXPECT_EQ(StoredEfiTime(), StoredZone);
 }
 FAULT_ROWS(EfiTimeReadAtLoad, GetVariableStatuses);
 
@@ -117,7 +115,7 @@ TEST_P(EfiTimeWriteAtRepair, RepairsTheClockAnyway) {
   EXPECT_EQ(Time.Year, 2023);
   EXPECT_EQ(Time.Hour, 0);
   EXPECT_EQ(Time.TimeZone, -60);
-  EXPECT_EQ(StoredEfiTime(), std::vector<UINT8>(std::begin(StoredZone), std::end(StoredZone)));
+  EXPECT_EQ(StoredEfiTime(), StoredZone);
 }
 FAULT_ROWS(EfiTimeWriteAtRepair, SetVariableStatuses);
 
