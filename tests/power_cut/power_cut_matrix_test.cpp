@@ -97,14 +97,6 @@ struct Scenario {
   bool MayDeleteVariable = false;
 };
 
-sim::NonVolatileState Keep(sim::Platform& P) {
-  return sim::KeepNonVolatileState(P);
-}
-
-void StartOrFail(sim::Platform& P) {
-  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-}
-
 // Runs the scenario up to the cut (or to its end without one), leaving what it kept.
 struct RunResult {
   sim::NonVolatileState Before;
@@ -118,12 +110,12 @@ RunResult RunScenario(const Scenario& S, std::optional<uint64_t> CutBefore) {
   sim::Platform P;
   S.Prepare(P);
   if (!S.CutsEntry) {
-    StartOrFail(P);
+    EXPECT_EQ(P.StartDriver(), EFI_SUCCESS);
     if (S.Before) {
       S.Before(P);
     }
   }
-  Result.Before = Keep(P);
+  Result.Before = sim::KeepNonVolatileState(P);
   {
     sim::PowerCutter Cutter(P, CutBefore);
     try {
@@ -137,7 +129,7 @@ RunResult RunScenario(const Scenario& S, std::optional<uint64_t> CutBefore) {
     }
     Result.Steps = Cutter.Steps();
   }
-  Result.After = Keep(P);
+  Result.After = sim::KeepNonVolatileState(P);
   return Result;
 }
 
@@ -154,7 +146,7 @@ void CheckFreshLoad(const Scenario& S, const sim::NonVolatileState& Kept, uint64
   sim::Platform P;
   sim::RestoreNonVolatileState(P, Kept);
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-  const sim::NonVolatileState Loaded = Keep(P);
+  const sim::NonVolatileState Loaded = sim::KeepNonVolatileState(P);
 
   EFI_TIME Time = {};
   ASSERT_EQ(P.Runtime()->GetTime(&Time, nullptr), EFI_SUCCESS);
@@ -268,10 +260,18 @@ void SetNewTime(sim::Platform& P) {
   P.Runtime()->SetTime(&Time);
 }
 
-// The alarm a SetWakeupTime left before the run: off, the 15th at 07:30:00.
-void OldAlarm(sim::Platform& P) {
+// The alarm a SetWakeupTime left before the run: the 15th at 07:30:00, off or on.
+void OldAlarm(sim::Platform& P, BOOLEAN Enable) {
   EFI_TIME Alarm = Efi(2023, 6, 15, 7, 30, 0, 60, 0);
-  ASSERT_EQ(P.Runtime()->SetWakeupTime(FALSE, &Alarm), EFI_SUCCESS);
+  ASSERT_EQ(P.Runtime()->SetWakeupTime(Enable, &Alarm), EFI_SUCCESS);
+}
+
+void OldAlarmOff(sim::Platform& P) {
+  OldAlarm(P, FALSE);
+}
+
+void OldAlarmOn(sim::Platform& P) {
+  OldAlarm(P, TRUE);
 }
 
 void SetNewAlarm(sim::Platform& P) {
@@ -322,7 +322,11 @@ INSTANTIATE_TEST_SUITE_P(
                  false, nullptr, SetNewTime, ClockFields(), true},
         Scenario{"SetWakeupTime",
                  [](sim::Platform& P) { P.machine.cmos.SetTime(At(2023, 5, 10, 14, 22, 5)); },
-                 false, OldAlarm, SetNewAlarm, AlarmFields()},
+                 false, OldAlarmOff, SetNewAlarm, AlarmFields()},
+        // A mix of the two alarm times here is an alarm that stays armed.
+        Scenario{"SetWakeupTimeOverAnArmedAlarm",
+                 [](sim::Platform& P) { P.machine.cmos.SetTime(At(2023, 5, 10, 14, 22, 5)); },
+                 false, OldAlarmOn, SetNewAlarm, AlarmFields()},
         // Every CMOS byte 0xFF; the stored zone goes back to unspecified.
         Scenario{"RepairAfterBatteryLoss",
                  [](sim::Platform& P) {
@@ -344,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(
                    P.machine.cmos.SetTime(At(2023, 5, 10, 14, 22, 5));
                    MakeCapsulePending(P);
                  },
-                 false, OldAlarm, PrepareCapsuleSleepThroughReset, CapsuleSleepFields()}),
+                 false, OldAlarmOff, PrepareCapsuleSleepThroughReset, CapsuleSleepFields()}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
