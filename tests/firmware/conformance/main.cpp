@@ -10,7 +10,8 @@ namespace {
 using CaseGroup = void (*)();
 
 constexpr CaseGroup Groups[] = {
-    RunInstallationCases, RunTimeCases, RunClockModeCases, RunWakeupCases, RunResetCases,
+    RunInstallationCases, RunWindowCases, RunTickCases,  RunTimeCases,
+    RunClockModeCases,    RunWakeupCases, RunResetCases,
 };
 
 // The cases leave the clock on dates of their own; it goes back to the time the application
