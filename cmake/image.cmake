@@ -24,3 +24,6 @@ add_subdirectory(tests/os/runtime_attributes ${CMAKE_BINARY_DIR}/runtime_attribu
 
 # The test platform's window driver for QEMU, same toolchain.
 add_subdirectory(tests/firmware/platform/chipset_window ${CMAKE_BINARY_DIR}/chipset_window)
+
+# The firmware tests' switch to virtual addresses, same toolchain.
+add_subdirectory(tests/firmware/virtual_mode ${CMAKE_BINARY_DIR}/virtual_mode)

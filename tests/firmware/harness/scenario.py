@@ -16,10 +16,11 @@ CONFORMANCE = "Conformance.efi"
 class Context:
     """What a scenario gets: the files under test, a place for logs, and its checks."""
 
-    def __init__(self, name, image, conformance, log_dir, timer=None):
+    def __init__(self, name, image, conformance, log_dir, timer=None, virtual_mode=None):
         self.name = name
         self.image = Path(image)
         self.conformance = Path(conformance) if conformance else None
+        self.virtual_mode = Path(virtual_mode) if virtual_mode else None
         self.log_dir = Path(log_dir)
         self.log_dir.mkdir(parents=True, exist_ok=True)
         self.timer = timer  # the counting timer (ovmf.CountingTimer), or None
@@ -72,6 +73,7 @@ def main(scenarios):
     parser.add_argument("scenario", choices=sorted(scenarios))
     parser.add_argument("--image", required=True, help="ChipsetRuntimeDxe.efi")
     parser.add_argument("--conformance", help="the conformance application")
+    parser.add_argument("--virtual-mode", help="the application that switches to virtual mode")
     parser.add_argument("--log-dir", required=True)
     ovmf.add_platform_arguments(parser)
     args = parser.parse_args()
@@ -82,6 +84,6 @@ def main(scenarios):
         print(f"SKIP: {missing}")
         return SKIP
     context = Context(args.scenario, args.image, args.conformance, args.log_dir,
-                      ovmf.platform_from(args))
+                      ovmf.platform_from(args), args.virtual_mode)
     return context.verdict(scenarios[args.scenario])
 
