@@ -1,9 +1,12 @@
 // The driver's Metronome in real firmware: WaitForTick timed against a clock the driver does
 // not use, the machine's own ACPI PM timer. Each wait lasts at least what the driver computes
 // (less one count, and the interval at which the test platform's host program updates the
-// counter the driver spins on), and not beyond twice the request and a fixed allowance. The
-// figures are printed as BENCH lines for the accuracy benchmark.
+// counter the driver spins on), and not beyond twice the request and a fixed allowance. Each
+// wait starts right after the counter has stepped, so that a host that is slow to run the
+// program for a moment cannot shorten it. The figures are printed as BENCH lines for the
+// accuracy benchmark.
 #include "platform/hardware.h"
+#include "platform/registers/chipset_window.h"
 #include "tests/firmware/conformance/cases.h"
 #include "tests/firmware/conformance/console.h"
 #include "tests/firmware/conformance/driver_image.h"
@@ -24,6 +27,8 @@ constexpr INT64 UpdateIntervalCounts = 358;
 // Port reads, the call and a host that deschedules the guest for a moment, in counts (20 ms).
 constexpr UINT64 LateAllowanceCounts = CountsPerSecond / 50;
 constexpr UINTN Repetitions = 3;
+// How long the window's counter may stand still before the platform counts as broken (0.1 s).
+constexpr UINT32 StepTimeoutCounts = CountsPerSecond / 10;
 
 struct TickCase {
   const char* Case;
@@ -51,10 +56,32 @@ INT64 RequestedCounts(UINT32 Ticks) {
   return static_cast<INT64>(UINT64{Ticks} * CountsPerSecond / TicksPerSecond);
 }
 
+UINT32 Elapsed(UINT32 Since) {
+  return (ReadMachineTimer() - Since) & MachinePmTimerMask;
+}
+
+// Waits for the window's counter to step, so that the wait that follows starts on a fresh
+// count rather than one up to an update interval old. False if it does not step at all.
+bool AtCounterStep() {
+  const uintptr_t Counter = CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER;
+  const UINT32 Seen = MmioRead32(Counter);
+  const UINT32 Since = ReadMachineTimer();
+  while (MmioRead32(Counter) == Seen) {
+    if (Elapsed(Since) > StepTimeoutCounts) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The wait's length on the machine's timer, or -1 where the window's counter stands still.
 INT64 TimeWait(EFI_METRONOME_ARCH_PROTOCOL* Metronome, UINT32 Ticks, EFI_STATUS& Status) {
-  UINT32 Start = ReadMachineTimer();
+  if (!AtCounterStep()) {
+    return -1;
+  }
+  const UINT32 Start = ReadMachineTimer();
   Status = Metronome->WaitForTick(Metronome, Ticks);
-  return (ReadMachineTimer() - Start) & MachinePmTimerMask;
+  return Elapsed(Start);
 }
 
 // Measured / Requested with four decimals.
@@ -76,7 +103,7 @@ void RunCase(EFI_METRONOME_ARCH_PROTOCOL* Metronome, const TickCase& Each) {
   for (UINTN Round = 0; Round < Repetitions; ++Round) {
     EFI_STATUS Status = EFI_SUCCESS;
     INT64 Took = TimeWait(Metronome, Each.Ticks, Status);
-    Passed = Passed && Status == EFI_SUCCESS && Took >= Shortest && Took <= Longest;
+    Passed = Passed && Took >= 0 && Status == EFI_SUCCESS && Took >= Shortest && Took <= Longest;
     Least = Took < Least ? Took : Least;
     Most = Took > Most ? Took : Most;
   }
