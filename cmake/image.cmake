@@ -16,6 +16,8 @@ target_link_options(ChipsetRuntimeDxe PRIVATE
   /opt:ref
   /map:${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.map)
 
+include(cmake/uefi_image.cmake)
+
 # The firmware tests' conformance application, built with the same toolchain.
 add_subdirectory(tests/firmware/conformance ${CMAKE_BINARY_DIR}/conformance)
 

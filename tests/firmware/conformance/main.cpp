@@ -26,10 +26,7 @@ void RestoreClock(const EFI_TIME& Found) {
 } // namespace
 
 extern "C" EFI_STATUS EFIAPI ConformanceMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* Table) {
-  ApplicationImage = ImageHandle;
-  SystemTable = Table;
-  BootServices = Table->BootServices;
-  RuntimeServices = Table->RuntimeServices;
+  UseFirmware(ImageHandle, Table);
   UseConsole(Table);
 
   EFI_TIME Found = {};

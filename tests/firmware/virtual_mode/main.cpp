@@ -65,9 +65,7 @@ bool ExitBootServices(EFI_HANDLE Image, UINTN& Size, UINTN& DescriptorSize, UINT
 } // namespace
 
 extern "C" EFI_STATUS EFIAPI VirtualModeMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* Table) {
-  SystemTable = Table;
-  BootServices = Table->BootServices;
-  RuntimeServices = Table->RuntimeServices;
+  UseFirmware(ImageHandle, Table);
   DriverImage Driver;
   volatile UINT64* Pointer = FindDriverImages(Driver) == 1 ? FindWindowPointer(Driver) : nullptr;
   UINTN Size = 0;
