@@ -124,11 +124,16 @@ def running_counter(timer, log_dir, name):
             path.unlink(missing_ok=True)
 
 
-def qemu_command(fs_dir, vars_file, post_log, timer_file=None):
+# The shared-memory device's size, which is its BAR's: a power of two from 4K to 512K reaches
+# the timer at offset 0x808 and fits the window's alignment.
+DEVICE_SIZE = "4K"
+
+
+def qemu_command(fs_dir, vars_file, post_log, timer_file=None, device_size=DEVICE_SIZE):
     """QEMU with OVMF, `fs_dir` as fs0:, `vars_file` as the variable store and the bytes
     written to port 0x80 going to `post_log`. With `timer_file`, the machine has the shared-
-    memory PCI device (1AF4:1110) whose BAR2 is that file. The console is QEMU's standard input
-    and output; any reset makes QEMU exit."""
+    memory PCI device (1AF4:1110) whose BAR2 is the first `device_size` bytes of that file.
+    The console is QEMU's standard input and output; any reset makes QEMU exit."""
     command = [
         QEMU, "-M", "q35", "-m", "256", "-nographic", "-no-reboot", "-net", "none",
         "-drive", f"if=pflash,format=raw,readonly=on,file={OVMF_CODE}",
@@ -139,7 +144,8 @@ def qemu_command(fs_dir, vars_file, post_log, timer_file=None):
     ]
     if timer_file is not None:
         command += [
-            "-object", f"memory-backend-file,id=pmtimer,size=4K,share=on,mem-path={timer_file}",
+            "-object", f"memory-backend-file,id=pmtimer,size={device_size},share=on,"
+            f"mem-path={timer_file}",
             "-device", "ivshmem-plain,memdev=pmtimer,bus=pcie.0,addr=0x5",
         ]
     return command
@@ -225,7 +231,7 @@ class Boot:
     first. Without `timer`, QEMU's machine as it is: nothing counts at 0xFED80808 there."""
 
     def __init__(self, name, log_dir, files=None, vars_file=None, timeout=240, timer=None,
-                 window_in_shell=True, poll=POLL_SECONDS):
+                 window_in_shell=True, poll=POLL_SECONDS, device_size=DEVICE_SIZE):
         self.name = name
         self.log_dir = Path(log_dir)
         self.files = dict(files or {})
@@ -234,6 +240,7 @@ class Boot:
         self.timer = timer
         self.window_in_shell = window_in_shell
         self.poll = poll  # seconds between looks at the console: the marks' resolution
+        self.device_size = device_size
         if timer is not None:
             self.files[CountingTimer.WINDOW_DRIVER] = timer.window_driver
 
@@ -267,7 +274,7 @@ class Boot:
                     else None
                 (fs / "startup.nsh").write_text(script.text(window))
             vars_file = self.vars_file or fresh_vars(Path(temp) / "vars.fd")
-            command = qemu_command(fs, vars_file, post_log, timer_file)
+            command = qemu_command(fs, vars_file, post_log, timer_file, self.device_size)
             with open(console_log, "wb") as out, open(stderr_log, "wb") as err:
                 process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=out,
                                            stderr=err, start_new_session=True)
