@@ -16,8 +16,16 @@ target_link_options(ChipsetRuntimeDxe PRIVATE
   /opt:ref
   /map:${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.map)
 
+include(cmake/uefi_image.cmake)
+
 # The firmware tests' conformance application, built with the same toolchain.
 add_subdirectory(tests/firmware/conformance ${CMAKE_BINARY_DIR}/conformance)
 
 # The operating-system tests' correction of the memory attributes table, same toolchain.
 add_subdirectory(tests/os/runtime_attributes ${CMAKE_BINARY_DIR}/runtime_attributes)
+
+# The test platform's window driver for QEMU, same toolchain.
+add_subdirectory(tests/firmware/platform/chipset_window ${CMAKE_BINARY_DIR}/chipset_window)
+
+# The firmware tests' switch to virtual addresses, same toolchain.
+add_subdirectory(tests/firmware/virtual_mode ${CMAKE_BINARY_DIR}/virtual_mode)

@@ -62,9 +62,9 @@ def run(context, attributes_app, kernel, arguments, post_codes, ending, guest_li
         def settled(console, codes):
             return len(codes) >= len(post_codes) or any(f in console for f in KERNEL_FAULTS)
 
-        result = ovmf.Boot(context.name, context.log_dir, files=files,
-                           timeout=BOOT_SECONDS).run(script, stop_when=settled,
-                                                     linger=DEAD_LOOP_SECONDS)
+        result = ovmf.Boot(context.name, context.log_dir, files=files, timeout=BOOT_SECONDS,
+                           timer=context.timer).run(script, stop_when=settled,
+                                                    linger=DEAD_LOOP_SECONDS)
 
     check_loaded(context, result, load)
     context.check(CORRECTED in (result.output_of(correct) or ""),
@@ -88,6 +88,7 @@ def main():
     parser.add_argument("--image", required=True, help="ChipsetRuntimeDxe.efi")
     parser.add_argument("--attributes", required=True, help=ATTRIBUTES)
     parser.add_argument("--log-dir", required=True)
+    ovmf.add_platform_arguments(parser)
     args = parser.parse_args()
 
     try:
@@ -97,7 +98,7 @@ def main():
     except (ovmf.FirmwareMissing, BusyboxMissing, KernelUnavailable) as missing:
         print(f"SKIP: {missing}")
         return SKIP
-    context = Context(args.scenario, args.image, None, args.log_dir)
+    context = Context(args.scenario, args.image, None, args.log_dir, ovmf.platform_from(args))
     return context.verdict(
         lambda c: run(c, Path(args.attributes), kernel, *SCENARIOS[args.scenario]))
 
