@@ -21,3 +21,6 @@ add_subdirectory(tests/firmware/conformance ${CMAKE_BINARY_DIR}/conformance)
 
 # The operating-system tests' correction of the memory attributes table, same toolchain.
 add_subdirectory(tests/os/runtime_attributes ${CMAKE_BINARY_DIR}/runtime_attributes)
+
+# The test platform's window driver for QEMU, same toolchain.
+add_subdirectory(tests/firmware/platform/chipset_window ${CMAKE_BINARY_DIR}/chipset_window)

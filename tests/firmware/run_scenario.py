@@ -5,11 +5,11 @@ lists them all (run_scenario.py --list)."""
 import sys
 
 from harness.scenario import main
-from scenarios import boot_manager, clock_repair, conformance, load, reset, shell_time
+from scenarios import boot_manager, clock_repair, conformance, load, reset, shell_time, stall
 
 SCENARIOS = {
     name: scenario
-    for module in (boot_manager, clock_repair, conformance, load, reset, shell_time)
+    for module in (boot_manager, clock_repair, conformance, load, reset, shell_time, stall)
     for name, scenario in module.SCENARIOS.items()
 }
 

@@ -119,9 +119,9 @@ def run(context, attributes_app, kernel, module, scenario):
             return 0 < len(scenario.post_codes) <= len(codes) or \
                 any(f in console for f in KERNEL_FAULTS)
 
-        result = ovmf.Boot(context.name, context.log_dir, files=files,
-                           timeout=BOOT_SECONDS).run(script, stop_when=settled,
-                                                     linger=DEAD_LOOP_SECONDS)
+        result = ovmf.Boot(context.name, context.log_dir, files=files, timeout=BOOT_SECONDS,
+                           timer=context.timer).run(script, stop_when=settled,
+                                                    linger=DEAD_LOOP_SECONDS)
 
     if scenario.driver:
         check_loaded(context, result, load)
@@ -157,6 +157,7 @@ def main():
     parser.add_argument("--module", required=True, help=f"{MODULE}, built by "
                         f"module/build_module.py")
     parser.add_argument("--log-dir", required=True)
+    ovmf.add_platform_arguments(parser)
     args = parser.parse_args()
 
     try:
@@ -168,7 +169,7 @@ def main():
     except (ovmf.FirmwareMissing, BusyboxMissing, KernelUnavailable, HeadersMissing) as missing:
         print(f"SKIP: {missing}")
         return SKIP
-    context = Context(args.scenario, args.image, None, args.log_dir)
+    context = Context(args.scenario, args.image, None, args.log_dir, ovmf.platform_from(args))
     return context.verdict(
         lambda c: run(c, Path(args.attributes), kernel, Path(args.module),
                           SCENARIOS[args.scenario]))
