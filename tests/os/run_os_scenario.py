@@ -61,6 +61,7 @@ class Scenario:
     calls: tuple = ()    # cases of the services test module, made before efivarfs is mounted
     final: tuple = ()    # the module's last cases, after the guest's variable steps
     driver: bool = True  # False: the firmware's own services, without the driver (baseline)
+    window: bool = True  # the test platform declares the chipset window as runtime MMIO
 
     @property
     def uses_module(self):
@@ -85,6 +86,15 @@ SCENARIOS = {
     "os.reset_shutdown": Scenario("", b"\x02\x05", "stopped", final=(RESET_ENDS["shutdown"],)),
     "os.reset_platform_specific": Scenario("", b"\x03", "exited",
                                            final=(RESET_ENDS["platform_specific"],)),
+    # With a capsule pending, both courses use the chipset window through its converted
+    # address: the platform-specific reset without the GUID prepares the S3 sleep and returns
+    # (0x03 0x75), the shutdown then clears the power statuses and switches off (0x05; the
+    # ResetSystem hook's 0x02 is never written, the capsule hook ends the call first) and
+    # spins, as QEMU has no sleep states through the chipset's PM1 registers.
+    "os.capsule_platform_specific_then_shutdown":
+        Scenario("os_test=capsule", b"\x03\x75\x05", "stopped", (CAPSULE_CREATED,),
+                 final=(RESET_RETURNS["capsule_platform_specific"],
+                        RESET_ENDS["capsule_shutdown"])),
     # The firmware's own services: the same calls, judged on what UEFI requires of every
     # firmware; where its answers differ from the driver's, the run lists them.
     "os.baseline_firmware_services": Scenario("", b"", "exited",
@@ -120,9 +130,11 @@ def run(context, attributes_app, kernel, module, scenario):
                 any(f in console for f in KERNEL_FAULTS)
 
         result = ovmf.Boot(context.name, context.log_dir, files=files, timeout=BOOT_SECONDS,
-                           timer=context.timer).run(script, stop_when=settled,
-                                                    linger=DEAD_LOOP_SECONDS)
+                           timer=context.timer if scenario.window else None).run(
+                               script, stop_when=settled, linger=DEAD_LOOP_SECONDS)
 
+    if scenario.window and context.timer:
+        context.check_window(result)
     if scenario.driver:
         check_loaded(context, result, load)
         context.check(CORRECTED in (result.output_of(correct) or ""),
