@@ -35,6 +35,12 @@ CAPSULE_CREATED = "os-test: CapsuleUpdateData = 07 00 00 00 01"
 # io_delay=none keeps the kernel's own port 0x80 delay writes out of the POST-code log.
 KERNEL = r"fs0:\vmlinuz.efi initrd=\initrd.img console=ttyS0 io_delay=none"
 
+# On the machine with the counting timer, the chipset window is a PCI device's BAR that the
+# window driver moved to 0xFED80000, outside the root bridge's windows that ACPI describes;
+# Linux would move it back and leave the window's addresses unbacked. With pci=nocrs it keeps
+# the BAR where it is, as a chipset keeps its fixed window.
+KEEP_WINDOW = "pci=nocrs"
+
 # A kernel that faults in a runtime service hangs; these end the run early.
 KERNEL_FAULTS = ["Oops:", "Kernel panic"]
 
@@ -123,17 +129,19 @@ def run(context, attributes_app, kernel, module, scenario):
             correct = script.run(rf"fs0:\{ATTRIBUTES}")
         else:
             script = ovmf.ShellScript()
-        script.run(f"{KERNEL} {scenario.arguments}".rstrip())
+        timer = context.timer if scenario.window else None
+        window_argument = KEEP_WINDOW if timer else ""
+        script.run(" ".join(filter(None, [KERNEL, window_argument, scenario.arguments])))
 
         def settled(console, codes):
             return 0 < len(scenario.post_codes) <= len(codes) or \
                 any(f in console for f in KERNEL_FAULTS)
 
         result = ovmf.Boot(context.name, context.log_dir, files=files, timeout=BOOT_SECONDS,
-                           timer=context.timer if scenario.window else None).run(
-                               script, stop_when=settled, linger=DEAD_LOOP_SECONDS)
+                           timer=timer).run(script, stop_when=settled,
+                                            linger=DEAD_LOOP_SECONDS)
 
-    if scenario.window and context.timer:
+    if timer:
         context.check_window(result)
     if scenario.driver:
         check_loaded(context, result, load)

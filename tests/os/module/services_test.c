@@ -7,11 +7,13 @@
  * The parameter "calls" is a comma-separated list, run in order:
  *   gettime | gettime-nocaps | gettime-null | getwakeup
  *   settime:TIME | setwakeup:ENABLE[:TIME] | reset:TYPE[:HEX-BYTES]
+ *   mmio8:ADDRESS (reads the byte at that physical address, to show what a call wrote)
  * TIME is year/month/day/hour/minute/second/nanosecond/timezone/daylight. Each line starts
  * with the parameter "label" and the call's number, so that the lines of several runs of the
  * module stay apart.
  */
 #include <linux/efi.h>
+#include <linux/io.h>
 #include <linux/kernel.h>
 #include <linux/module.h>
 #include <linux/moduleparam.h>
@@ -152,6 +154,24 @@ static void reset_system(unsigned int n, const char *call, const char *argument)
 	report("%u %s returned", n, call);
 }
 
+static void read_mmio8(unsigned int n, const char *call, const char *argument)
+{
+	unsigned long address;
+	void __iomem *mapped;
+
+	if (!argument || kstrtoul(argument, 0, &address)) {
+		report("%u %s malformed", n, call);
+		return;
+	}
+	mapped = ioremap(address, 1);
+	if (!mapped) {
+		report("%u %s unmapped", n, call);
+		return;
+	}
+	report("%u %s address=%#lx value=%#x", n, call, address, readb(mapped));
+	iounmap(mapped);
+}
+
 static void run_call(unsigned int n, char *text)
 {
 	char *argument = strchr(text, ':');
@@ -168,6 +188,8 @@ static void run_call(unsigned int n, char *text)
 		set_wakeup_time(n, text, argument);
 	else if (strcmp(text, "reset") == 0)
 		reset_system(n, text, argument);
+	else if (strcmp(text, "mmio8") == 0)
+		read_mmio8(n, text, argument);
 	else
 		report("%u %s unknown call", n, text);
 }

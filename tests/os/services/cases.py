@@ -16,6 +16,12 @@ STATUS_NAMES = {EFI_SUCCESS: "EFI_SUCCESS", EFI_INVALID_PARAMETER: "EFI_INVALID_
 UNTOUCHED = 0xA5
 
 PLATFORM_RESET_GUID = uuid.UUID("989ED93E-1470-4D9E-BBC7-182695337215")
+
+# The chipset window's physical address, and what the S3 sleep preparation leaves in two of
+# its bytes when the window starts zeroed (the test platform's window does): bit 5 set at
+# 0x2BE; at 0x20B bits 0 and 1 cleared, then bit 0 set.
+WINDOW_BASE = 0xFED80000
+SLEEP_PREPARED_WINDOW = {0x2BE: 0x20, 0x20B: 0x01}
 ATTRIBUTES_NV_BS_RT = bytes([7, 0, 0, 0])
 
 # A read-back may run a few seconds behind the write on a busy machine.
@@ -175,6 +181,15 @@ def judge_returns(verdict, results, variables):
     verdict.ours("returned" in reset.words, f"the call did not return: {reset.describe()}")
 
 
+def judge_sleep_prepared(verdict, results, variables):
+    reset_result, *window = results
+    judge_returns(verdict, [reset_result], variables)
+    for (offset, wanted), byte in zip(SLEEP_PREPARED_WINDOW.items(), window):
+        verdict.ours(byte["value"] == wanted,
+                     f"window byte {offset:#x} is {byte['value']}, expected {wanted:#04x}: "
+                     f"{byte.describe()}")
+
+
 def judge_does_not_return(verdict, results, variables):
     (reset,) = results
     verdict.expect("calling" in reset.words, f"the call was not made: {reset.describe()}")
@@ -208,8 +223,11 @@ TIME_CASES = [
 
 RESET_RETURNS = {
     "reset_type_7": Case("reset_type_7", (reset(7),), judge_returns),
-    # With a capsule pending, the S3 sleep is prepared and the call returns.
-    "capsule_platform_specific": Case("capsule_platform_specific", (reset(3),), judge_returns),
+    # With a capsule pending, the S3 sleep is prepared through the window and the call returns.
+    "capsule_platform_specific": Case(
+        "capsule_platform_specific",
+        (reset(3), *(f"mmio8:{WINDOW_BASE + offset:#x}" for offset in SLEEP_PREPARED_WINDOW)),
+        judge_sleep_prepared),
 }
 
 RESET_ENDS = {
