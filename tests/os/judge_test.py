@@ -17,7 +17,7 @@ from services.cases import RESET_ENDS, RESET_RETURNS, TIME_CASES, judge_cases  #
 
 CONSOLE = (Path(__file__).parent / "fixtures" / "services.console.log").read_text()
 CALLS = (*TIME_CASES, RESET_RETURNS["reset_type_7"])
-FINAL = (RESET_ENDS["cold"],)
+FINAL = (RESET_ENDS["platform_specific"],)
 
 
 class Checks:
@@ -71,8 +71,9 @@ FAULTS = [
     ("a call without its line", CONSOLE.replace(line_of(22), ""), "wakeup", False),
     ("type 7 does not return", CONSOLE.replace("calls 25 reset returned", ""),
      "reset_type_7", True),
-    ("cold reset returns", CONSOLE + "[ 2.8] services-test: final 0 reset returned\n",
-     "reset_cold", False),
+    ("platform-specific reset returns",
+     CONSOLE + "[ 2.8] services-test: final 0 reset returned\n", "reset_platform_specific",
+     False),
 ]
 
 

@@ -82,16 +82,15 @@ SCENARIOS = {
     "os.reboot_warm_with_capsule_pending":
         Scenario("reboot=efi,warm os_test=capsule", b"\x53", "stopped",
                  (CAPSULE_CREATED, REBOOTING)),
-    # Every time service, a ResetSystem of an undefined type (which returns) and a cold reset.
-    "os.services": Scenario("", b"\x07\x00", "exited",
+    # Every time service, a ResetSystem of an undefined type (which returns) and the
+    # platform-specific reset with the platform's GUID. The cold and warm resets are the calls
+    # the kernel's own reboot makes above (no reset data), so the module does not repeat them.
+    "os.services": Scenario("", b"\x07\x03", "exited",
                             calls=(*TIME_CASES, RESET_RETURNS["reset_type_7"]),
-                            final=(RESET_ENDS["cold"],)),
-    "os.reset_warm": Scenario("", b"\x01", "exited", final=(RESET_ENDS["warm"],)),
+                            final=(RESET_ENDS["platform_specific"],)),
     # Sleep through the chipset's PM1 registers does not exist in QEMU: the driver writes the
     # shutdown's POST code and spins.
     "os.reset_shutdown": Scenario("", b"\x02\x05", "stopped", final=(RESET_ENDS["shutdown"],)),
-    "os.reset_platform_specific": Scenario("", b"\x03", "exited",
-                                           final=(RESET_ENDS["platform_specific"],)),
     # With a capsule pending, both courses use the chipset window through its converted
     # address: the platform-specific reset without the GUID prepares the S3 sleep and returns
     # (0x03 0x75), the shutdown then clears the power statuses and switches off (0x05; the
@@ -104,7 +103,8 @@ SCENARIOS = {
     # The firmware's own services: the same calls, judged on what UEFI requires of every
     # firmware; where its answers differ from the driver's, the run lists them.
     "os.baseline_firmware_services": Scenario("", b"", "exited",
-                                              calls=(*TIME_CASES,),
+                                              calls=(*TIME_CASES,
+                                                     RESET_RETURNS["reset_type_7"]),
                                               final=(RESET_ENDS["cold"],), driver=False),
 }
 

@@ -232,7 +232,6 @@ RESET_RETURNS = {
 
 RESET_ENDS = {
     "cold": Case("reset_cold", (reset(0),), judge_does_not_return),
-    "warm": Case("reset_warm", (reset(1),), judge_does_not_return),
     "shutdown": Case("reset_shutdown", (reset(2),), judge_does_not_return),
     # With a capsule pending: the capsule's shutdown course.
     "capsule_shutdown": Case("capsule_shutdown", (reset(2),), judge_does_not_return),
