@@ -67,7 +67,6 @@ class Scenario:
     calls: tuple = ()    # cases of the services test module, made before efivarfs is mounted
     final: tuple = ()    # the module's last cases, after the guest's variable steps
     driver: bool = True  # False: the firmware's own services, without the driver (baseline)
-    window: bool = True  # the test platform declares the chipset window as runtime MMIO
 
     @property
     def uses_module(self):
@@ -129,8 +128,8 @@ def run(context, attributes_app, kernel, module, scenario):
             correct = script.run(rf"fs0:\{ATTRIBUTES}")
         else:
             script = ovmf.ShellScript()
-        timer = context.timer if scenario.window else None
-        window_argument = KEEP_WINDOW if timer else ""
+        # Without --counter and --window-driver, QEMU's machine as it is, without the window.
+        window_argument = KEEP_WINDOW if context.timer else ""
         script.run(" ".join(filter(None, [KERNEL, window_argument, scenario.arguments])))
 
         def settled(console, codes):
@@ -138,10 +137,10 @@ def run(context, attributes_app, kernel, module, scenario):
                 any(f in console for f in KERNEL_FAULTS)
 
         result = ovmf.Boot(context.name, context.log_dir, files=files, timeout=BOOT_SECONDS,
-                           timer=timer).run(script, stop_when=settled,
-                                            linger=DEAD_LOOP_SECONDS)
+                           timer=context.timer).run(script, stop_when=settled,
+                                                    linger=DEAD_LOOP_SECONDS)
 
-    if timer:
+    if context.timer:
         context.check_window(result)
     if scenario.driver:
         check_loaded(context, result, load)
