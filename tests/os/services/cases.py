@@ -148,6 +148,19 @@ def refused_case(fields, ours):
     return ["gettime", f"settime:{record}", "gettime"], judge
 
 
+# "RTCALARM" does not exist yet in a fresh variable store: GetWakeupTime reports its default
+# record and stores it, a variable write at run time.
+WAKEUP_DEFAULT = dict(year=2022, month=1, day=1, timezone=0, daylight=0)
+
+
+def judge_wakeup_default(verdict, results, variables):
+    (default,) = results
+    verdict.status(default, EFI_SUCCESS, ours=True)
+    for field, wanted in WAKEUP_DEFAULT.items():
+        verdict.ours(default[field] == wanted, f"{field} {default[field]}, expected {wanted}: "
+                     f"{default.describe()}")
+
+
 WAKEUP = dict(year=2030, month=6, day=15, hour=7, minute=30, second=0, timezone=60)
 
 
@@ -217,6 +230,7 @@ TIME_CASES = [
     *(Case(f"set_time_refused.{name}", tuple(calls), judge)
       for name, fields, ours in REFUSED_RECORDS
       for calls, judge in [refused_case(fields, ours)]),
+    Case("wakeup_default", ("getwakeup",), judge_wakeup_default),
     Case("wakeup", (f"setwakeup:1:{time_argument(**WAKEUP)}", "getwakeup", "gettime",
                     "setwakeup:0", "getwakeup"), judge_wakeup),
 ]
