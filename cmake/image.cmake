@@ -38,6 +38,8 @@ add_custom_command(
   COMMENT "Writing the driver's firmware file")
 add_custom_target(ChipsetRuntimeDxeFile ALL DEPENDS ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.ffs)
 
+include(cmake/uefi_image.cmake)
+
 # The firmware tests' conformance application, built with the same toolchain.
 add_subdirectory(tests/firmware/conformance ${CMAKE_BINARY_DIR}/conformance)
 
@@ -46,3 +48,6 @@ add_subdirectory(tests/os/runtime_attributes ${CMAKE_BINARY_DIR}/runtime_attribu
 
 # The test platform's window driver for QEMU, same toolchain.
 add_subdirectory(tests/firmware/platform/chipset_window ${CMAKE_BINARY_DIR}/chipset_window)
+
+# The firmware tests' switch to virtual addresses, same toolchain.
+add_subdirectory(tests/firmware/virtual_mode ${CMAKE_BINARY_DIR}/virtual_mode)

@@ -124,12 +124,18 @@ def running_counter(timer, log_dir, name):
             path.unlink(missing_ok=True)
 
 
-def qemu_command(fs_dir, vars_file, post_log, timer_file=None, code=OVMF_CODE, extra=()):
+# The shared-memory device's size, which is its BAR's: a power of two from 4K to 512K reaches
+# the timer at offset 0x808 and fits the window's alignment.
+DEVICE_SIZE = "4K"
+
+
+def qemu_command(fs_dir, vars_file, post_log, timer_file=None, device_size=DEVICE_SIZE,
+                 code=OVMF_CODE, extra=()):
     """QEMU with OVMF (or the flash image `code`), `fs_dir` as fs0:, `vars_file` as the
     variable store, the bytes written to port 0x80 going to `post_log`, and any `extra`
     arguments. With `timer_file`, the machine has the shared-memory PCI device (1AF4:1110)
-    whose BAR2 is that file. The console is QEMU's standard input and output; any reset makes
-    QEMU exit."""
+    whose BAR2 is the first `device_size` bytes of that file. The console is QEMU's standard
+    input and output; any reset makes QEMU exit."""
     command = [
         QEMU, "-M", "q35", "-m", "256", "-nographic", "-no-reboot", "-net", "none",
         "-drive", f"if=pflash,format=raw,readonly=on,file={code}",
@@ -141,7 +147,8 @@ def qemu_command(fs_dir, vars_file, post_log, timer_file=None, code=OVMF_CODE, e
     ]
     if timer_file is not None:
         command += [
-            "-object", f"memory-backend-file,id=pmtimer,size=4K,share=on,mem-path={timer_file}",
+            "-object", f"memory-backend-file,id=pmtimer,size={device_size},share=on,"
+            f"mem-path={timer_file}",
             "-device", "ivshmem-plain,memdev=pmtimer,bus=pcie.0,addr=0x5",
         ]
     return command
@@ -228,7 +235,8 @@ class Boot:
     first. Without `timer`, QEMU's machine as it is: nothing counts at 0xFED80808 there."""
 
     def __init__(self, name, log_dir, files=None, vars_file=None, timeout=240, timer=None,
-                 window_in_shell=True, poll=POLL_SECONDS, code=OVMF_CODE, qemu_args=()):
+                 window_in_shell=True, poll=POLL_SECONDS, device_size=DEVICE_SIZE,
+                 code=OVMF_CODE, qemu_args=()):
         self.name = name
         self.log_dir = Path(log_dir)
         self.files = dict(files or {})
@@ -239,6 +247,7 @@ class Boot:
         self.timer = timer
         self.window_in_shell = window_in_shell
         self.poll = poll  # seconds between looks at the console: the marks' resolution
+        self.device_size = device_size
         if timer is not None:
             self.files[CountingTimer.WINDOW_DRIVER] = timer.window_driver
 
@@ -272,8 +281,8 @@ class Boot:
                     else None
                 (fs / "startup.nsh").write_text(script.text(window))
             vars_file = self.vars_file or fresh_vars(Path(temp) / "vars.fd")
-            command = qemu_command(fs, vars_file, post_log, timer_file, self.code,
-                                   self.qemu_args)
+            command = qemu_command(fs, vars_file, post_log, timer_file, self.device_size,
+                                   self.code, self.qemu_args)
             with open(console_log, "wb") as out, open(stderr_log, "wb") as err:
                 process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=out,
                                            stderr=err, start_new_session=True)

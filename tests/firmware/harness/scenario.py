@@ -16,10 +16,12 @@ CONFORMANCE = "Conformance.efi"
 class Context:
     """What a scenario gets: the files under test, a place for logs, and its checks."""
 
-    def __init__(self, name, image, conformance, log_dir, timer=None, flash_dir=None):
+    def __init__(self, name, image, conformance, log_dir, timer=None, virtual_mode=None,
+                 flash_dir=None):
         self.name = name
         self.image = Path(image)
         self.conformance = Path(conformance) if conformance else None
+        self.virtual_mode = Path(virtual_mode) if virtual_mode else None
         self.flash_dir = Path(flash_dir) if flash_dir else None  # the platform's flash images
         self.log_dir = Path(log_dir)
         self.log_dir.mkdir(parents=True, exist_ok=True)
@@ -73,6 +75,7 @@ def main(scenarios):
     parser.add_argument("scenario", choices=sorted(scenarios))
     parser.add_argument("--image", required=True, help="ChipsetRuntimeDxe.efi")
     parser.add_argument("--conformance", help="the conformance application")
+    parser.add_argument("--virtual-mode", help="the application that switches to virtual mode")
     parser.add_argument("--log-dir", required=True)
     ovmf.add_platform_arguments(parser)
     parser.add_argument("--flash-dir", help="the flash images written by flash_images.py")
@@ -84,6 +87,6 @@ def main(scenarios):
         print(f"SKIP: {missing}")
         return SKIP
     context = Context(args.scenario, args.image, args.conformance, args.log_dir,
-                      ovmf.platform_from(args), args.flash_dir)
+                      ovmf.platform_from(args), args.virtual_mode, args.flash_dir)
     return context.verdict(scenarios[args.scenario])
 

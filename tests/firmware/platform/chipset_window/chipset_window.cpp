@@ -120,10 +120,7 @@ EFI_STATUS WaitForEnumeration() {
 } // namespace
 
 extern "C" EFI_STATUS EFIAPI ChipsetWindowEntry(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* Table) {
-  ApplicationImage = ImageHandle;
-  SystemTable = Table;
-  BootServices = Table->BootServices;
-  RuntimeServices = Table->RuntimeServices;
+  UseFirmware(ImageHandle, Table);
   UseConsole(Table);
   return EnumerationComplete(nullptr) ? GiveWindow() : WaitForEnumeration();
 }

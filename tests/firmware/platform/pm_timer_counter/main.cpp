@@ -40,6 +40,9 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   CLI11_PARSE(App, argc, argv);
 
+  // The kernel would otherwise let each sleep run 50 us late to batch wake-ups, and the count
+  // would step half as often again as asked.
+  prctl(PR_SET_TIMERSLACK, 1UL);
   pid_t Parent = getppid();
   prctl(PR_SET_PDEATHSIG, SIGTERM);
   if (getppid() != Parent) {
