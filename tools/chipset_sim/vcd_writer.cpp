@@ -36,6 +36,10 @@ std::string Bits(uint64_t Value, unsigned Width) {
 
 } // namespace
 
+VcdWriter::VcdWriter(std::ostream& Out) : out_(Out) {
+  out_ << "$timescale 1 ns $end\n";
+}
+
 void VcdWriter::Comment(const std::string& Text) {
   out_ << "$comment\n  " << Text << "\n$end\n";
 }

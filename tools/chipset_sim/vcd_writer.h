@@ -17,7 +17,8 @@ class VcdWriter {
 public:
   using Variable = size_t;
 
-  explicit VcdWriter(std::ostream& Out) : out_(Out) {}
+  // Starts the header with the timescale.
+  explicit VcdWriter(std::ostream& Out);
 
   // Declarations, before EndDefinitions.
   void Comment(const std::string& Text);
