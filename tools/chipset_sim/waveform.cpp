@@ -10,10 +10,15 @@
 #include "platform/registers/reset_control.h"
 #include "sim/machine/chipset_window.h"
 #include "sim/machine/trace_decoder.h"
+#include "sim/machine/virtual_clock.h"
 #include "tools/chipset_sim/vcd_writer.h"
 
 namespace chipset_sim {
 namespace {
+
+// The platform's stop is the dump's last change; it lasts this long more, so that a viewer
+// shows the state the platform stopped in.
+constexpr uint64_t kStoppedStateShown = sim::kMicrosecond;
 
 constexpr uint64_t kCr0CacheDisable = uint64_t{1} << 30;
 constexpr uint64_t kCr0NotWriteThrough = uint64_t{1} << 29;
@@ -259,7 +264,7 @@ void WaveformBuilder::Write() {
   if (run_.Stop) {
     ShowStop(*run_.Stop);
   }
-  vcd_.Finish(run_.End);
+  vcd_.Finish(run_.Stop ? run_.End + kStoppedStateShown : run_.End);
 }
 
 } // namespace

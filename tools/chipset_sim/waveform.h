@@ -29,7 +29,8 @@ struct WaveformRun {
 };
 
 // Port signals show the last value on the bus at their port, read or written; the PM timer
-// the last value read; a wide access sets every register its bytes reach.
+// the last value read; a wide access sets every register its bytes reach. A run that stopped
+// the platform ends 1 us after the stop, so that the state it stopped in shows.
 void WriteWaveform(const WaveformRun& Run, std::ostream& Out);
 
 } // namespace chipset_sim
