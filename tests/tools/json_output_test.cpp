@@ -30,8 +30,8 @@ TEST(JsonOutput, GivesEachStepsStatusRecordsAndVariables) {
   ASSERT_EQ(Steps.size(), 5u);
   EXPECT_EQ(Steps[0]["step"], "boot");
   EXPECT_EQ(Steps[0]["status"], "EFI_SUCCESS");
-  EXPECT_EQ(Steps[0]["returned"]["installed"].size(), 3u);
-  EXPECT_EQ(Steps[0]["returned"]["clock_repaired"], false);
+  EXPECT_EQ(Steps[0]["results"]["installed"].size(), 3u);
+  EXPECT_EQ(Steps[0]["results"]["clock_repaired"], false);
 
   EXPECT_EQ(Steps[1]["arguments"], json::array({"2024-02-29T12:00:00,tz=-300,dst=1"}));
   EXPECT_EQ(Steps[1]["status"], "EFI_SUCCESS");
@@ -43,7 +43,7 @@ TEST(JsonOutput, GivesEachStepsStatusRecordsAndVariables) {
   EXPECT_EQ(EfiTime["data"].get<std::string>().size(), 6u) << "3 bytes";
   EXPECT_EQ(EfiTime["deleted"], false);
 
-  const json& Time = Steps[2]["returned"]["time"];
+  const json& Time = Steps[2]["results"]["time"];
   EXPECT_EQ(Steps[2]["status"], "EFI_SUCCESS");
   EXPECT_EQ(Time["year"], 2024);
   EXPECT_EQ(Time["month"], 2);
@@ -51,7 +51,7 @@ TEST(JsonOutput, GivesEachStepsStatusRecordsAndVariables) {
   EXPECT_EQ(Time["hour"], 12);
   EXPECT_EQ(Time["time_zone"], -300);
   EXPECT_EQ(Time["daylight"], 1);
-  EXPECT_EQ(Steps[2]["returned"]["capabilities"]["resolution"], 1);
+  EXPECT_EQ(Steps[2]["results"]["capabilities"]["resolution"], 1);
   EXPECT_TRUE(Steps[2]["variables"].empty());
 
   // Steps without a service status; the simulated time runs on from step to step.
@@ -59,7 +59,7 @@ TEST(JsonOutput, GivesEachStepsStatusRecordsAndVariables) {
   EXPECT_EQ(Steps[3]["end_ns"].get<uint64_t>() - Steps[3]["start_ns"].get<uint64_t>(),
             1'000'000'000u);
   EXPECT_TRUE(Steps[4]["status"].is_null());
-  EXPECT_EQ(Steps[4]["returned"]["clock"]["year"], 0x24) << "the BCD register as it is";
+  EXPECT_EQ(Steps[4]["results"]["clock"]["year"], 0x24) << "the BCD register as it is";
   for (size_t I = 1; I < Steps.size(); ++I) {
     EXPECT_EQ(Steps[I]["start_ns"], Steps[I - 1]["end_ns"]) << I;
   }
@@ -109,6 +109,23 @@ TEST(JsonOutput, TellsHowTheRunEnded) {
     EXPECT_EQ(End["time_ns"], Run["steps"].back()["end_ns"]);
     EXPECT_EQ(Run["steps"].back()["post_codes"], Case.PostCodes);
     EXPECT_EQ(End.contains("message"), std::string(Case.How) != "completed");
+  }
+}
+
+TEST(JsonOutput, ResetGivesItsRequestAndWhetherItReturned) {
+  const struct {
+    const char* Reset;
+    json Results;
+  } Cases[] = {
+      {"cold", {{"type", 0}, {"data", nullptr}}},
+      {"7", {{"type", 7}, {"data", nullptr}, {"returned", true}}},
+      {"platform=989ED93E-1470-4D9E-BBC7-182695337216",
+       {{"type", 3}, {"data", "989ED93E-1470-4D9E-BBC7-182695337216"}}},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Reset);
+    const json Run = Document({"--json", "boot", "reset", Case.Reset});
+    EXPECT_EQ(Run["steps"][1]["results"], Case.Results);
   }
 }
 

@@ -71,7 +71,7 @@ void JsonReport::Add(const StepReport& Report) {
                {"start_ns", Report.Start},
                {"end_ns", Report.End},
                {"status", Report.Status ? Json(StatusText(*Report.Status)) : Json()},
-               {"returned", Report.Returned},
+               {"results", Report.Results},
                {"variables", Json::array()},
                {"post_codes", Report.PostCodes}};
   for (const VariableChange& Change : Report.Variables) {

@@ -104,7 +104,8 @@ int main(int argc, char** argv) {
                  "in BCD as written, invalid dates included, so 0 to 99 (the year 0 to 9999)");
   App.add_option("--vars", Vars, "variable store file, kept across runs like flash");
   App.add_flag("--capsule", Options.Capsule, "a capsule update is pending (CapsuleUpdateData)");
-  App.add_flag("--trace", Options.Trace, "print every bus access, decoded");
+  App.add_flag("--trace", Options.Trace,
+               "print every bus access, decoded (with --json, in the document)");
   App.add_option("--vcd", Out.Vcd, "write the run as a waveform (Value Change Dump) to FILE");
   App.add_flag("--json", Out.Json, "print the run as one JSON document instead of text");
   CLI::Option* BudgetOption = App.add_option(

@@ -175,10 +175,10 @@ void Session::Boot() {
   }
   Say("clock before: " + ClockText(Before));
   Say("clock after:  " + ClockText(After));
-  report_.Returned = {{"installed", Installed},
-                      {"clock_repaired", Repaired},
-                      {"clock_before", ClockJson(Before)},
-                      {"clock_after", ClockJson(After)}};
+  report_.Results = {{"installed", Installed},
+                     {"clock_repaired", Repaired},
+                     {"clock_before", ClockJson(Before)},
+                     {"clock_after", ClockJson(After)}};
 }
 
 void Session::GetTime() {
@@ -190,18 +190,18 @@ void Session::GetTime() {
   if (!EFI_ERROR(Status)) {
     Line += "  " + TimeText(Time) + "  (resolution " + std::to_string(Capabilities.Resolution) +
             ", accuracy " + std::to_string(Capabilities.Accuracy) + ")";
-    report_.Returned = {{"time", TimeJson(Time)},
-                        {"capabilities",
-                         {{"resolution", Capabilities.Resolution},
-                          {"accuracy", Capabilities.Accuracy},
-                          {"sets_to_zero", Capabilities.SetsToZero != 0}}}};
+    report_.Results = {{"time", TimeJson(Time)},
+                       {"capabilities",
+                        {{"resolution", Capabilities.Resolution},
+                         {"accuracy", Capabilities.Accuracy},
+                         {"sets_to_zero", Capabilities.SetsToZero != 0}}}};
   }
   Say(Line);
 }
 
 void Session::SetTime(const std::string& Text) {
   EFI_TIME Time = ParseTimeArgument(Text);
-  report_.Returned = {{"time", TimeJson(Time)}};
+  report_.Results = {{"time", TimeJson(Time)}};
   report_.Status = platform_.Runtime()->SetTime(&Time);
   Say("SetTime " + TimeText(Time) + ": " + StatusText(*report_.Status));
 }
@@ -216,7 +216,7 @@ void Session::GetWakeup() {
   if (!EFI_ERROR(Status)) {
     Line += "  enabled=" + std::to_string(Enabled) + " pending=" + std::to_string(Pending) + "  " +
             TimeText(Time);
-    report_.Returned = {
+    report_.Results = {
         {"enabled", Enabled != 0}, {"pending", Pending != 0}, {"time", TimeJson(Time)}};
   }
   Say(Line);
@@ -228,8 +228,8 @@ void Session::SetWakeup(const std::vector<std::string>& Arguments) {
   if (Arguments.size() > 1) {
     Time = ParseTimeArgument(Arguments[1]);
   }
-  report_.Returned = {{"enable", Enable != 0},
-                      {"time", Time ? TimeJson(*Time) : nlohmann::ordered_json()}};
+  report_.Results = {{"enable", Enable != 0},
+                     {"time", Time ? TimeJson(*Time) : nlohmann::ordered_json()}};
   report_.Status = platform_.Runtime()->SetWakeupTime(Enable, Time ? &*Time : nullptr);
   Say("SetWakeupTime " + Arguments[0] + (Time ? " " + TimeText(*Time) : "") + ": " +
       StatusText(*report_.Status));
@@ -237,14 +237,14 @@ void Session::SetWakeup(const std::vector<std::string>& Arguments) {
 
 void Session::ExitBootServices() {
   platform_.firmware.ExitBootServices();
-  report_.Returned = {{"after_exit_boot_services", AfterExitBootServices != 0}};
+  report_.Results = {{"after_exit_boot_services", AfterExitBootServices != 0}};
   Say("boot services ended; AfterExitBootServices = " + std::to_string(AfterExitBootServices));
 }
 
 void Session::Virtual() {
   report_.Status = platform_.firmware.SetVirtualAddressMap();
   const uint64_t Runtime = sim::Address(RuntimeServices);
-  report_.Returned = {{"runtime_services", Runtime}, {"chipset_mmio_base", ChipsetMmioBase}};
+  report_.Results = {{"runtime_services", Runtime}, {"chipset_mmio_base", ChipsetMmioBase}};
   Say("SetVirtualAddressMap: " + StatusText(*report_.Status));
   Say("RuntimeServices = " + sim::Hex(Runtime) +
       ", ChipsetMmioBase = " + sim::Hex(ChipsetMmioBase));
@@ -260,7 +260,7 @@ void Session::Ticks(const std::string& Count) {
   const uint64_t Start = Machine.clock.Now();
   report_.Status = MetronomeProtocol.WaitForTick(&MetronomeProtocol, Ticks);
   const uint64_t Elapsed = Machine.clock.Now() - Start;
-  report_.Returned = {{"ticks", Ticks}, {"waited_ns", Elapsed}, {"asked_ns", Ideal}};
+  report_.Results = {{"ticks", Ticks}, {"waited_ns", Elapsed}, {"asked_ns", Ideal}};
   Say("WaitForTick(" + std::to_string(Ticks) + "): " + StatusText(*report_.Status) + ", waited " +
       std::to_string(Elapsed) + " ns of simulated time (" + std::to_string(Ideal) + " ns asked)");
 }
@@ -268,18 +268,19 @@ void Session::Ticks(const std::string& Count) {
 void Session::Advance(const std::string& Duration) {
   platform_.machine.clock.Advance(ParseDuration(Duration));
   const std::optional<std::chrono::sys_seconds> Now = platform_.machine.cmos.Time();
-  report_.Returned = {{"clock", ClockJson(Now)}};
+  report_.Results = {{"clock", ClockJson(Now)}};
   Say("clock now: " + ClockText(Now));
 }
 
 void Session::Reset(const std::string& Kind) {
   ResetRequest Request = ParseReset(Kind);
-  report_.Returned = {{"type", static_cast<UINT32>(Request.Type)},
-                      {"data", Request.Data ? sim::GuidText(*Request.Data) : ""}};
+  report_.Results = {{"type", static_cast<UINT32>(Request.Type)},
+                     {"data", Request.Data ? nlohmann::ordered_json(sim::GuidText(*Request.Data))
+                                           : nlohmann::ordered_json()}};
   platform_.Runtime()->ResetSystem(Request.Type, EFI_SUCCESS,
                                    Request.Data ? sizeof *Request.Data : 0,
                                    Request.Data ? &*Request.Data : nullptr);
-  report_.Returned["returned"] = true;
+  report_.Results["returned"] = true;
   Say("ResetSystem returned");
 }
 
@@ -309,30 +310,30 @@ void Session::Registers() {
        << ", PM1_CNT " << sim::Hex(Acpi.Pm1Control()) << ", reset control 0xCF9 "
        << Byte(platform_.machine.reset.Peek());
   Say(Text.str());
-  report_.Returned = {{"clock",
-                       {{"century", Cmos.Peek(RTC_CENTURY)},
-                        {"year", Cmos.Peek(RTC_YEAR)},
-                        {"month", Cmos.Peek(RTC_MONTH)},
-                        {"day_of_month", Cmos.Peek(RTC_DAY_OF_MONTH)},
-                        {"day_of_week", Cmos.Peek(RTC_DAY_OF_WEEK)},
-                        {"hours", Cmos.Peek(RTC_HOURS)},
-                        {"minutes", Cmos.Peek(RTC_MINUTES)},
-                        {"seconds", Cmos.Peek(RTC_SECONDS)}}},
-                      {"alarm",
-                       {{"hours", Cmos.Peek(RTC_HOURS_ALARM)},
-                        {"minutes", Cmos.Peek(RTC_MINUTES_ALARM)},
-                        {"seconds", Cmos.Peek(RTC_SECONDS_ALARM)},
-                        {"status_d", Cmos.Peek(RTC_STATUS_D)}}},
-                      {"status_a", Cmos.Peek(RTC_STATUS_A)},
-                      {"status_b", Cmos.Peek(RTC_STATUS_B)},
-                      {"status_c", Cmos.Peek(RTC_STATUS_C)},
-                      {"cmos_repair_marker", Cmos.Peek(CMOS_REPAIR_MARKER)},
-                      {"ext_sleep_flags", Cmos.PeekExtended(CMOS_EXT_SLEEP_FLAGS)},
-                      {"ext_health_marker", Cmos.PeekExtended(CMOS_EXT_HEALTH_MARKER)},
-                      {"pm1_sts", Acpi.Pm1Status()},
-                      {"pm1_en", Acpi.Pm1Enable()},
-                      {"pm1_cnt", Acpi.Pm1Control()},
-                      {"reset_control", platform_.machine.reset.Peek()}};
+  report_.Results = {{"clock",
+                      {{"century", Cmos.Peek(RTC_CENTURY)},
+                       {"year", Cmos.Peek(RTC_YEAR)},
+                       {"month", Cmos.Peek(RTC_MONTH)},
+                       {"day_of_month", Cmos.Peek(RTC_DAY_OF_MONTH)},
+                       {"day_of_week", Cmos.Peek(RTC_DAY_OF_WEEK)},
+                       {"hours", Cmos.Peek(RTC_HOURS)},
+                       {"minutes", Cmos.Peek(RTC_MINUTES)},
+                       {"seconds", Cmos.Peek(RTC_SECONDS)}}},
+                     {"alarm",
+                      {{"hours", Cmos.Peek(RTC_HOURS_ALARM)},
+                       {"minutes", Cmos.Peek(RTC_MINUTES_ALARM)},
+                       {"seconds", Cmos.Peek(RTC_SECONDS_ALARM)},
+                       {"status_d", Cmos.Peek(RTC_STATUS_D)}}},
+                     {"status_a", Cmos.Peek(RTC_STATUS_A)},
+                     {"status_b", Cmos.Peek(RTC_STATUS_B)},
+                     {"status_c", Cmos.Peek(RTC_STATUS_C)},
+                     {"cmos_repair_marker", Cmos.Peek(CMOS_REPAIR_MARKER)},
+                     {"ext_sleep_flags", Cmos.PeekExtended(CMOS_EXT_SLEEP_FLAGS)},
+                     {"ext_health_marker", Cmos.PeekExtended(CMOS_EXT_HEALTH_MARKER)},
+                     {"pm1_sts", Acpi.Pm1Status()},
+                     {"pm1_en", Acpi.Pm1Enable()},
+                     {"pm1_cnt", Acpi.Pm1Control()},
+                     {"reset_control", platform_.machine.reset.Peek()}};
 }
 
 void Session::ReportEffects() {

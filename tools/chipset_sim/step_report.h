@@ -28,8 +28,9 @@ struct StepReport {
   uint64_t Start = 0; // simulated nanoseconds
   uint64_t End = 0;
   std::optional<EFI_STATUS> Status; // of the service the step called, if it returned one
-  // What the service returned and what the step found, by name, and the same as text lines.
-  nlohmann::ordered_json Returned = nlohmann::ordered_json::object();
+  // The records the service returned and what the step found, or the request it made, by
+  // name; and the same as text lines.
+  nlohmann::ordered_json Results = nlohmann::ordered_json::object();
   std::vector<std::string> Lines;
   std::optional<RunStop> Stop; // the step ended the run
   std::vector<VariableChange> Variables;
