@@ -85,6 +85,18 @@ uint64_t StepStart(const VcdFile& File, const std::string& Step) {
   return Start.value_or(0);
 }
 
+// The platform ran until At and stopped there in the state named, with its reset kind (0 none,
+// 1 cold) and sleep state (0 none).
+void ExpectStopped(const VcdFile& File, uint64_t At, const std::string& State, uint64_t ResetKind,
+                   uint64_t SleepState) {
+  EXPECT_EQ(File.At("platform.running", At - 1), "1");
+  EXPECT_EQ(File.At("platform.state", At - 1), "running");
+  EXPECT_EQ(File.At("platform.running", At), "0");
+  EXPECT_EQ(File.At("platform.state", At), State);
+  EXPECT_EQ(File.Number("platform.reset_kind", At), ResetKind);
+  EXPECT_EQ(File.Number("platform.sleep_state", At), SleepState);
+}
+
 TEST_F(Waveform, ColdResetSequenceOnTheResetControlPort) {
   const VcdFile& File = Of("cold_reset");
   EXPECT_EQ(File.Timescale, "1ns");
@@ -102,12 +114,7 @@ TEST_F(Waveform, ColdResetSequenceOnTheResetControlPort) {
   EXPECT_EQ(File.Number("chipset.pm.index", *Kind - 1), 0x10u);
   EXPECT_EQ(File.Number("chipset.pm.data", *Kind - 1), 0x02u);
   // The platform runs until that write and stops with a cold reset on it.
-  EXPECT_EQ(File.At("platform.running", *Go - 1), "1");
-  EXPECT_EQ(File.At("platform.running", *Go), "0");
-  EXPECT_EQ(File.Number("platform.reset_kind", *Go - 1), 0u);
-  EXPECT_EQ(File.Number("platform.reset_kind", *Go), 1u);
-  EXPECT_EQ(File.At("platform.state", *Go), "cold_reset");
-  EXPECT_EQ(File.Number("platform.sleep_state", *Go), 0u);
+  ExpectStopped(File, *Go, "cold_reset", 1, 0);
 }
 
 TEST_F(Waveform, GetTimeKeepsInterruptsMaskedAcrossTheTimeRegisters) {
@@ -148,9 +155,7 @@ TEST_F(Waveform, CapsulePendingWarmResetSwitchesOff) {
   ASSERT_TRUE(Off);
   EXPECT_GT(*Off, *Enable);
   EXPECT_EQ(File.Number("chipset.post_code", *Off), 0x53u);
-  EXPECT_EQ(File.Number("platform.sleep_state", *Off), 5u);
-  EXPECT_EQ(File.At("platform.state", *Off), "sleep_state_S5");
-  EXPECT_EQ(File.Number("platform.reset_kind", *Off), 0u);
+  ExpectStopped(File, *Off, "sleep_state_S5", 0, 5);
 }
 
 TEST_F(Waveform, CapsuleSleepPreparationShowsCachesWindowAndSleepType) {
