@@ -183,6 +183,7 @@ TEST(BadInput, GetsAClearErrorAndExitStatus) {
        {"--vcd", Scratch.Path().string(), "boot"},
        2,
        "--vcd: cannot write"},
+      {"negative access budget", {"--access-budget", "-5", "boot"}, 2, "--access-budget: "},
       {"json trace of a run past its budget",
        {"--json", "--trace", "--vcd", Vcd, "--access-budget", "50", "boot"},
        1,

@@ -64,7 +64,9 @@ Json VariableJson(const VariableChange& Change) {
 void JsonReport::Add(const StepReport& Report) {
   if (trace_ && Report.Stop && !Report.Stop->Kind) {
     refusal_ = "--json --trace: the run ended in the access budget overrun (" + Report.Stop->Text +
-               "); a trace that long is not written as JSON: run it without --trace";
+               "): the trace of a driver that never returned runs to the budget and is not "
+               "written as JSON; run it without --trace, or see it with --vcd";
+    return; // nor built: 20000000 accesses by default
   }
   Json Step = {{"step", Report.Performed.Name},
                {"arguments", Report.Performed.Arguments},

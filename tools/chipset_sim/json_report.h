@@ -22,7 +22,7 @@ public:
   void Fail(const std::string& Message) { failure_ = Message; }
 
   // Why there is no document: with the trace asked for, a run that ended in the access
-  // budget overrun, whose trace is too long to have been recorded whole.
+  // budget overrun, whose trace runs to the budget (most of it never recorded by default).
   const std::optional<std::string>& Refusal() const { return refusal_; }
   nlohmann::ordered_json Document(uint64_t Accesses) const;
 

@@ -10,6 +10,7 @@
 #include "tools/chipset_sim/json_report.h"
 #include "tools/chipset_sim/session.h"
 #include "tools/chipset_sim/step.h"
+#include "tools/chipset_sim/step_arguments.h"
 #include "tools/chipset_sim/text_report.h"
 #include "tools/chipset_sim/waveform.h"
 
@@ -28,6 +29,14 @@ std::ofstream OpenVcd(const std::string& Path) {
     throw std::invalid_argument("--vcd: cannot write " + Path + ": " + std::strerror(errno));
   }
   return File;
+}
+
+uint64_t AccessBudget(const std::string& Word) {
+  try {
+    return chipset_sim::ParseCount(Word);
+  } catch (const std::invalid_argument& Error) {
+    throw std::invalid_argument(std::string("--access-budget: ") + Error.what());
+  }
 }
 
 class Run {
@@ -97,7 +106,7 @@ int main(int argc, char** argv) {
   Outputs Out;
   std::string Clock;
   std::string Vars;
-  uint64_t Budget = 0;
+  std::string Budget;
   std::vector<std::string> Words;
   App.add_option("--clock", Clock,
                  "the clock's registers at power-on, e.g. 2023-02-30T08:15:00: each field "
@@ -108,10 +117,9 @@ int main(int argc, char** argv) {
                "print every bus access, decoded (with --json, in the document)");
   App.add_option("--vcd", Out.Vcd, "write the run as a waveform (Value Change Dump) to FILE");
   App.add_flag("--json", Out.Json, "print the run as one JSON document instead of text");
-  CLI::Option* BudgetOption = App.add_option(
-      "--access-budget", Budget,
-      "accesses allowed in the whole run before the driver counts as never returning "
-      "(default 20000000)");
+  App.add_option("--access-budget", Budget,
+                 "accesses allowed in the whole run before the driver counts as never "
+                 "returning, 0 to 0xFFFFFFFF (default 20000000)");
   App.add_option("steps", Words, "steps to run, in order")->required();
   CLI11_PARSE(App, argc, argv);
 
@@ -121,16 +129,16 @@ int main(int argc, char** argv) {
   if (!Vars.empty()) {
     Options.Vars = Vars;
   }
-  if (BudgetOption->count() != 0) {
-    Options.AccessBudget = Budget;
-  }
   try {
+    if (!Budget.empty()) {
+      Options.AccessBudget = AccessBudget(Budget);
+    }
     const std::vector<chipset_sim::Step> Steps = chipset_sim::ParseSteps(Words);
+    Run R(Options, Out);
     std::optional<std::ofstream> Vcd;
     if (!Out.Vcd.empty()) {
       Vcd = OpenVcd(Out.Vcd);
     }
-    Run R(Options, Out);
     const bool Completed = R.Steps(Steps);
     // After a fault too: the store keeps what the driver wrote before it, as flash would, and
     // the waveform shows the run up to the fault.
