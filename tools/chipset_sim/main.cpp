@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <iomanip>
 #include <iostream>
 
 #include "tools/chipset_sim/json_report.h"
@@ -82,7 +83,8 @@ public:
       std::cerr << "chipset-sim: " << *json_.Refusal() << '\n';
       return false;
     }
-    std::cout << json_.Document(session_.Machine().trace.Total()).dump(2) << '\n';
+    // Written as it is serialised, without a copy of the whole text.
+    std::cout << std::setw(2) << json_.Document(session_.Machine().trace.Total()) << '\n';
     return true;
   }
 
