@@ -5,10 +5,11 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ python3            # host build
   clang lld llvm                           # firmware image (clang++, lld-link, llvm-objdump)
-  libgtest-dev libbenchmark-dev libcli11-dev zlib1g-dev
+  libgtest-dev libbenchmark-dev libcli11-dev zlib1g-dev nlohmann-json3-dev
   qemu-system-x86 ovmf                     # firmware and operating-system tests
   uefitool-cli                             # UEFIExtract, the second reader of our firmware files
   busybox-static                           # the operating-system tests' guest
+  gtkwave                                  # vcd2fst and fst2vcd read chipset-sim's waveforms
 )
 
 missing=()
