@@ -11,7 +11,8 @@ committed):
     flash_images.py --firmware-file ChipsetRuntimeDxe.ffs --image ChipsetRuntimeDxe.efi
                     --window-driver ChipsetWindow.efi --output-dir DIR
 
-Exit 77 (CTest's skip code) where OVMF or UEFIExtract is not installed."""
+Exit 77 (CTest's skip code) where OVMF is not installed, or where UEFIExtract is not: then
+the images are written after our own parser's check alone, so that the boots still run."""
 
 import argparse
 import sys
@@ -59,9 +60,10 @@ def undispatchable(firmware_file_bytes, image):
                                      [NEVER_INSTALLED]).encode()
 
 
-def write(name, output_dir, flash, remove, insert):
+def write(name, output_dir, flash, remove, insert, independently):
     image, found = platform_image.build(flash, DXE_VOLUME, remove, insert)
-    platform_image.check_independently(image, found)
+    if independently:
+        platform_image.check_independently(image, found)
     (output_dir / name).write_bytes(image)
     print(f"{name}: {len(image)} bytes, {len(found)} files; removed "
           f"{', '.join(map(str, remove)) or 'nothing'}; inserted {len(insert)} file(s)")
@@ -77,18 +79,25 @@ def main():
     args = parser.parse_args()
     try:
         ovmf.require_firmware()
-        uefiextract.require()
-    except (ovmf.FirmwareMissing, uefiextract.Unavailable) as missing:
+    except ovmf.FirmwareMissing as missing:
         print(f"SKIP: {missing}")
         return SKIP
+    try:
+        uefiextract.require()
+        unavailable = None
+    except uefiextract.Unavailable as missing:
+        unavailable = missing
     args.output_dir.mkdir(parents=True, exist_ok=True)
     flash = ovmf.OVMF_CODE.read_bytes()
     driver = args.firmware_file.read_bytes()
     window = firmware_file.driver_file(args.window_driver.read_bytes(), WINDOW_FILE_GUID,
                                        WINDOW_UI, WINDOW_VERSION, []).encode()
-    write(PLATFORM, args.output_dir, flash, OVMF_PROVIDERS, [driver, window])
+    write(PLATFORM, args.output_dir, flash, OVMF_PROVIDERS, [driver, window], not unavailable)
     write(UNDISPATCHED, args.output_dir, flash, [],
-          [undispatchable(driver, args.image.read_bytes())])
+          [undispatchable(driver, args.image.read_bytes())], not unavailable)
+    if unavailable:
+        print(f"SKIP: the independent check: {unavailable}")
+        return SKIP
     return 0
 
 
