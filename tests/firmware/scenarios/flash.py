@@ -49,6 +49,8 @@ def shell_with_only_our_providers(context):
     context.check(OURS <= names and not names & OVMF_PROVIDERS, f"loaded images: {sorted(names)}")
     context.check(providers == 1, f"Metronome providers: {result.output_of(metronomes)!r}")
     took = result.between_marks(stall, stall + 1)
+    if took:
+        print(f"stall {STALL_MICROSECONDS} us: {took[0]:.3f}-{took[1]:.3f} s of host time")
     context.check(took and took[1] >= STALL_MICROSECONDS / 1e6,
                   f"stall {STALL_MICROSECONDS} took {took} s of host time")
     shown = DATE.search(result.output_of(date) or "")
