@@ -75,6 +75,7 @@ struct EndCase {
   json Stop; // the stop's name, or null
   json SleepType;
   json PostCodes; // of the last step
+  int Status = 0; // the exit status: 1 where the driver never returned
 };
 
 const EndCase Ends[] = {
@@ -93,7 +94,8 @@ const EndCase Ends[] = {
      "never-returned",
      nullptr,
      nullptr,
-     json::array()},
+     json::array(),
+     1},
 };
 
 TEST(JsonOutput, TellsHowTheRunEnded) {
@@ -101,7 +103,7 @@ TEST(JsonOutput, TellsHowTheRunEnded) {
     SCOPED_TRACE(testing::PrintToString(Case.Arguments));
     Words Arguments = {"--json"};
     Arguments.insert(Arguments.end(), Case.Arguments.begin(), Case.Arguments.end());
-    const json Run = Document(Arguments);
+    const json Run = Document(Arguments, Case.Status);
     ASSERT_EQ(Run["steps"].size(), Case.Steps);
     const json& End = Run["end"];
     EXPECT_EQ(End["how"], Case.How);
