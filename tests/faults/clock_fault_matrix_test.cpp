@@ -97,6 +97,32 @@ TEST_P(SetTimeAttributeLookup, LeavesTheVariableAlone) {
 }
 FAULT_ROWS(SetTimeAttributeLookup, GetVariableStatuses);
 
+// "EfiTime" left with boot-service attributes only, and every write of it failing: the write
+// with the clock's attributes, the deletion and the write after it.
+class SetTimeOverForeignEfiTime : public ClockFault {};
+TEST_P(SetTimeOverForeignEfiTime, KeepsTheVariableAndIsADeviceError) {
+  SCOPED_TRACE("Mended: the variable that cannot be deleted stays whole with its attributes; "
+               "SetTime reports EFI_DEVICE_ERROR with the clock set");
+  const TimeZoneRecord Zone = {0, 0};
+  constexpr UINT32 BootServiceOnly = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
+  P.firmware.Variables().Erase(EfiTimeVariableName, RtcVariableGuid);
+  Put(EfiTimeVariableName, BootServiceOnly, Bytes(&Zone, sizeof(Zone)));
+  Fail(FirmwareService::SetVariable, EfiTimeVariableName);
+  EFI_TIME Time = rtc_test::Efi(2024, 2, 29, 7, 45, 30, -300);
+  EXPECT_EQ(P.Runtime()->SetTime(&Time), EFI_DEVICE_ERROR);
+  const EFI_TIME After = Now();
+  EXPECT_EQ(After.Year, 2024);
+  EXPECT_EQ(After.TimeZone, 0);
+  const sim::Variable* Left = P.firmware.Variables().Find(EfiTimeVariableName, RtcVariableGuid);
+  ASSERT_NE(Left, nullptr);
+  EXPECT_EQ(Left->Attributes, BootServiceOnly);
+  EXPECT_EQ(Left->Data, Bytes(&Zone, sizeof(Zone)));
+  // The write, the deletion and the write again, with one look at the attributes between.
+  EXPECT_EQ(P.firmware.Log().Count("SetVariable"), 3u);
+  EXPECT_EQ(P.firmware.Log().Count("GetVariable"), 1u);
+}
+FAULT_ROWS(SetTimeOverForeignEfiTime, SetVariableStatuses);
+
 class GetWakeupTimeAlarmRead : public ClockFault {};
 TEST_P(GetWakeupTimeAlarmRead, ReportsTheDefaultsOrTheClock) {
   SCOPED_TRACE("Decided: EFI_NOT_FOUND stores and reports the default record; any other error "
