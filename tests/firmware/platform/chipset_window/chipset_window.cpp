@@ -106,6 +106,10 @@ EFI_STATUS WaitForEnumeration() {
                                                 OnPciEnumerationComplete, nullptr, &Event);
   if (!EFI_ERROR(Status)) {
     Status = BootServices->RegisterProtocolNotify(&Guid, Event, &Registration);
+    // The entry fails and the image is unloaded: no event may be left to call into it.
+    if (EFI_ERROR(Status)) {
+      BootServices->CloseEvent(Event);
+    }
   }
   Line Out;
   Say(Out);
