@@ -71,7 +71,7 @@ EFI_STATUS GiveWindow() {
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  WindowDeclaration Declared = DeclareRuntimeMmio(SystemTable, WindowBase, WindowLength);
+  WindowDeclaration Declared = DeclareRuntimeMmio(WindowBase, WindowLength);
   Line Out;
   Say(Out);
   Device(Out, At).Text(" BAR2 moved from ").Hex(Move.From).Text(" to ").Hex(WindowBase);
