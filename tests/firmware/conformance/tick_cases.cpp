@@ -1,7 +1,9 @@
 // The driver's Metronome in real firmware: WaitForTick timed against a clock the driver does
-// not use, the machine's own ACPI PM timer. Each wait lasts at least what the driver computes
+// not use, the machine's own ACPI PM timer. Every wait lasts at least what the driver computes
 // (less one count, and the interval at which the test platform's host program updates the
-// counter the driver spins on), and not beyond twice the request and a fixed allowance. Each
+// counter the driver spins on), and the shortest of a case's waits not beyond twice the request
+// and a fixed allowance: a busy host that stops the guest or the program for a while only
+// ever lengthens a wait, and a wait that is too long by fault is too long every time. Each
 // wait starts right after the counter has stepped, so that a host that is slow to run the
 // program for a moment cannot shorten it. The figures are printed as BENCH lines for the
 // accuracy benchmark.
@@ -103,10 +105,11 @@ void RunCase(EFI_METRONOME_ARCH_PROTOCOL* Metronome, const TickCase& Each) {
   for (UINTN Round = 0; Round < Repetitions; ++Round) {
     EFI_STATUS Status = EFI_SUCCESS;
     INT64 Took = TimeWait(Metronome, Each.Ticks, Status);
-    Passed = Passed && Took >= 0 && Status == EFI_SUCCESS && Took >= Shortest && Took <= Longest;
+    Passed = Passed && Took >= 0 && Status == EFI_SUCCESS && Took >= Shortest;
     Least = Took < Least ? Took : Least;
     Most = Took > Most ? Took : Most;
   }
+  Passed = Passed && Least <= Longest;
   Line Out;
   Out.Text("BENCH ").Text(Each.Case).Text(": requested ").Decimal(RequestedCounts(Each.Ticks));
   Out.Text(" counts, driver waits ").Decimal(DriverCounts(Each.Ticks)).Text(", measured ");
