@@ -4,8 +4,9 @@
 // executable), and reinstalls the table. The firmware describes only runtime images loaded
 // before the end of DXE; one loaded later from the shell sits in an entry that is wholly not
 // executable, and an OS that honours the table could not call the driver's code.
+#include "platform/uefi/uefi_system_table.h"
 #include "tests/firmware/conformance/console.h"
-#include "tests/firmware/conformance/driver_image.h"
+#include "tests/firmware/conformance/loaded_image.h"
 #include "tests/os/runtime_attributes/table_split.h"
 
 namespace {
@@ -13,23 +14,50 @@ namespace {
 // An image has a handful of sections; this leaves room for a gap before each.
 constexpr UINTN RegionCapacity = 32;
 
+bool SameGuid(const EFI_GUID& Left, const EFI_GUID& Right) {
+  const auto* L = reinterpret_cast<const UINT8*>(&Left);
+  const auto* R = reinterpret_cast<const UINT8*>(&Right);
+  for (UINTN I = 0; I < sizeof(EFI_GUID); ++I) {
+    if (L[I] != R[I]) {
+      return false;
+    }
+  }
+  return true;
+}
+
+EFI_MEMORY_ATTRIBUTES_TABLE* FindAttributesTable(const EFI_SYSTEM_TABLE* Table) {
+  for (UINTN I = 0; I < Table->NumberOfTableEntries; ++I) {
+    if (SameGuid(Table->ConfigurationTable[I].VendorGuid, EFI_MEMORY_ATTRIBUTES_TABLE_GUID)) {
+      return static_cast<EFI_MEMORY_ATTRIBUTES_TABLE*>(Table->ConfigurationTable[I].VendorTable);
+    }
+  }
+  return nullptr;
+}
+
 // The loaded image whose pages hold Address.
-EFI_LOADED_IMAGE_PROTOCOL* ImageHolding(const void* Address) {
-  HandleList Images(EFI_LOADED_IMAGE_PROTOCOL_GUID);
+EFI_LOADED_IMAGE_PROTOCOL* ImageHolding(EFI_BOOT_SERVICES* BootServices, const void* Address) {
+  EFI_GUID LoadedImageGuid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
+  EFI_HANDLE* Handles = nullptr;
+  UINTN Count = 0;
+  if (EFI_ERROR(BootServices->LocateHandleBuffer(ByProtocol, &LoadedImageGuid, nullptr, &Count,
+                                                 &Handles))) {
+    return nullptr;
+  }
+  EFI_LOADED_IMAGE_PROTOCOL* Holder = nullptr;
   const auto At = reinterpret_cast<UINTN>(Address);
-  for (UINTN I = 0; I < Images.Count; ++I) {
-    EFI_GUID LoadedImageGuid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
+  for (UINTN I = 0; I < Count && Holder == nullptr; ++I) {
     void* Interface = nullptr;
-    if (EFI_ERROR(BootServices->HandleProtocol(Images.Handles[I], &LoadedImageGuid, &Interface))) {
+    if (EFI_ERROR(BootServices->HandleProtocol(Handles[I], &LoadedImageGuid, &Interface))) {
       continue;
     }
     auto* Image = static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(Interface);
     const auto Base = reinterpret_cast<UINTN>(Image->ImageBase);
     if (At >= Base && At - Base < Image->ImageSize) {
-      return Image;
+      Holder = Image;
     }
   }
-  return nullptr;
+  BootServices->FreePool(Handles);
+  return Holder;
 }
 
 EFI_STATUS Fail(const char* Reason) {
@@ -50,18 +78,16 @@ void PrintRegion(const ImageRegion& Region) {
 
 } // namespace
 
-extern "C" EFI_STATUS EFIAPI RuntimeAttributesMain(EFI_HANDLE ImageHandle,
-                                                   EFI_SYSTEM_TABLE* Table) {
-  UseFirmware(ImageHandle, Table);
+extern "C" EFI_STATUS EFIAPI RuntimeAttributesMain(EFI_HANDLE, EFI_SYSTEM_TABLE* Table) {
   UseConsole(Table);
+  EFI_BOOT_SERVICES* BootServices = Table->BootServices;
 
-  const EFI_LOADED_IMAGE_PROTOCOL* Image =
-      ImageHolding(reinterpret_cast<const void*>(RuntimeServices->ResetSystem));
+  const EFI_LOADED_IMAGE_PROTOCOL* Image = ImageHolding(
+      BootServices, reinterpret_cast<const void*>(Table->RuntimeServices->ResetSystem));
   if (Image == nullptr || Image->ImageCodeType != EfiRuntimeServicesCode) {
     return Fail("ResetSystem lies in no runtime-code image");
   }
-  const auto* Current = static_cast<const EFI_MEMORY_ATTRIBUTES_TABLE*>(
-      FindConfigurationTable(EFI_MEMORY_ATTRIBUTES_TABLE_GUID));
+  const EFI_MEMORY_ATTRIBUTES_TABLE* Current = FindAttributesTable(Table);
   if (Current == nullptr) {
     return Fail("the firmware installed no memory attributes table");
   }
