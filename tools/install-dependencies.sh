@@ -7,8 +7,9 @@ packages=(
   clang lld llvm                           # firmware image (clang++, lld-link, llvm-objdump)
   libgtest-dev libbenchmark-dev libcli11-dev zlib1g-dev nlohmann-json3-dev
   qemu-system-x86 ovmf                     # firmware and operating-system tests
-  busybox-static make                      # the operating-system tests: the guest, kbuild
+  busybox-static                           # the operating-system tests' guest
   gtkwave                                  # vcd2fst and fst2vcd read chipset-sim's waveforms
+  make                                     # kbuild, for the operating-system tests' module
 )
 
 missing=()
