@@ -10,6 +10,7 @@ packages=(
   uefitool-cli                             # UEFIExtract, the second reader of our firmware files
   busybox-static                           # the operating-system tests' guest
   gtkwave                                  # vcd2fst and fst2vcd read chipset-sim's waveforms
+  make                                     # kbuild, for the operating-system tests' module
 )
 
 missing=()

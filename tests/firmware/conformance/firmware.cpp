@@ -12,6 +12,16 @@ void UseFirmware(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* Table) {
   RuntimeServices = Table->RuntimeServices;
 }
 
+void* FindConfigurationTable(const EFI_GUID& Vendor) {
+  for (UINTN I = 0; I < SystemTable->NumberOfTableEntries; ++I) {
+    const EFI_CONFIGURATION_TABLE& Entry = SystemTable->ConfigurationTable[I];
+    if (SameBytes(&Entry.VendorGuid, &Vendor, sizeof(EFI_GUID))) {
+      return Entry.VendorTable;
+    }
+  }
+  return nullptr;
+}
+
 VariableRead ReadRtcVariable(const CHAR16* Name, void* Buffer, UINTN BufferSize) {
   EFI_GUID Guid = RtcVariableGuid;
   VariableRead Read = {EFI_SUCCESS, 0, BufferSize};

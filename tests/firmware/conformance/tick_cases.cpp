@@ -1,10 +1,14 @@
 // The driver's Metronome in real firmware: WaitForTick timed against a clock the driver does
-// not use, the machine's own ACPI PM timer. Each wait lasts at least what the driver computes
-// (less one count, and the interval at which the test platform's host program updates the
-// counter the driver spins on), and not beyond twice the request and a fixed allowance. Each
-// wait starts right after the counter has stepped, so that a host that is slow to run the
-// program for a moment cannot shorten it. The figures are printed as BENCH lines for the
-// accuracy benchmark.
+// not use, the machine's own ACPI PM timer. The longest of a case's waits lasts at least what
+// the driver computes (less one count, and the interval at which the test platform's host
+// program updates the counter the driver spins on), and the shortest not beyond twice the
+// request and a fixed allowance; a wait too short or too long by fault is so every time. A
+// busy host moves single waits either way: stopping the guest lengthens one, and stopping the
+// program between its reading of the host's clock and its store publishes a count already
+// old, which shortens the wait that starts on it by as long. Each wait is still held to the
+// lower bound less that allowance. Each wait starts right after the counter has stepped, so
+// that a count up to an interval old does not shorten it. The figures are printed as BENCH
+// lines for the accuracy benchmark.
 #include "platform/hardware.h"
 #include "platform/registers/chipset_window.h"
 #include "tests/firmware/conformance/cases.h"
@@ -26,6 +30,9 @@ constexpr UINT64 TicksPerSecond = 10000000; // ticks of 100 ns
 constexpr INT64 UpdateIntervalCounts = 358;
 // Port reads, the call and a host that deschedules the guest for a moment, in counts (20 ms).
 constexpr UINT64 LateAllowanceCounts = CountsPerSecond / 50;
+// How old a count the host program publishes may be when a busy host stopped it before its
+// store (up to 4 ms seen with eight QEMUs on two cores), in counts (20 ms).
+constexpr INT64 StaleCountAllowanceCounts = CountsPerSecond / 50;
 constexpr UINTN Repetitions = 3;
 // How long the window's counter may stand still before the platform counts as broken (0.1 s).
 constexpr UINT32 StepTimeoutCounts = CountsPerSecond / 10;
@@ -103,10 +110,12 @@ void RunCase(EFI_METRONOME_ARCH_PROTOCOL* Metronome, const TickCase& Each) {
   for (UINTN Round = 0; Round < Repetitions; ++Round) {
     EFI_STATUS Status = EFI_SUCCESS;
     INT64 Took = TimeWait(Metronome, Each.Ticks, Status);
-    Passed = Passed && Took >= 0 && Status == EFI_SUCCESS && Took >= Shortest && Took <= Longest;
+    Passed = Passed && Took >= 0 && Status == EFI_SUCCESS &&
+             Took >= Shortest - StaleCountAllowanceCounts;
     Least = Took < Least ? Took : Least;
     Most = Took > Most ? Took : Most;
   }
+  Passed = Passed && Most >= Shortest && Least <= Longest;
   Line Out;
   Out.Text("BENCH ").Text(Each.Case).Text(": requested ").Decimal(RequestedCounts(Each.Ticks));
   Out.Text(" counts, driver waits ").Decimal(DriverCounts(Each.Ticks)).Text(", measured ");
@@ -118,7 +127,8 @@ void RunCase(EFI_METRONOME_ARCH_PROTOCOL* Metronome, const TickCase& Each) {
   Out.Print();
   if (!Check(Each.Case, Passed)) {
     Line Why;
-    Why.Text("  bounds ").Decimal(Shortest).Text("-").Decimal(Longest).Text(" counts").Print();
+    Why.Text("  bounds ").Decimal(Shortest).Text("-").Decimal(Longest);
+    Why.Text(" counts, each wait from ").Decimal(Shortest - StaleCountAllowanceCounts).Print();
   }
 }
 

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -60,6 +61,8 @@ protected:
   }
   void TearDown() override { std::remove(Path.c_str()); }
 
+  static constexpr int AnnouncementTimeoutMs = 10000;
+
   // Runs the program until it has announced its first store, then ends it by its PID.
   void RunCounter(std::chrono::milliseconds For) {
     int Out[2];
@@ -74,8 +77,13 @@ protected:
     ASSERT_EQ(posix_spawn(&Pid, Program.c_str(), &Actions, nullptr, Arguments, environ), 0);
     posix_spawn_file_actions_destroy(&Actions);
     close(Out[1]);
+    // The announcement comes at once; the bound only keeps a program that hangs before it
+    // from holding the test.
+    pollfd Announced = {Out[0], POLLIN, 0};
     char Announcement[256] = {};
-    ssize_t Read = read(Out[0], Announcement, sizeof(Announcement) - 1);
+    ssize_t Read = poll(&Announced, 1, AnnouncementTimeoutMs) == 1
+                       ? read(Out[0], Announcement, sizeof(Announcement) - 1)
+                       : -1;
     close(Out[0]);
     std::this_thread::sleep_for(For);
     kill(Pid, SIGTERM);

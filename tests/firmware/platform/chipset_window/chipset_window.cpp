@@ -71,7 +71,7 @@ EFI_STATUS GiveWindow() {
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  WindowDeclaration Declared = DeclareRuntimeMmio(SystemTable, WindowBase, WindowLength);
+  WindowDeclaration Declared = DeclareRuntimeMmio(WindowBase, WindowLength);
   Line Out;
   Say(Out);
   Device(Out, At).Text(" BAR2 moved from ").Hex(Move.From).Text(" to ").Hex(WindowBase);
@@ -106,6 +106,10 @@ EFI_STATUS WaitForEnumeration() {
                                                 OnPciEnumerationComplete, nullptr, &Event);
   if (!EFI_ERROR(Status)) {
     Status = BootServices->RegisterProtocolNotify(&Guid, Event, &Registration);
+    // The entry fails and the image is unloaded: no event may be left to call into it.
+    if (EFI_ERROR(Status)) {
+      BootServices->CloseEvent(Event);
+    }
   }
   Line Out;
   Say(Out);

@@ -1,22 +1,11 @@
 #include "tests/firmware/platform/chipset_window/window_declaration.h"
 
 #include "platform/uefi/dxe_services.h"
-#include "platform/uefi/uefi_system_table.h"
 #include "tests/firmware/conformance/firmware.h"
 
 namespace {
 
 constexpr UINT64 WindowAttributes = EFI_MEMORY_UC | EFI_MEMORY_RUNTIME;
-
-DXE_SERVICES* FindDxeServices(EFI_SYSTEM_TABLE* Table) {
-  for (UINTN I = 0; I < Table->NumberOfTableEntries; ++I) {
-    const EFI_CONFIGURATION_TABLE& Entry = Table->ConfigurationTable[I];
-    if (SameBytes(&Entry.VendorGuid, &DXE_SERVICES_TABLE_GUID, sizeof(EFI_GUID))) {
-      return static_cast<DXE_SERVICES*>(Entry.VendorTable);
-    }
-  }
-  return nullptr;
-}
 
 // Memory space that nothing describes yet is added as I/O with the capabilities the window
 // needs; space that already is I/O gains them. Any other kind of space is not the window's.
@@ -42,9 +31,8 @@ WindowDeclaration MakeMmioSpace(DXE_SERVICES* Dxe, EFI_PHYSICAL_ADDRESS Base, UI
 
 } // namespace
 
-WindowDeclaration DeclareRuntimeMmio(EFI_SYSTEM_TABLE* SystemTable, EFI_PHYSICAL_ADDRESS Base,
-                                     UINT64 Length) {
-  DXE_SERVICES* Dxe = FindDxeServices(SystemTable);
+WindowDeclaration DeclareRuntimeMmio(EFI_PHYSICAL_ADDRESS Base, UINT64 Length) {
+  auto* Dxe = static_cast<DXE_SERVICES*>(FindConfigurationTable(DXE_SERVICES_TABLE_GUID));
   if (Dxe == nullptr || Dxe->Hdr.Signature != DXE_SERVICES_SIGNATURE) {
     return {EFI_NOT_FOUND, "the DXE services table"};
   }

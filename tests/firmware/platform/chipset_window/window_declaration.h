@@ -5,12 +5,9 @@
 
 #include "platform/uefi/uefi_base.h"
 
-struct EFI_SYSTEM_TABLE;
-
 struct WindowDeclaration {
   EFI_STATUS Status;
   const char* Failed; // the service that refused, when Status is an error
 };
 
-WindowDeclaration DeclareRuntimeMmio(EFI_SYSTEM_TABLE* SystemTable, EFI_PHYSICAL_ADDRESS Base,
-                                     UINT64 Length);
+WindowDeclaration DeclareRuntimeMmio(EFI_PHYSICAL_ADDRESS Base, UINT64 Length);

@@ -61,10 +61,16 @@ int main(int argc, char** argv) {
                 Path.c_str(), static_cast<unsigned long long>(pm_timer::FrequencyHz), From,
                 IntervalMicroseconds);
     std::fflush(stdout);
-    while (Stopping == 0) {
+    auto StoreNow = [&] {
       File.Store(From + pm_timer::CountsIn(std::chrono::steady_clock::now() - Start));
+    };
+    while (Stopping == 0) {
+      StoreNow();
       std::this_thread::sleep_for(Interval);
     }
+    // The last store of the loop can be up to an interval old; the file keeps the count as it
+    // stood at the stop, which a restart goes on from.
+    StoreNow();
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "pm-timer-counter: %s\n", Error.what());
     return 1;
