@@ -4,8 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
-// Every firmware interface uses the Microsoft x64 calling convention, in the image and in the
-// host build alike.
+// Every firmware interface uses UEFI's x64 calling convention (arguments in RCX, RDX, R8, R9,
+// shadow space on the stack), in the image and in the host build alike.
 #define EFIAPI __attribute__((ms_abi))
 
 using UINT8 = uint8_t;
