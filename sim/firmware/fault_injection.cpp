@@ -36,7 +36,8 @@ std::optional<EFI_STATUS> FaultInjection::Injected(FirmwareService Service,
       continue;
     }
     const uint32_t Call = ++F.Seen;
-    const bool InWindow = Call >= F.When.First && (!F.When.Count || Call - F.When.First < *F.When.Count);
+    const bool InWindow =
+        Call >= F.When.First && (!F.When.Count || Call - F.When.First < *F.When.Count);
     if (InWindow && !Hit) {
       Hit = F.Status;
     }

@@ -171,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(WindowCase{"Once", {1, 1}, {true, false, false}},
                     WindowCase{"TheSecondOnly", {2, 1}, {false, true, false, false}},
                     WindowCase{"TwoFromTheSecond", {2, 2}, {false, true, true, false}},
-                    WindowCase{"FromTheThirdOn", {3, std::nullopt}, {false, false, true, true, true}}),
+                    WindowCase{
+                        "FromTheThirdOn", {3, std::nullopt}, {false, false, true, true, true}}),
     [](const auto& Info) { return Info.param.Name; });
 
 TEST(FaultsWithoutSubject, AFailedConversionLeavesThePointer) {
