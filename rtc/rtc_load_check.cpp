@@ -4,6 +4,7 @@
 #include "platform/hardware.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
+#include "rtc/bcd.h"
 #include "rtc/rtc_mode.h"
 #include "rtc/rtc_register_access.h"
 #include "rtc/rtc_time_services.h"
@@ -33,6 +34,34 @@ void MarkCmosRepaired() {
   IoWrite8(CMOS_DATA_PORT, CMOS_REPAIR_MARK);
 }
 
+// The time and date registers GetTime reads, and which half of the record each one belongs to.
+struct TIME_REGISTER {
+  UINT8 Index;
+  bool InDate;
+};
+constexpr TIME_REGISTER TimeRegisters[] = {
+    {RTC_SECONDS, false}, {RTC_MINUTES, false}, {RTC_HOURS, false},  {RTC_DAY_OF_MONTH, true},
+    {RTC_MONTH, true},    {RTC_YEAR, true},     {RTC_CENTURY, true},
+};
+
+// A register with a nibble above 9 reads as 0 through GetTime, and 0 is a valid second,
+// minute, hour or year within the century, so the record alone would pass. The half of the
+// record such a register belongs to is made invalid, so that the repair replaces that half and
+// keeps the other. GetTime has just waited for an update to end: these reads come well before
+// the next one, and should one fall in between, a clock that held BCD still holds BCD.
+void InvalidateNonBcdFields(EFI_TIME* Time) {
+  for (const TIME_REGISTER& Register : TimeRegisters) {
+    if (IsBcd(ReadRtcRegisterByte(Register.Index))) {
+      continue;
+    }
+    if (Register.InDate) {
+      Time->Month = 0;
+    } else {
+      Time->Hour = UINT8_MAX;
+    }
+  }
+}
+
 void SetDefaultDate(EFI_TIME* Time) {
   Time->Year = RtcRepairDefaults.Year;
   Time->Month = RtcRepairDefaults.Month;
@@ -48,7 +77,10 @@ void SetDefaultTimeOfDay(EFI_TIME* Time) {
 // Keeps a valid date and restarts it at midnight; with a bad date, keeps a valid time of day.
 void RepairRtc(EFI_TIME* Time) {
   MarkCmosRepaired();
-  WriteRtcRegister(RTC_STATUS_A, RTC_STATUS_A_DEFAULT);
+  // Status A and B as the clock's re-initialisation leaves them: after a battery loss both
+  // hold 0xFF, the divider stopped and every interrupt enable, the square wave and daylight
+  // saving on, which would report an alarm nobody set and raise interrupts nobody asked for.
+  InitRtcRegisters();
 
   Time->Daylight = RtcRepairDefaults.Daylight;
   Time->TimeZone = RtcRepairDefaults.TimeZone;
@@ -73,7 +105,11 @@ void RepairRtc(EFI_TIME* Time) {
 void CheckRtcAtLoad() {
   EnsureRtcMode();
   EFI_TIME Time = {};
-  if (EFI_ERROR(GetTime(&Time, nullptr)) || !IsTimeValid(&Time) || PlatformWantsRepair()) {
+  const bool Read = !EFI_ERROR(GetTime(&Time, nullptr));
+  if (Read) {
+    InvalidateNonBcdFields(&Time);
+  }
+  if (!Read || !IsTimeValid(&Time) || PlatformWantsRepair()) {
     RepairRtc(&Time);
   }
 }

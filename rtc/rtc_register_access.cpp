@@ -23,7 +23,7 @@ constexpr bool IsBcdRegister(UINT8 Index) {
 
 } // namespace
 
-UINT8 ReadRtcRegister(UINT8 Index) {
+UINT8 ReadRtcRegisterByte(UINT8 Index) {
   const bool WereEnabled = InterruptsEnabled();
   DisableInterrupts();
   SelectCmosIndex(Index);
@@ -31,6 +31,11 @@ UINT8 ReadRtcRegister(UINT8 Index) {
   if (WereEnabled) {
     EnableInterrupts();
   }
+  return Byte;
+}
+
+UINT8 ReadRtcRegister(UINT8 Index) {
+  const UINT8 Byte = ReadRtcRegisterByte(Index);
   return IsBcdRegister(Index) ? DecodeBcd(Byte) : Byte;
 }
 

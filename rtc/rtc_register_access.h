@@ -16,6 +16,9 @@ extern const RTC_INIT_HOOK RtcInitHookList[];
 // two decimal digits reads as 0.
 UINT8 ReadRtcRegister(UINT8 Index);
 
+// Index 0x00 to 0x7F: the byte as the register holds it, never decoded.
+UINT8 ReadRtcRegisterByte(UINT8 Index);
+
 // Index 0x00 to 0x7F. Registers 0x00-0x09 and the century are BCD-encoded (Value 0 to 99).
 void WriteRtcRegister(UINT8 Index, UINT8 Value);
 

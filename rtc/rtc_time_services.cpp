@@ -113,10 +113,13 @@ EFI_STATUS EFIAPI SetTime(EFI_TIME* Time) {
   // The cache takes the new values only once "EfiTime" holds them, so that it never claims a
   // value the variable does not have: a failed write is then retried by the next SetTime.
   const TimeZoneRecord New = {Time->TimeZone, Time->Daylight};
-  const EFI_STATUS Status = WriteRtcVariable(EfiTimeVariableName, &New, sizeof(New));
-  if (!EFI_ERROR(Status)) {
-    TimeZoneCache = New;
-    TimeZoneCacheLoaded = 1;
+  if (EFI_ERROR(RewriteRtcVariable(EfiTimeVariableName, &New, sizeof(New)))) {
+    // The clock holds the new time already. Whatever the variable service said (an invalid
+    // parameter, no room, write protection) is not what SetTime's caller can act on, and
+    // EFI_INVALID_PARAMETER would claim the time was refused: the zone is lost to a device.
+    return EFI_DEVICE_ERROR;
   }
-  return Status;
+  TimeZoneCache = New;
+  TimeZoneCacheLoaded = 1;
+  return EFI_SUCCESS;
 }

@@ -46,3 +46,8 @@ EFI_STATUS ReadRtcVariable(const CHAR16* Name, void* Data, UINTN Size);
 
 // SetVariable of a clock variable with the clock's attributes.
 EFI_STATUS WriteRtcVariable(const CHAR16* Name, const void* Data, UINTN Size);
+
+// WriteRtcVariable, and when that fails because the variable was left with other attributes
+// (which no write with the clock's attributes can replace), the variable is deleted and
+// written again. Returns the status of the last write.
+EFI_STATUS RewriteRtcVariable(const CHAR16* Name, const void* Data, UINTN Size);

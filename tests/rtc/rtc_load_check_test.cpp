@@ -88,38 +88,78 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"Year1997", ClockBytes(0x19, 0x97, 0x06, 0x01, 0x08, 0x15, 0x30), false,
                   At(2022, 1, 1, 8, 15, 30)},
         CheckCase{"BadTimeKeepsTheDate", ClockBytes(0x20, 0x23, 0x05, 0x10, 0x14, 0x60, 0x05),
-                  false, At(2023, 5, 10)}),
+                  false, At(2023, 5, 10)},
+        // A nibble above 9 reads as 0, which would pass as a year, hour, minute or second:
+        // the register is a bad part of the clock all the same. GetTime would report 2000
+        // for the year; an hour of 0x3F would jump at the clock's next carry.
+        CheckCase{"YearNotBcd", {{RTC_YEAR, 0x2C}}, false, At(2022, 1, 1, 14, 22, 5)},
+        CheckCase{"HourNotBcd", {{RTC_HOURS, 0x3F}}, false, At(2023, 5, 10)},
+        CheckCase{"MinuteNotBcd", {{RTC_MINUTES, 0x4A}}, false, At(2023, 5, 10)},
+        CheckCase{"SecondNotBcd", {{RTC_SECONDS, 0x0F}}, false, At(2023, 5, 10)},
+        CheckCase{
+            "YearAndHourNotBcd", {{RTC_YEAR, 0xA0}, {RTC_HOURS, 0x1E}}, false, At(2022, 1, 1)}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct ModeCase {
   const char* Name;
   bool Binary;
   bool Hour24;
+  sys_seconds Before;
   sys_seconds After;
+  uint8_t StatusB; // afterwards; the alarm enable was set before
 };
 
 class LoadCheckMode : public RtcTest, public testing::WithParamInterface<ModeCase> {};
 
-// A clock left in another mode is switched to 24-hour BCD before it is read; its bytes are
-// then read as BCD and validated like any other.
+// A clock left in another mode is switched to 24-hour BCD before it is read, the other bits of
+// status B kept; its bytes are then read as BCD and validated like any other, and a repair
+// leaves status B as the clock's re-initialisation does.
 TEST_P(LoadCheckMode, ForcesTheModeBeforeReading) {
-  Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
+  Cmos().SetTime(GetParam().Before);
   Cmos().PresetMode(GetParam().Binary, GetParam().Hour24);
   Cmos().Poke(RTC_STATUS_B, Cmos().Peek(RTC_STATUS_B) | RTC_STATUS_B_AIE);
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), RTC_STATUS_B_24HR | RTC_STATUS_B_AIE);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), GetParam().StatusB);
   EXPECT_EQ(Cmos().Time(), GetParam().After);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Modes, LoadCheckMode,
     testing::Values(
-        // Day 10 is 0x0A in binary, no BCD day: the date goes, hour 0x0E reads 0, minute 0x16
-        // reads 16.
-        ModeCase{"Binary", true, true, At(2022, 1, 1, 0, 16, 5)},
+        // Day 10 is 0x0A and hour 14 is 0x0E in binary, neither of them BCD: the date and
+        // the time of day both go.
+        ModeCase{"Binary", true, true, At(2023, 5, 10, 14, 22, 5), At(2022, 1, 1),
+                 RTC_STATUS_B_24HR},
         // 2 p.m. is 0x82 in 12-hour BCD, hour 82: the date stays and the time goes.
-        ModeCase{"TwelveHour", false, false, At(2023, 5, 10)}),
+        ModeCase{"TwelveHour", false, false, At(2023, 5, 10, 14, 22, 5), At(2023, 5, 10),
+                 RTC_STATUS_B_24HR},
+        // 9 a.m. is 0x09 in 12-hour BCD, the same as in 24-hour BCD: nothing to repair.
+        ModeCase{"TwelveHourMorning", false, false, At(2023, 5, 10, 9, 22, 5),
+                 At(2023, 5, 10, 9, 22, 5), RTC_STATUS_B_24HR | RTC_STATUS_B_AIE}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A clock that lost its battery reads 0xFF everywhere, status B included: the repair leaves
+// status B as the clock's re-initialisation does, so no alarm nobody set is reported and the
+// clock raises no interrupt nobody asked for.
+TEST_F(RtcTest, RepairAfterBatteryLossTurnsTheClocksInterruptsOff) {
+  Cmos().LoseBattery();
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), RTC_STATUS_B_24HR);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_A), RTC_STATUS_A_DEFAULT);
+  EXPECT_EQ(Cmos().Time(), At(2022, 1, 1));
+
+  BOOLEAN Enabled = TRUE;
+  BOOLEAN Pending = TRUE;
+  EFI_TIME Alarm = {};
+  ASSERT_EQ(Rt()->GetWakeupTime(&Enabled, &Pending, &Alarm), EFI_SUCCESS);
+  EXPECT_EQ(Enabled, FALSE);
+  // Seconds of updates go by (and the alarm registers, 0xFF, match any time): the flags rise
+  // but none of them raises the interrupt.
+  P.machine.clock.Advance(3 * sim::kSecond);
+  const uint8_t Flags = Cmos().Peek(RTC_STATUS_C);
+  EXPECT_NE(Flags & RTC_STATUS_C_UF, 0);
+  EXPECT_EQ(Flags & RTC_STATUS_C_IRQF, 0);
+}
 
 // A clock found with its updates halted (a write cut short by a power loss) would keep its
 // time standing still for good, though the time reads valid: the check starts it again.

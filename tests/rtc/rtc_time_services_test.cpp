@@ -363,18 +363,24 @@ TEST_F(RtcTest, SetTimeWritesEfiTimeOnlyWhenTheZoneOrDaylightChanges) {
   EXPECT_EQ(Log().Count("GetVariable"), 0u);
 }
 
-// A SetTime whose variable write fails returns the failure, and the cache keeps what the
-// variable holds: GetTime does not claim the unsaved zone, and the same SetTime again tries the
-// write again instead of finding it "unchanged" and reporting success.
-TEST_F(RtcTest, FailedEfiTimeWriteIsNeitherReportedNorForgotten) {
+// A SetTime whose variable write fails has still set the clock: it reports EFI_DEVICE_ERROR,
+// the one failure of SetTime that does not say the record was refused, whatever status the
+// variable service gave. The cache keeps what the variable holds: GetTime does not claim the
+// unsaved zone, and the same SetTime again tries the write again instead of finding it
+// "unchanged" and reporting success.
+class FailedEfiTimeWrite : public RtcTest, public testing::WithParamInterface<EFI_STATUS> {};
+
+TEST_P(FailedEfiTimeWrite, IsADeviceErrorAndNotForgotten) {
   Store(u"EfiTime", TimeZoneBytes(0, 0));
   ASSERT_NO_FATAL_FAILURE(Start());
-  FailVariable(sim::FirmwareService::SetVariable, u"EfiTime", EFI_WRITE_PROTECTED);
-  EFI_TIME Time = Efi(2023, 5, 10, 14, 22, 5, 60, 0);
-  EXPECT_EQ(Rt()->SetTime(&Time), EFI_WRITE_PROTECTED);
+  FailVariable(sim::FirmwareService::SetVariable, u"EfiTime", GetParam());
+  EFI_TIME Time = Efi(2024, 2, 29, 7, 45, 30, 60, 0);
+  EXPECT_EQ(Rt()->SetTime(&Time), EFI_DEVICE_ERROR);
+  EXPECT_EQ(Cmos().Time(), At(2024, 2, 29, 7, 45, 30));
   EFI_TIME Read = {};
   ASSERT_EQ(Rt()->GetTime(&Read, nullptr), EFI_SUCCESS);
   EXPECT_EQ(Read.TimeZone, 0);
+  EXPECT_EQ(Stored(u"EfiTime"), TimeZoneBytes(0, 0));
 
   P.firmware.Faults().Clear();
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
@@ -382,6 +388,63 @@ TEST_F(RtcTest, FailedEfiTimeWriteIsNeitherReportedNorForgotten) {
   ASSERT_EQ(Rt()->GetTime(&Read, nullptr), EFI_SUCCESS);
   EXPECT_EQ(Read.TimeZone, 60);
 }
+
+INSTANTIATE_TEST_SUITE_P(Statuses, FailedEfiTimeWrite,
+                         testing::Values(EFI_INVALID_PARAMETER, EFI_OUT_OF_RESOURCES,
+                                         EFI_DEVICE_ERROR, EFI_WRITE_PROTECTED,
+                                         EFI_SECURITY_VIOLATION, EFI_NOT_FOUND, EFI_UNSUPPORTED));
+
+// "EfiTime" found with attributes other than the clock's refuses every write with the clock's
+// attributes. It is the driver's own variable under its own GUID: SetTime deletes it and
+// writes it again, and only a failure after that is reported.
+struct ForeignAttributesCase {
+  const char* Name;
+  UINT32 Attributes;
+  bool AfterExitBootServices;
+  EFI_STATUS Expected;
+  std::optional<std::vector<uint8_t>> Left; // "EfiTime" afterwards, with the clock's attributes
+};
+
+class EfiTimeAttributes : public RtcTest,
+                          public testing::WithParamInterface<ForeignAttributesCase> {};
+
+TEST_P(EfiTimeAttributes, AreMadeTheClocksOwnOrTheFailureReported) {
+  const ForeignAttributesCase& Case = GetParam();
+  P.firmware.Variables().Put({u"EfiTime", RtcVariableGuid, Case.Attributes, TimeZoneBytes(0, 0)});
+  ASSERT_NO_FATAL_FAILURE(Start());
+  if (Case.AfterExitBootServices) {
+    P.firmware.ExitBootServices();
+  }
+  EFI_TIME Time = Efi(2024, 2, 29, 7, 45, 30, -300, EFI_TIME_IN_DAYLIGHT);
+  EXPECT_EQ(Rt()->SetTime(&Time), Case.Expected);
+  EXPECT_EQ(Cmos().Time(), At(2024, 2, 29, 7, 45, 30));
+  const sim::Variable* Left = P.firmware.Variables().Find(u"EfiTime", RtcVariableGuid);
+  ASSERT_NE(Left, nullptr);
+  EXPECT_EQ(Left->Attributes, Case.Left ? RTC_VARIABLE_ATTRIBUTES : Case.Attributes);
+  EXPECT_EQ(Left->Data, Case.Left.value_or(TimeZoneBytes(0, 0)));
+  // Later calls find the zone unchanged when it was stored, and need no variable call.
+  Log().Clear();
+  if (Case.Expected == EFI_SUCCESS) {
+    EXPECT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
+    EXPECT_EQ(Log().Count("SetVariable"), 0u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, EfiTimeAttributes,
+    testing::Values(
+        ForeignAttributesCase{"BootServiceOnly",
+                              EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, false,
+                              EFI_SUCCESS, TimeZoneBytes(-300, EFI_TIME_IN_DAYLIGHT)},
+        ForeignAttributesCase{"Volatile",
+                              EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS, true,
+                              EFI_SUCCESS, TimeZoneBytes(-300, EFI_TIME_IN_DAYLIGHT)},
+        // At run time a boot-service variable is out of the caller's sight: it can be neither
+        // deleted nor overwritten, and the clock holds the new time without its zone.
+        ForeignAttributesCase{"BootServiceOnlyAtRunTime",
+                              EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS, true,
+                              EFI_DEVICE_ERROR, std::nullopt}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 } // namespace
 } // namespace rtc_test
