@@ -28,10 +28,15 @@ void BusMonitor::BeginCall(bool StartUp) {
   time_writes_ = 0;
   alarm_writes_ = 0;
   repair_marked_ = false;
+  longest_stall_ = 0;
   nmi_changes_.clear();
 }
 
 void BusMonitor::Observe(const sim::Access& About) {
+  if (update_held_until_ && *update_held_until_ <= accesses_) {
+    machine_.cmos.SetUpdateNeverEnds(false);
+    update_held_until_.reset();
+  }
   while (next_event_ < events_.size() && events_[next_event_].Before <= accesses_) {
     Play(events_[next_event_++]);
   }
@@ -61,11 +66,14 @@ void BusMonitor::Play(const BusEvent& Event) {
   sim::CmosClock& Cmos = machine_.cmos;
   switch (Event.Kind) {
   case BusEventKind::StallMicroseconds:
-    Clock.Advance(Event.Amount * sim::kMicrosecond);
+  case BusEventKind::StallSeconds: {
+    const uint64_t Stall =
+        Event.Amount *
+        (Event.Kind == BusEventKind::StallSeconds ? sim::kSecond : sim::kMicrosecond);
+    Clock.Advance(Stall);
+    longest_stall_ = std::max(longest_stall_, Stall);
     break;
-  case BusEventKind::StallSeconds:
-    Clock.Advance(Event.Amount * sim::kSecond);
-    break;
+  }
   case BusEventKind::UpdateBegins: {
     const uint64_t Rises =
         Cmos.NextUpdateEnd() - sim::CmosClock::kUipLead - sim::CmosClock::kUpdateCycle;
@@ -75,11 +83,13 @@ void BusMonitor::Play(const BusEvent& Event) {
   case BusEventKind::UpdateEnds:
     Clock.Advance(Cmos.NextUpdateEnd() - Clock.Now());
     break;
-  case BusEventKind::UpdateNeverEnds:
+  case BusEventKind::UpdateHeld:
     Cmos.SetUpdateNeverEnds(true);
+    update_held_until_ = accesses_ + Event.Amount % (kLongestUpdateHold + 1);
     break;
-  case BusEventKind::UpdateEndsAgain:
+  case BusEventKind::UpdateReleased:
     Cmos.SetUpdateNeverEnds(false);
+    update_held_until_.reset();
     break;
   }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,8 @@ public:
   void BeginCall(bool StartUp);
   unsigned TimeRegisterWrites() const { return time_writes_; }
   unsigned AlarmRegisterWrites() const { return alarm_writes_; }
+  // The longest stall the current call met, in nanoseconds.
+  uint64_t LongestStall() const { return longest_stall_; }
   // Whether the current call wrote the clock check's repair marker to CMOS byte 0x50.
   bool RepairMarked() const { return repair_marked_; }
   // Each change of the NMI bit the current call made, described.
@@ -37,10 +40,12 @@ private:
   std::span<const BusEvent> events_;
   size_t next_event_ = 0;
   uint64_t accesses_ = 0;
+  std::optional<uint64_t> update_held_until_;
   bool start_up_ = false;
   unsigned time_writes_ = 0;
   unsigned alarm_writes_ = 0;
   bool repair_marked_ = false;
+  uint64_t longest_stall_ = 0;
   std::vector<std::string> nmi_changes_;
 };
 

@@ -117,7 +117,7 @@ FirmwareFault DecodeFault(Reader& In) {
 BusEvent DecodeEvent(Reader& In) {
   BusEvent E;
   E.Before = In.U16();
-  E.Kind = Pick(In.U8(), BusEventKind::UpdateEndsAgain);
+  E.Kind = Pick(In.U8(), BusEventKind::UpdateReleased);
   E.Amount = In.U16();
   return E;
 }
@@ -148,7 +148,7 @@ Call DecodeCall(Reader& In) {
     C.Time = In.Time();
     break;
   case CallKind::WaitForTick:
-    C.Ticks = In.U16();
+    C.Ticks = In.U8();
     break;
   case CallKind::ResetSystem: {
     C.NullResetData = (Flags & 0x01) != 0;
@@ -156,7 +156,7 @@ Call DecodeCall(Reader& In) {
     C.ResetStatus = In.U64();
     C.ResetData = In.Bytes(In.U8());
     // The platform's own reset is hard to guess byte by byte, so one flag writes its GUID.
-    if ((Flags & 0x02) != 0) {
+    if ((Flags & 0x02) != 0 && !C.ResetData.empty()) {
       std::memcpy(C.ResetData.data(), &PlatformResetGuid,
                   std::min(C.ResetData.size(), sizeof PlatformResetGuid));
     }

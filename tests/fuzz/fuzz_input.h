@@ -57,20 +57,23 @@ struct FirmwareFault {
 
 // Something the platform does just before the bus access number Before (from 0, counted from
 // power-on): the processor stalls (an SMI, say), the clock's update cycle begins or ends right
-// then, or its update starts or stops never ending.
+// then, or its update stops ending for Amount % 4096 accesses (or until an UpdateReleased).
+// A hold never lasts to the driver's bound of the update wait, 0xFFFFF re-reads: that path
+// costs millions of accesses, and the clock tests cover it; the fuzzer keeps to inputs that
+// run in well under a millisecond.
 enum class BusEventKind : uint8_t {
   StallMicroseconds,
   StallSeconds,
   UpdateBegins,
   UpdateEnds,
-  UpdateNeverEnds,
-  UpdateEndsAgain,
+  UpdateHeld,
+  UpdateReleased,
 };
 
 struct BusEvent {
   uint32_t Before;
   BusEventKind Kind;
-  uint16_t Amount; // of the stalls
+  uint16_t Amount; // of the stalls, and how long an update that stops ending holds
 };
 
 enum class CallKind : uint8_t {
@@ -95,7 +98,7 @@ struct Call {
   bool NullPending = false;      // GetWakeupTime
   BOOLEAN Enable = 0;            // SetWakeupTime
   EFI_TIME Time{};               // SetTime, SetWakeupTime
-  UINT32 Ticks = 0;              // WaitForTick
+  UINT32 Ticks = 0;              // WaitForTick, small counts: 0 to 255
   UINT32 ResetType = 0;
   EFI_STATUS ResetStatus = 0;
   bool NullResetData = false;
@@ -124,6 +127,8 @@ inline constexpr size_t kMaxCalls = 8;
 inline constexpr size_t kMaxVariables = 7;
 inline constexpr size_t kMaxFaults = 7;
 inline constexpr size_t kMaxEvents = 15;
+// The longest hold of an update that stops ending, in accesses.
+inline constexpr uint16_t kLongestUpdateHold = 4095;
 
 Input Decode(std::span<const uint8_t> Bytes);
 

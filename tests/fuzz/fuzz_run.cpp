@@ -23,8 +23,9 @@ namespace {
 using namespace std::chrono;
 
 // The longest legitimate call: an update that never ends costs GetTime or GetWakeupTime
-// 0xFFFFF re-reads of status A, three port accesses each, plus a few hundred more.
-constexpr uint64_t kCallBudget = 3 * 0x100000 + 4096;
+// 0xFFFFF re-reads of status A, each up to five accesses (cli, the index port read and write,
+// the data port read, sti), plus a few hundred more.
+constexpr uint64_t kCallBudget = 5 * 0x100000 + 4096;
 
 constexpr EFI_GUID kForeignGuid = {
     0x3E1C6A0B, 0x58D2, 0x4F71, {0x9A, 0x16, 0x0C, 0x4B, 0xE8, 0x27, 0xD3, 0x95}};
@@ -417,7 +418,10 @@ void Runner::CheckLoadedClock() {
 }
 
 void Runner::CheckReadBack(const EFI_TIME& Got) {
-  if (!set_) {
+  // GetTime reads the fields again only when the seconds read lower at the end than at the
+  // start; a stall of a minute or more between its reads can leave them no lower and the
+  // record torn, as its one re-read allows (tests/rtc: a stall of a minute tears the record).
+  if (!set_ || monitor_.LongestStall() >= 60 * sim::kSecond) {
     return;
   }
   const std::optional<sys_seconds> Set = CalendarTime(set_->Time);

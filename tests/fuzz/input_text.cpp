@@ -86,9 +86,9 @@ const char* EventName(BusEventKind Kind) {
     return "the clock's update begins";
   case BusEventKind::UpdateEnds:
     return "the clock's update ends";
-  case BusEventKind::UpdateNeverEnds:
-    return "the clock's update stops ending";
-  case BusEventKind::UpdateEndsAgain:
+  case BusEventKind::UpdateHeld:
+    return "the clock's update is held";
+  case BusEventKind::UpdateReleased:
     break;
   }
   return "the clock's update ends again";
@@ -199,6 +199,8 @@ std::string Describe(const Input& In) {
     Out << "before access " << E.Before << ": " << EventName(E.Kind);
     if (E.Kind == BusEventKind::StallMicroseconds || E.Kind == BusEventKind::StallSeconds) {
       Out << ' ' << E.Amount;
+    } else if (E.Kind == BusEventKind::UpdateHeld) {
+      Out << " for " << E.Amount % (kLongestUpdateHold + 1) << " accesses";
     }
     Out << "\n";
   }

@@ -6,10 +6,14 @@
 
 namespace fuzz {
 
-sim::Platform& FreshPlatform(const Input& In) {
+sim::Platform& FreshPlatform(const Input& In, PlatformReset How) {
   static std::optional<sim::Platform> Current;
   Current.reset();
-  return Current.emplace(OptionsFor(In));
+  sim::Platform& P = Current.emplace(OptionsFor(In));
+  if (How == PlatformReset::Reload) {
+    P.machine.trace.SetRecordLimit(0);
+  }
+  return P;
 }
 
 } // namespace fuzz
