@@ -20,6 +20,19 @@ bool OneOf(std::span<const uint8_t> Set, uint8_t Index) {
 
 } // namespace
 
+uint64_t StallOf(const BusEvent& Event) {
+  switch (Event.Kind) {
+  case BusEventKind::StallMicroseconds:
+    return Event.Amount * sim::kMicrosecond;
+  case BusEventKind::StallSeconds:
+    return Event.Amount % 256 * sim::kSecond;
+  case BusEventKind::StallDays:
+    return (Event.Amount % 4096 + 3) * 86400 * sim::kSecond;
+  default:
+    return 0;
+  }
+}
+
 BusMonitor::BusMonitor(sim::Machine& Machine, std::span<const BusEvent> Events)
     : machine_(Machine), events_(Events) {}
 
@@ -66,10 +79,9 @@ void BusMonitor::Play(const BusEvent& Event) {
   sim::CmosClock& Cmos = machine_.cmos;
   switch (Event.Kind) {
   case BusEventKind::StallMicroseconds:
-  case BusEventKind::StallSeconds: {
-    const uint64_t Stall =
-        Event.Amount *
-        (Event.Kind == BusEventKind::StallSeconds ? sim::kSecond : sim::kMicrosecond);
+  case BusEventKind::StallSeconds:
+  case BusEventKind::StallDays: {
+    const uint64_t Stall = StallOf(Event);
     Clock.Advance(Stall);
     longest_stall_ = std::max(longest_stall_, Stall);
     break;

@@ -14,6 +14,9 @@
 
 namespace fuzz {
 
+// The virtual time a stall event takes; 0 for the other events.
+uint64_t StallOf(const BusEvent& Event);
+
 class BusMonitor {
 public:
   // Events must be in the order of their access numbers.

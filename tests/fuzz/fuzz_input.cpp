@@ -117,7 +117,7 @@ FirmwareFault DecodeFault(Reader& In) {
 BusEvent DecodeEvent(Reader& In) {
   BusEvent E;
   E.Before = In.U16();
-  E.Kind = Pick(In.U8(), BusEventKind::UpdateReleased);
+  E.Kind = Pick(In.U8(), BusEventKind::StallDays);
   E.Amount = In.U16();
   return E;
 }

@@ -61,13 +61,17 @@ struct FirmwareFault {
 // A hold never lasts to the driver's bound of the update wait, 0xFFFFF re-reads: that path
 // costs millions of accesses, and the clock tests cover it; the fuzzer keeps to inputs that
 // run in well under a millisecond.
+// The clock's update runs second by second through a stall of up to two days (so that an alarm
+// on the way matches), so stalls in seconds stay below 256 s and longer ones are of 3 days and
+// more, which the clock jumps.
 enum class BusEventKind : uint8_t {
-  StallMicroseconds,
-  StallSeconds,
+  StallMicroseconds, // Amount us
+  StallSeconds,      // Amount % 256 s
   UpdateBegins,
   UpdateEnds,
   UpdateHeld,
   UpdateReleased,
+  StallDays, // Amount % 4096 + 3 days
 };
 
 struct BusEvent {

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "sim/machine/trace_decoder.h"
+#include "tests/fuzz/bus_monitor.h"
 
 namespace fuzz {
 namespace {
@@ -79,9 +80,9 @@ const char* SpanName(FaultSpan Span) {
 const char* EventName(BusEventKind Kind) {
   switch (Kind) {
   case BusEventKind::StallMicroseconds:
-    return "stall (us)";
   case BusEventKind::StallSeconds:
-    return "stall (s)";
+  case BusEventKind::StallDays:
+    return "stall of";
   case BusEventKind::UpdateBegins:
     return "the clock's update begins";
   case BusEventKind::UpdateEnds:
@@ -197,8 +198,8 @@ std::string Describe(const Input& In) {
   }
   for (const BusEvent& E : In.Events) {
     Out << "before access " << E.Before << ": " << EventName(E.Kind);
-    if (E.Kind == BusEventKind::StallMicroseconds || E.Kind == BusEventKind::StallSeconds) {
-      Out << ' ' << E.Amount;
+    if (const uint64_t Stall = StallOf(E); Stall != 0) {
+      Out << ' ' << Stall / sim::kMicrosecond << " us";
     } else if (E.Kind == BusEventKind::UpdateHeld) {
       Out << " for " << E.Amount % (kLongestUpdateHold + 1) << " accesses";
     }

@@ -11,7 +11,7 @@ sim::Platform& FreshPlatform(const Input& In, PlatformReset How) {
   Current.reset();
   sim::Platform& P = Current.emplace(OptionsFor(In));
   if (How == PlatformReset::Reload) {
-    P.machine.trace.SetRecordLimit(0);
+    P.machine.trace.SetRecording(false);
   }
   return P;
 }
