@@ -81,6 +81,12 @@ void BusMonitor::Play(const BusEvent& Event) {
   case BusEventKind::StallMicroseconds:
   case BusEventKind::StallSeconds:
   case BusEventKind::StallDays: {
+    // The clock steps registers that hold no valid time second by second until they carry
+    // into one, which for a bad year takes up to a year of updates: a stall of days waits for
+    // a valid clock, and is skipped before.
+    if (Event.Kind == BusEventKind::StallDays && !Cmos.Time()) {
+      break;
+    }
     const uint64_t Stall = StallOf(Event);
     Clock.Advance(Stall);
     longest_stall_ = std::max(longest_stall_, Stall);

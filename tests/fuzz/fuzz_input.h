@@ -71,7 +71,7 @@ enum class BusEventKind : uint8_t {
   UpdateEnds,
   UpdateHeld,
   UpdateReleased,
-  StallDays, // Amount % 4096 + 3 days
+  StallDays, // Amount % 4096 + 3 days, skipped while the clock holds no valid time
 };
 
 struct BusEvent {
