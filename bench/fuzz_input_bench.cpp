@@ -1,9 +1,8 @@
-// Fuzz inputs per second on one worker, for the two ways of getting a freshly loaded platform:
-// rebuilding it for every input with the trace recording (as the tests build theirs), and
-// reloading the one kept from the input before with the trace off (as the fuzz target does).
-// Both run the same inputs through the same invariants, in alternating slices of one run, in
-// the fuzz build (clang, coverage instrumentation, ASan and UBSan), so that the figures are
-// what a fuzzing worker sees.
+// Fuzz inputs per second on one worker, the platform of each input with its trace recording
+// (as the tests have it) and with the trace off (as the fuzz target has it). Both run the same
+// inputs through the same invariants, in alternating slices of one run, in the fuzz build
+// (clang, coverage instrumentation, ASan and UBSan), so that the figures are what a fuzzing
+// worker sees.
 //
 //   fuzz_input_bench CORPUS_DIR [SECONDS]
 #include <chrono>
@@ -27,12 +26,12 @@ struct Tally {
   Clock::duration Time{};
 };
 
-void RunSlice(const std::vector<fuzz::Input>& Inputs, fuzz::PlatformReset How, Clock::duration For,
-              Tally& Into) {
+void RunSlice(const std::vector<fuzz::Input>& Inputs, fuzz::PlatformTrace Trace,
+              Clock::duration For, Tally& Into) {
   const Clock::time_point Start = Clock::now();
   while (Clock::now() - Start < For) {
     for (const fuzz::Input& In : Inputs) {
-      fuzz::Run(In, fuzz::FreshPlatform(In, How));
+      fuzz::Run(In, fuzz::FreshPlatform(In, Trace));
     }
     Into.Inputs += Inputs.size();
   }
@@ -65,15 +64,15 @@ int main(int argc, char** argv) {
   constexpr int kSlices = 10;
   const auto Slice = std::chrono::duration_cast<Clock::duration>(
       std::chrono::duration<double>(Seconds / 2 / kSlices));
-  Tally Rebuilt, Reloaded;
+  Tally Recording, Quiet;
   for (int I = 0; I < kSlices; ++I) {
-    RunSlice(Inputs, fuzz::PlatformReset::Rebuild, Slice, Rebuilt);
-    RunSlice(Inputs, fuzz::PlatformReset::Reload, Slice, Reloaded);
+    RunSlice(Inputs, fuzz::PlatformTrace::Recording, Slice, Recording);
+    RunSlice(Inputs, fuzz::PlatformTrace::Quiet, Slice, Quiet);
   }
   std::printf("%zu inputs, %d alternating slices of %.2f s each way\n", Inputs.size(), kSlices,
               Seconds / 2 / kSlices);
-  std::printf("rebuilt platform, trace recording: %10.0f inputs/s\n", PerSecond(Rebuilt));
-  std::printf("reloaded platform, trace off:      %10.0f inputs/s\n", PerSecond(Reloaded));
-  std::printf("speed-up: %.2fx\n", PerSecond(Reloaded) / PerSecond(Rebuilt));
+  std::printf("trace recording: %10.0f inputs/s\n", PerSecond(Recording));
+  std::printf("trace off:       %10.0f inputs/s\n", PerSecond(Quiet));
+  std::printf("speed-up: %.2fx\n", PerSecond(Quiet) / PerSecond(Recording));
   return 0;
 }

@@ -6,11 +6,11 @@
 
 namespace fuzz {
 
-sim::Platform& FreshPlatform(const Input& In, PlatformReset How) {
+sim::Platform& FreshPlatform(const Input& In, PlatformTrace Trace) {
   static std::optional<sim::Platform> Current;
   Current.reset();
   sim::Platform& P = Current.emplace(OptionsFor(In));
-  if (How == PlatformReset::Reload) {
+  if (Trace == PlatformTrace::Quiet) {
     P.machine.trace.SetRecording(false);
   }
   return P;

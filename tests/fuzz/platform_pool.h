@@ -6,12 +6,11 @@
 
 namespace fuzz {
 
-// Rebuild makes a new platform with the trace recording, as every test does; Reload puts the
-// one kept from the previous input back to its state at power-on, with the trace off, which
-// the fuzzer's invariants do not need.
-enum class PlatformReset { Rebuild, Reload };
+// Both build a new platform for every input (the previous one is gone); Recording keeps the
+// trace as every test does, Quiet turns it off, since no invariant of the fuzzer reads it.
+enum class PlatformTrace { Recording, Quiet };
 
-// The platform for In, as a fresh load would leave it; the previous one is gone.
-sim::Platform& FreshPlatform(const Input& In, PlatformReset How = PlatformReset::Reload);
+// The platform for In, as a fresh load would leave it.
+sim::Platform& FreshPlatform(const Input& In, PlatformTrace Trace = PlatformTrace::Quiet);
 
 } // namespace fuzz
