@@ -17,7 +17,7 @@ status=0
 "$fuzzer" -seed=1 -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2048 \
   -print_final_stats=1 -artifact_prefix="$run/findings/" "$run/corpus" "$seeds" \
   >"$run/log" 2>&1 || status=$?
-grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec)' "$run/log" || true
+grep -E '^(#[0-9]+[[:space:]]+DONE|stat::number_of_executed_units|stat::average_exec_per_sec)' "$run/log" || true
 if ((status != 0)); then
   sed -n '/^--- finding/,/^--- end/p;/^==[0-9]*==ERROR/,/^SUMMARY/p' "$run/log"
   echo "finding kept in $run/findings/"
