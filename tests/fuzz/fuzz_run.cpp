@@ -16,11 +16,13 @@
 #include "tests/fuzz/bus_monitor.h"
 #include "tests/fuzz/input_text.h"
 #include "tests/fuzz/service_rules.h"
+#include "tests/support/calendar_time.h"
 
 namespace fuzz {
 namespace {
 
 using namespace std::chrono;
+using test_support::CalendarTime;
 
 // The longest legitimate call: an update that never ends costs GetTime or GetWakeupTime
 // 0xFFFFF re-reads of status A, each up to five accesses (cli, the index port read and write,
@@ -125,14 +127,6 @@ bool Converted(const sim::CallLog& Log, UINT64 Physical) {
     }
   }
   return false;
-}
-
-std::optional<sys_seconds> CalendarTime(const EFI_TIME& T) {
-  const year_month_day Date{year{T.Year}, month{T.Month}, day{T.Day}};
-  if (!Date.ok() || T.Hour > 23 || T.Minute > 59 || T.Second > 59) {
-    return std::nullopt;
-  }
-  return sys_days(Date) + hours{T.Hour} + minutes{T.Minute} + seconds{T.Second};
 }
 
 // A SetTime that succeeded, for the GetTime that follows.
