@@ -31,8 +31,10 @@ ExternalProject_Add(image
   CMAKE_GENERATOR Ninja
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
-  BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.efi)
+  BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.efi
+                   ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.ffs)
 set(CHIPSET_IMAGE ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.efi)
+set(CHIPSET_FIRMWARE_FILE ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.ffs)
 
 # The fuzz target needs clang's libFuzzer, so it is built alongside as well, in the fuzz
 # build's own configuration, for the test command's short fuzzing run.

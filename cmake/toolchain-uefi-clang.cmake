@@ -20,3 +20,8 @@ set(CMAKE_CXX_FLAGS_RELWITHDEBINFO_INIT "-Os")
 
 set(CMAKE_CXX_LINK_EXECUTABLE
     "<CMAKE_LINKER> /nologo <LINK_FLAGS> <OBJECTS> /out:<TARGET> <LINK_LIBRARIES>")
+
+# Header dependencies: the generic platform gives the compiler no depfile flags, so without
+# these a changed header would leave stale objects in the image.
+set(CMAKE_DEPFILE_FLAGS_CXX "-MD -MT <DEP_TARGET> -MF <DEP_FILE>")
+set(CMAKE_CXX_DEPFILE_FORMAT gcc)

@@ -114,9 +114,10 @@ EFI_STATUS EFIAPI SetTime(EFI_TIME* Time) {
   // value the variable does not have: a failed write is then retried by the next SetTime.
   const TimeZoneRecord New = {Time->TimeZone, Time->Daylight};
   if (EFI_ERROR(RewriteRtcVariable(EfiTimeVariableName, &New, sizeof(New)))) {
-    // The clock holds the new time already. Whatever the variable service said (an invalid
-    // parameter, no room, write protection) is not what SetTime's caller can act on, and
-    // EFI_INVALID_PARAMETER would claim the time was refused: the zone is lost to a device.
+    // The clock holds the new time already; only its zone could not be kept. The variable
+    // service's own status (an invalid parameter, no room, write protection) means nothing to
+    // SetTime's caller, and EFI_INVALID_PARAMETER would claim the time was refused: the
+    // failure is the store's, a device error.
     return EFI_DEVICE_ERROR;
   }
   TimeZoneCache = New;

@@ -6,9 +6,11 @@ packages=(
   cmake ninja-build g++ python3            # host build
   clang lld llvm                           # firmware image (clang++, lld-link, llvm-objdump)
   libclang-rt-14-dev                       # the fuzz target (libFuzzer, clang's sanitizers)
-  libgtest-dev libbenchmark-dev libcli11-dev zlib1g-dev
+  libgtest-dev libbenchmark-dev libcli11-dev zlib1g-dev nlohmann-json3-dev
   qemu-system-x86 ovmf                     # firmware and operating-system tests
+  uefitool-cli                             # UEFIExtract, the second reader of our firmware files
   busybox-static                           # the operating-system tests' guest
+  gtkwave                                  # vcd2fst and fst2vcd read chipset-sim's waveforms
 )
 
 missing=()
@@ -17,8 +19,25 @@ for package in "${packages[@]}"; do
     missing+=("$package")
 done
 
+export DEBIAN_FRONTEND=noninteractive
 if ((${#missing[@]})); then
-  export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}"
+fi
+
+# The operating-system tests build a kernel module against the headers of the kernel they
+# boot: the version linux-image-amd64 depends on now, found as tests/os/guest/kernel.py finds
+# it. The headers bring linux-kbuild and the compiler the kernel was built with.
+kernel_headers() {
+  apt-cache depends linux-image-amd64 2>/dev/null |
+    sed -n 's/^ *Depends: linux-image-/linux-headers-/p' | head -n 1
+}
+headers=$(kernel_headers)
+if [[ -z $headers ]]; then
+  apt-get update -qq
+  headers=$(kernel_headers)
+fi
+[[ -n $headers ]] || { echo "apt knows no linux-image-amd64" >&2; exit 1; }
+if ! dpkg-query -W -f='${Status}' "$headers" 2>/dev/null | grep -q "install ok installed"; then
+  apt-get install -y -qq "$headers" || { apt-get update -qq && apt-get install -y -qq "$headers"; }
 fi

@@ -48,6 +48,8 @@ struct EFI_MEMORY_DESCRIPTOR {
 };
 static_assert(sizeof(EFI_MEMORY_DESCRIPTOR) == 40);
 
+// Memory attributes, of memory map entries and of the DXE services' memory space.
+inline constexpr UINT64 EFI_MEMORY_UC = 0x0000000000000001ull; // uncached
 inline constexpr UINT64 EFI_MEMORY_RUNTIME = 0x8000000000000000ull;
 
 enum EFI_INTERFACE_TYPE : UINT32 { EFI_NATIVE_INTERFACE };

@@ -145,6 +145,10 @@ EFI_STATUS EFIAPI UninstallProtocolInterface(EFI_HANDLE Handle, EFI_GUID* Protoc
   if (Protocol == nullptr) {
     return Call.Return(EFI_INVALID_PARAMETER);
   }
+  if (auto Fault =
+          Call.Fw().Faults().Injected(FirmwareService::UninstallProtocolInterface, *Protocol)) {
+    return Call.Return(*Fault);
+  }
   return Call.Return(Call.Fw().Protocols().Uninstall(Handle, *Protocol, Interface));
 }
 
@@ -228,6 +232,9 @@ EFI_STATUS EFIAPI CalculateCrc32(void* Data, UINTN DataSize, UINT32* Crc) {
   Call.RequireBootServices();
   if (Data == nullptr || DataSize == 0 || Crc == nullptr) {
     return Call.Return(EFI_INVALID_PARAMETER);
+  }
+  if (auto Fault = Call.Fw().Faults().Injected(FirmwareService::CalculateCrc32, {})) {
+    return Call.Return(*Fault);
   }
   *Crc = Crc32(Data, DataSize);
   return Call.Return(EFI_SUCCESS);

@@ -6,6 +6,9 @@ namespace sim {
 
 size_t CallLog::Start(CallRecord Record) {
   Calls_.push_back(std::move(Record));
+  if (Observer_) {
+    Observer_(Calls_.back());
+  }
   return Calls_.size() - 1;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,6 +33,11 @@ struct CallRecord {
 
 class CallLog {
 public:
+  // Sees each call as it starts, after it is recorded and before the firmware does anything
+  // for it; it may throw to end the run there.
+  using Observer = std::function<void(const CallRecord&)>;
+  void SetObserver(Observer Watch) { Observer_ = std::move(Watch); }
+
   // Records a call as it starts and returns its index, for Finish.
   size_t Start(CallRecord Record);
   void Finish(size_t Index, EFI_STATUS Result);
@@ -46,6 +52,7 @@ public:
 
 private:
   std::vector<CallRecord> Calls_;
+  Observer Observer_;
 };
 
 // A pointer argument as the log keeps it.

@@ -27,6 +27,8 @@ enum class FirmwareService {
   SetVariable,
   GetNextVariableName,
   ConvertPointer,
+  UninstallProtocolInterface,
+  CalculateCrc32,
 };
 
 // What a call is about: nothing in particular, an event group or protocol GUID (CreateEvent

@@ -25,9 +25,11 @@ public:
 
   // "   12.345 us IF=0 " + AccessText + "  " + the meaning.
   std::string Line(const Access& A);
+  // The meaning alone ("CMOS data -> 0x5 (register 0x0 seconds)"), "" where there is none;
+  // it follows the index writes as Line does.
+  std::string Meaning(const Access& A);
 
 private:
-  std::string Meaning(const Access& A);
   std::string PortMeaning(const Access& A);
   std::string MmioMeaning(const Access& A) const;
 

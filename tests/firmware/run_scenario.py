@@ -5,11 +5,13 @@ lists them all (run_scenario.py --list)."""
 import sys
 
 from harness.scenario import main
-from scenarios import boot_manager, clock_repair, conformance, load, reset, shell_time
+from scenarios import (boot_manager, clock_repair, conformance, flash, load, reset, shell_time,
+                       stall, virtual_mode, window_driver)
 
 SCENARIOS = {
     name: scenario
-    for module in (boot_manager, clock_repair, conformance, load, reset, shell_time)
+    for module in (boot_manager, clock_repair, conformance, flash, load, reset, shell_time,
+                   stall, virtual_mode, window_driver)
     for name, scenario in module.SCENARIOS.items()
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the firmware image as a loader sees it: a PE32+ EFI runtime driver for x86-64 with
-base relocations, no imports, within its size budget, whose tick wait spins on one timer load
-per iteration with no call in its loops."""
+base relocations, no imports, compact in the file and page-aligned in memory, within its size
+budget, whose tick wait spins on one timer load per iteration with no call in its loops."""
 
 import re
 import struct
@@ -15,9 +15,14 @@ IMAGE_SUBSYSTEM_EFI_RUNTIME_DRIVER = 12
 DIRECTORY_IMPORT = 1
 DIRECTORY_BASERELOC = 5
 DIRECTORY_IAT = 12
-# The driver is a few kilobytes of code; a budget well above that catches a runaway (a library
-# pulled in, a table grown by mistake) without failing on every change.
-SIZE_BUDGET_BYTES = 64 * 1024
+# The driver is under 10 KiB with its sections packed at 512 bytes in the file; the budget leaves
+# room for growth and still fails on a runaway (a library pulled in, a table grown by mistake,
+# sections padded to pages in the file again, which alone gives 24 KiB).
+SIZE_BUDGET_BYTES = 16 * 1024
+# Sections are packed at 512 bytes in the file; in memory each starts on a page, since the
+# firmware maps a runtime driver's code and data with different page attributes.
+FILE_ALIGNMENT = 512
+PAGE_SIZE = 4096
 # Offset of the power-management timer in the chipset window.
 PM_TIMER_OFFSET = 0x808
 
@@ -34,15 +39,19 @@ class Pe:
         (self.magic,) = struct.unpack_from("<H", data, optional)
         (self.entry_rva,) = struct.unpack_from("<I", data, optional + 16)
         (self.image_base,) = struct.unpack_from("<Q", data, optional + 24)
+        self.section_alignment, self.file_alignment = struct.unpack_from("<II", data,
+                                                                         optional + 32)
         (self.subsystem,) = struct.unpack_from("<H", data, optional + 68)
         (directory_count,) = struct.unpack_from("<I", data, optional + 108)
         self.directories = [struct.unpack_from("<II", data, optional + 112 + 8 * i)
                             for i in range(directory_count)]
         sections = optional + optional_size
         self.sections = {}
+        self.raw_offsets = []
         for i in range(self.section_count):
-            name, _, vsize, rva = struct.unpack_from("<8sIII", data, sections + 40 * i)
+            name, vsize, rva, _, raw = struct.unpack_from("<8sIIII", data, sections + 40 * i)
             self.sections[name.rstrip(b"\0").decode()] = (rva, vsize)
+            self.raw_offsets.append(raw)
 
     def directory_size(self, index: int) -> int:
         return self.directories[index][1] if index < len(self.directories) else 0
@@ -98,6 +107,12 @@ def check(image: Path, map_file: Path, objdump: str) -> list:
         (pe.directory_size(DIRECTORY_IMPORT) == 0 and pe.directory_size(DIRECTORY_IAT) == 0,
          "no import table"),
         (len(data) <= SIZE_BUDGET_BYTES, f"size {len(data)} bytes within {SIZE_BUDGET_BYTES}"),
+        (pe.file_alignment == FILE_ALIGNMENT and
+         all(raw % FILE_ALIGNMENT == 0 for raw in pe.raw_offsets),
+         f"file alignment {pe.file_alignment}, sections at {FILE_ALIGNMENT}-byte file offsets"),
+        (pe.section_alignment == PAGE_SIZE and
+         all(rva % PAGE_SIZE == 0 for rva, _ in pe.sections.values()),
+         f"section alignment {pe.section_alignment}, every section on a page in memory"),
     ]
 
     symbols = symbol_ranges(map_file)

@@ -1,12 +1,20 @@
 #!/usr/bin/env python3
-"""Boots Linux from the UEFI Shell over the driver and checks, by the POST codes at port 0x80
-and by how QEMU ends, that the operating system's resets reach the driver's ResetSystem after
-ExitBootServices and SetVirtualAddressMap. One scenario per run (run_os_scenario.py NAME
---image FILE --attributes FILE --log-dir DIR), or the list (run_os_scenario.py --list).
-Exit 0 when every check held, 1 when one failed, 77 (CTest's skip code) when QEMU, OVMF,
-busybox-static or the kernel package is not to be had."""
+"""Boots Linux from the UEFI Shell over the driver and checks that the operating system's calls
+reach the driver's runtime services after ExitBootServices and SetVirtualAddressMap: the
+kernel's own reset, and every time and reset service called by our test module, judged by
+what the module printed, by the POST codes at port 0x80, by how QEMU ends and by the kernel's
+health. The baseline scenario runs the module over the firmware's own services instead. The
+os.flash_* scenarios boot the kernel straight from QEMU's -kernel on the platform's flash
+image, where the DXE core dispatched the driver, and also judge the memory attributes of the
+driver's image and the clock check at load. One scenario per run (run_os_scenario.py NAME
+--image FILE --attributes FILE --module FILE --flash-dir DIR --log-dir DIR), or the list
+(run_os_scenario.py --list). Exit 0 when every check held, 1 when
+one failed, 77 (CTest's skip code) when QEMU, OVMF, busybox-static, the kernel package or the
+module (the kernel's headers) is not to be had."""
 
 import argparse
+import dataclasses
+import re
 import sys
 import tempfile
 from pathlib import Path
@@ -15,10 +23,15 @@ sys.dont_write_bytecode = True  # run by hand too, without leaving caches in the
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "firmware"))
 
 from guest.initramfs import BusyboxMissing, require_busybox, write_initramfs  # noqa: E402
-from guest.kernel import KernelUnavailable, fetch_kernel  # noqa: E402
+from guest.kernel import HeadersMissing, KernelUnavailable, fetch_kernel, headers_dir  # noqa: E402
 from harness import ovmf  # noqa: E402
 from harness.scenario import SKIP, Context  # noqa: E402
+from flash_images import PLATFORM  # noqa: E402
+from health import unhealthy_lines  # noqa: E402
+from memory_attributes import find_image_base, judge, table  # noqa: E402
 from scenarios.load import check_loaded, script_loading_driver  # noqa: E402
+from services import log  # noqa: E402
+from services.cases import RESET_ENDS, RESET_RETURNS, TIME_CASES, judge_cases  # noqa: E402
 
 ATTRIBUTES = "RuntimeAttributes.efi"
 CORRECTED = "runtime-attributes: image at "
@@ -26,7 +39,14 @@ REBOOTING = "os-test: rebooting"
 CAPSULE_CREATED = "os-test: CapsuleUpdateData = 07 00 00 00 01"
 
 # io_delay=none keeps the kernel's own port 0x80 delay writes out of the POST-code log.
-KERNEL = r"fs0:\vmlinuz.efi initrd=\initrd.img console=ttyS0 io_delay=none"
+KERNEL_ARGUMENTS = "console=ttyS0 io_delay=none"
+KERNEL = rf"fs0:\vmlinuz.efi initrd=\initrd.img {KERNEL_ARGUMENTS}"
+
+# On the machine with the counting timer, the chipset window is a PCI device's BAR that the
+# window driver moved to 0xFED80000, outside the root bridge's windows that ACPI describes;
+# Linux would move it back and leave the window's addresses unbacked. With pci=nocrs it keeps
+# the BAR where it is, as a chipset keeps its fixed window.
+KEEP_WINDOW = "pci=nocrs"
 
 # A kernel that faults in a runtime service hangs; these end the run early.
 KERNEL_FAULTS = ["Oops:", "Kernel panic"]
@@ -39,67 +59,221 @@ DEAD_LOOP_SECONDS = 3
 # cores; the bound allows for a slower, busier machine than that.
 BOOT_SECONDS = 240
 
-# name: (kernel arguments, POST codes, how QEMU ends, console lines the guest must print)
+# The module's two runs in the guest (guest/init): the calls before efivarfs is mounted and
+# the last ones, the resets, after the guest's variable steps.
+CALLS, FINAL = "calls", "final"
+MODULE = "services_test.ko"
+
+
+@dataclasses.dataclass(frozen=True)
+class Scenario:
+    arguments: str       # kernel arguments
+    post_codes: bytes    # all that port 0x80 receives
+    ending: str          # how QEMU ends (ovmf.Result.ended)
+    guest_lines: tuple = ()
+    calls: tuple = ()    # cases of the services test module, made before efivarfs is mounted
+    final: tuple = ()    # the module's last cases, after the guest's variable steps
+    driver: bool = True  # False: the firmware's own services, without the driver (baseline)
+
+    @property
+    def uses_module(self):
+        return bool(self.calls or self.final)
+
+
 SCENARIOS = {
-    "os.reboot_cold": ("reboot=efi", b"\x00", "exited", [REBOOTING]),
-    "os.reboot_warm": ("reboot=efi,warm", b"\x01", "exited", [REBOOTING]),
+    "os.reboot_cold": Scenario("reboot=efi", b"\x00", "exited", (REBOOTING,)),
+    "os.reboot_warm": Scenario("reboot=efi,warm", b"\x01", "exited", (REBOOTING,)),
     # The warm reset with a capsule pending ends in the sleep entry and its dead loop, before
     # the reset-type POST code is written.
     "os.reboot_warm_with_capsule_pending":
-        ("reboot=efi,warm os_test=capsule", b"\x53", "stopped", [CAPSULE_CREATED, REBOOTING]),
+        Scenario("reboot=efi,warm os_test=capsule", b"\x53", "stopped",
+                 (CAPSULE_CREATED, REBOOTING)),
+    # Every time service, a ResetSystem of an undefined type (which returns) and the
+    # platform-specific reset with the platform's GUID. The cold and warm resets are the calls
+    # the kernel's own reboot makes above (no reset data), so the module does not repeat them.
+    "os.services": Scenario("", b"\x07\x03", "exited",
+                            calls=(*TIME_CASES, RESET_RETURNS["reset_type_7"]),
+                            final=(RESET_ENDS["platform_specific"],)),
+    # Sleep through the chipset's PM1 registers does not exist in QEMU: the driver writes the
+    # shutdown's POST code and spins.
+    "os.reset_shutdown": Scenario("", b"\x02\x05", "stopped", final=(RESET_ENDS["shutdown"],)),
+    # With a capsule pending, both courses use the chipset window through its converted
+    # address: the platform-specific reset without the GUID prepares the S3 sleep and returns
+    # (0x03 0x75), the shutdown then clears the power statuses and switches off (0x05; the
+    # ResetSystem hook's 0x02 is never written, the capsule hook ends the call first) and
+    # spins, as QEMU has no sleep states through the chipset's PM1 registers.
+    "os.capsule_platform_specific_then_shutdown":
+        Scenario("os_test=capsule", b"\x03\x75\x05", "stopped", (CAPSULE_CREATED,),
+                 final=(RESET_RETURNS["capsule_platform_specific"],
+                        RESET_ENDS["capsule_shutdown"])),
+    # The firmware's own services: the same calls, judged on what UEFI requires of every
+    # firmware; where its answers differ from the driver's, the run lists them.
+    "os.baseline_firmware_services": Scenario("", b"", "exited",
+                                              calls=(*TIME_CASES,
+                                                     RESET_RETURNS["reset_type_7"]),
+                                              final=(RESET_ENDS["cold"],), driver=False),
 }
 
 
-def run(context, attributes_app, kernel, arguments, post_codes, ending, guest_lines):
+# The kernel's reboots again, with the driver in the platform's flash: no shell, no `load` and
+# no correction of the memory attributes table, which the firmware builds for the driver
+# itself. They boot QEMU's plain machine: the kernel makes no Stall before its reset.
+FLASH_SCENARIOS = {name.replace("os.", "os.flash_"): SCENARIOS[name]
+                   for name in ("os.reboot_cold", "os.reboot_warm",
+                                "os.reboot_warm_with_capsule_pending")}
+
+# Each flash boot starts with a clock the driver must repair at load: a date before 1998
+# fails, so it becomes 2022-01-01 with the time of day kept. The kernel reads the clock later.
+CORRUPT_CLOCK = "1997-06-01T10:20:30"
+REPAIRED_DATE = "2022-01-01"
+REPAIRED_TIME_OF_DAY = 10 * 3600 + 20 * 60 + 30
+KERNEL_CLOCK = re.compile(r"rtc_cmos \S+: setting system clock to (\d{4}-\d\d-\d\d)T"
+                          r"(\d\d):(\d\d):(\d\d)")
+# The guest's memory as a host file, where the driver's loaded image is looked up.
+GUEST_MEMORY = "256M"
+
+
+def calls_file(cases):
+    return ",".join(call for case in cases for call in case.calls).encode()
+
+
+def guest_files(scenario, module):
+    """What the initial RAM file system carries beside busybox for the scenario."""
+    extra = {}
+    if scenario.uses_module:
+        extra[MODULE] = module.read_bytes()
+    for name, cases in ((CALLS, scenario.calls), (FINAL, scenario.final)):
+        if cases:
+            extra[name] = calls_file(cases)
+    return extra
+
+
+def settled_for(scenario):
+    def settled(console, codes):
+        return 0 < len(scenario.post_codes) <= len(codes) or \
+            any(f in console for f in KERNEL_FAULTS)
+    return settled
+
+
+def run(context, attributes_app, kernel, module, scenario):
     with tempfile.TemporaryDirectory(prefix="os-initrd-") as temp:
-        initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs)
-        files = {"ChipsetRuntimeDxe.efi": context.image, ATTRIBUTES: attributes_app,
-                 "vmlinuz.efi": kernel.image, "initrd.img": initrd}
-        script, load = script_loading_driver()
-        correct = script.run(rf"fs0:\{ATTRIBUTES}")
-        script.run(f"{KERNEL} {arguments}")
+        initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs,
+                                 guest_files(scenario, module))
+        files = {"vmlinuz.efi": kernel.image, "initrd.img": initrd}
+        if scenario.driver:
+            files.update({"ChipsetRuntimeDxe.efi": context.image, ATTRIBUTES: attributes_app})
+            script, load = script_loading_driver()
+            correct = script.run(rf"fs0:\{ATTRIBUTES}")
+        else:
+            script = ovmf.ShellScript()
+        # Without --counter and --window-driver, QEMU's machine as it is, without the window.
+        window_argument = KEEP_WINDOW if context.timer else ""
+        script.run(" ".join(filter(None, [KERNEL, window_argument, scenario.arguments])))
+        result = ovmf.Boot(context.name, context.log_dir, files=files, timeout=BOOT_SECONDS,
+                           timer=context.timer).run(script, stop_when=settled_for(scenario),
+                                                    linger=DEAD_LOOP_SECONDS)
 
-        def settled(console, codes):
-            return len(codes) >= len(post_codes) or any(f in console for f in KERNEL_FAULTS)
+    if context.timer:
+        context.check_window(result)
+    if scenario.driver:
+        check_loaded(context, result, load)
+        context.check(CORRECTED in (result.output_of(correct) or ""),
+                      f"the memory attributes table was not corrected: "
+                      f"{result.output_of(correct)!r}")
+    check_guest(context, result, scenario)
 
-        result = ovmf.Boot(context.name, context.log_dir, files=files,
-                           timeout=BOOT_SECONDS).run(script, stop_when=settled,
-                                                     linger=DEAD_LOOP_SECONDS)
 
-    check_loaded(context, result, load)
-    context.check(CORRECTED in (result.output_of(correct) or ""),
-                  f"the memory attributes table was not corrected: "
-                  f"{result.output_of(correct)!r}")
-    for line in guest_lines:
+def run_from_flash(context, kernel, module, scenario):
+    with tempfile.TemporaryDirectory(prefix="os-flash-") as temp, \
+            tempfile.NamedTemporaryFile(prefix="os-flash-ram-", dir="/dev/shm") as memory:
+        initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs,
+                                 guest_files(scenario, module))
+        qemu_args = [
+            "-kernel", str(kernel.image), "-initrd", str(initrd),
+            "-append", " ".join(filter(None, [KERNEL_ARGUMENTS, "efi=debug",
+                                              scenario.arguments])),
+            "-rtc", f"base={CORRUPT_CLOCK}",
+            "-object", f"memory-backend-file,id=ram,size={GUEST_MEMORY},"
+                       f"mem-path={memory.name},share=on",
+            "-machine", "memory-backend=ram",
+        ]
+        result = ovmf.Boot(context.name, context.log_dir, code=context.flash_dir / PLATFORM,
+                           qemu_args=qemu_args, timeout=BOOT_SECONDS).run(
+            None, stop_when=settled_for(scenario), linger=DEAD_LOOP_SECONDS,
+            skip_countdown=False)
+        base = find_image_base(Path(memory.name).read_bytes(), context.image.read_bytes())
+
+    check_guest(context, result, scenario)
+    clock = KERNEL_CLOCK.search(result.console)
+    if context.check(clock, f"the kernel did not read the clock; {result.describe()}"):
+        date, hour, minute, second = clock.group(1), *map(int, clock.groups()[1:])
+        late = hour * 3600 + minute * 60 + second - REPAIRED_TIME_OF_DAY
+        context.check(date == REPAIRED_DATE and 0 <= late <= BOOT_SECONDS,
+                      f"the clock started at {CORRUPT_CLOCK} read {clock.group(0)!r}")
+    if context.check(base is not None, "the driver's loaded code is not in the guest's memory "
+                     "at exactly one page"):
+        entries = table(result.console)
+        context.check(entries, f"the kernel printed no memory attributes table; "
+                      f"{result.describe()}")
+        for fault in judge(entries, base, context.image.read_bytes()):
+            context.check(False, f"memory attributes of the image at {base:#x}: {fault}")
+
+
+def check_guest(context, result, scenario):
+    """What the guest printed and did: its lines, QEMU's end, the POST codes, the kernel's
+    health and the module's cases."""
+    for line in scenario.guest_lines:
         context.check(line in result.console, f"the guest did not print {line!r}; "
                       f"{result.describe()}")
-    context.check_ended(result, ending)
-    context.check(result.post_codes == post_codes,
+    context.check_ended(result, scenario.ending)
+    context.check(result.post_codes == scenario.post_codes,
                   f"POST codes {result.post_codes.hex(' ') or 'none'}, expected "
-                  f"{post_codes.hex(' ')}; {result.describe()}")
+                  f"{scenario.post_codes.hex(' ') or 'none'}; {result.describe()}")
+    unhealthy = unhealthy_lines(result.console)
+    context.check(not unhealthy, "the kernel's log shows a fault:\n  " + "\n  ".join(unhealthy))
+    variables = log.variables(result.console)
+    differences = []
+    for label, cases in ((CALLS, scenario.calls), (FINAL, scenario.final)):
+        differences += judge_cases(context, cases, log.call_results(result.console, label),
+                                   variables, baseline=not scenario.driver)
+    for difference in differences:
+        print(f"DIFFERS from the driver: {difference}")
 
 
 def main():
+    every = {**SCENARIOS, **FLASH_SCENARIOS}
     if sys.argv[1:] == ["--list"]:
-        print(";".join(sorted(SCENARIOS)))  # a CMake list, for registering the tests
+        print(";".join(sorted(every)))  # a CMake list, for registering the tests
         return 0
     parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("scenario", choices=sorted(every))
     parser.add_argument("--image", required=True, help="ChipsetRuntimeDxe.efi")
     parser.add_argument("--attributes", required=True, help=ATTRIBUTES)
+    parser.add_argument("--module", required=True, help=f"{MODULE}, built by "
+                        f"module/build_module.py")
+    parser.add_argument("--flash-dir", type=Path,
+                        help="the flash images written by tests/firmware/flash_images.py")
     parser.add_argument("--log-dir", required=True)
+    ovmf.add_platform_arguments(parser)
     args = parser.parse_args()
 
     try:
         ovmf.require_firmware()
         require_busybox()
         kernel = fetch_kernel()
-    except (ovmf.FirmwareMissing, BusyboxMissing, KernelUnavailable) as missing:
+        if every[args.scenario].uses_module:
+            headers_dir()
+    except (ovmf.FirmwareMissing, BusyboxMissing, KernelUnavailable, HeadersMissing) as missing:
         print(f"SKIP: {missing}")
         return SKIP
-    context = Context(args.scenario, args.image, None, args.log_dir)
+    context = Context(args.scenario, args.image, None, args.log_dir, ovmf.platform_from(args),
+                      flash_dir=args.flash_dir)
+    if args.scenario in FLASH_SCENARIOS:
+        return context.verdict(lambda c: run_from_flash(c, kernel, Path(args.module),
+                                                        FLASH_SCENARIOS[args.scenario]))
     return context.verdict(
-        lambda c: run(c, Path(args.attributes), kernel, *SCENARIOS[args.scenario]))
+        lambda c: run(c, Path(args.attributes), kernel, Path(args.module),
+                          SCENARIOS[args.scenario]))
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 
 #include "tests/tools/rejection.h"
 #include "tools/chipset_sim/session.h"
+#include "tools/chipset_sim/text_report.h"
 
 namespace {
 
@@ -36,8 +37,8 @@ TEST(ClockOption, WritesEachFieldInBcd) {
   for (const ClockCase& Case : Clocks) {
     SCOPED_TRACE(Case.Clock);
     std::ostringstream Out;
-    Session Run(WithClock(Case.Clock), Out);
-    Run.Run({"regs", {}});
+    Session Run(WithClock(Case.Clock));
+    chipset_sim::PrintStepReport(Out, Run.Run({"regs", {}}));
     EXPECT_NE(Out.str().find(Case.Date), std::string::npos) << Out.str();
     EXPECT_NE(Out.str().find(Case.Time), std::string::npos) << Out.str();
   }
@@ -51,8 +52,7 @@ const char* const NotBcdClocks[] = {
 TEST(ClockOption, RefusesWhatTheRegistersCannotHold) {
   for (const char* Clock : NotBcdClocks) {
     SCOPED_TRACE(Clock);
-    std::ostringstream Out;
-    ExpectRejected([&] { Session Run(WithClock(Clock), Out); }, Clock);
+    ExpectRejected([&] { Session Run(WithClock(Clock)); }, Clock);
   }
 }
 

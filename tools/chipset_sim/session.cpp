@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -28,10 +29,6 @@ std::string Byte(unsigned Value) {
   return Text;
 }
 
-std::string Narrow(const std::u16string& Name) {
-  return {Name.begin(), Name.end()};
-}
-
 // The clock byte of a --clock field: its two decimal digits in BCD.
 UINT8 ClockByte(unsigned Field, const std::string& Clock) {
   if (Field > BCD_BASE * BCD_BASE - 1) {
@@ -40,14 +37,6 @@ UINT8 ClockByte(unsigned Field, const std::string& Clock) {
                                 Clock);
   }
   return EncodeBcd(static_cast<UINT8>(Field));
-}
-
-std::string DataText(const std::vector<UINT8>& Data) {
-  std::string Text;
-  for (UINT8 B : Data) {
-    Text += Byte(B).substr(2);
-  }
-  return Text.empty() ? "(empty)" : Text;
 }
 
 // The clock as the model reads it in its own mode, or why there is no time to show.
@@ -67,13 +56,18 @@ std::string ClockText(const std::optional<std::chrono::sys_seconds>& Time) {
   return Text;
 }
 
+// The clock as ClockText shows it, or null.
+nlohmann::ordered_json ClockJson(const std::optional<std::chrono::sys_seconds>& Time) {
+  return Time ? nlohmann::ordered_json(ClockText(Time)) : nlohmann::ordered_json();
+}
+
 bool SameVariable(const sim::Variable& A, const sim::Variable& B) {
   return A.Name == B.Name && sim::SameGuid(A.VendorGuid, B.VendorGuid);
 }
 
 } // namespace
 
-Session::Session(const SessionOptions& Options, std::ostream& Out) : options_(Options), out_(Out) {
+Session::Session(const SessionOptions& Options) : options_(Options) {
   if (options_.Clock) {
     // Written in BCD in 24-hour mode, unchecked but for the BCD form: an invalid date is the
     // point of the option, so that the driver's repair at load can be watched.
@@ -91,6 +85,9 @@ Session::Session(const SessionOptions& Options, std::ostream& Out) : options_(Op
       platform_.machine.cmos.Poke(Register, ClockByte(Field, *options_.Clock));
     }
   }
+  if (options_.AccessBudget) {
+    platform_.machine.SetAccessBudget(*options_.AccessBudget);
+  }
   if (options_.Vars) {
     platform_.firmware.Variables().Load(*options_.Vars);
   }
@@ -104,14 +101,10 @@ Session::Session(const SessionOptions& Options, std::ostream& Out) : options_(Op
   variables_seen_ = platform_.firmware.Variables().All();
 }
 
-bool Session::Run(const Step& Next) {
-  out_ << "> " << Next.Name;
-  for (const std::string& Argument : Next.Arguments) {
-    out_ << ' ' << Argument;
-  }
-  out_ << '\n';
-
-  bool Going = true;
+StepReport Session::Run(const Step& Next) {
+  report_ = StepReport{};
+  report_.Performed = Next;
+  report_.Start = platform_.machine.clock.Now();
   try {
     const auto& Args = Next.Arguments;
     if (Next.Name == "boot") {
@@ -125,13 +118,9 @@ bool Session::Run(const Step& Next) {
     } else if (Next.Name == "setwakeup") {
       SetWakeup(Args);
     } else if (Next.Name == "exit-boot-services") {
-      platform_.firmware.ExitBootServices();
-      out_ << "  boot services ended; AfterExitBootServices = " << int(AfterExitBootServices)
-           << '\n';
+      ExitBootServices();
     } else if (Next.Name == "virtual") {
-      out_ << "  SetVirtualAddressMap: " << StatusText(platform_.firmware.SetVirtualAddressMap())
-           << "\n  RuntimeServices = " << sim::Hex(sim::Address(RuntimeServices))
-           << ", ChipsetMmioBase = " << sim::Hex(ChipsetMmioBase) << '\n';
+      Virtual();
     } else if (Next.Name == "ticks") {
       Ticks(Args.at(0));
     } else if (Next.Name == "advance") {
@@ -142,14 +131,16 @@ bool Session::Run(const Step& Next) {
       Registers();
     }
   } catch (const sim::PlatformStopped& Stop) {
-    out_ << "  " << Stop.what() << '\n';
-    Going = false;
+    report_.Stop = RunStop{platform_.machine.clock.Now(), Stop.Kind, Stop.SleepType, Stop.what()};
+    Say(Stop.what());
   } catch (const sim::AccessBudgetExceeded& Hang) {
-    out_ << "  the driver never returned: " << Hang.what() << '\n';
-    Going = false;
+    report_.Stop = RunStop{platform_.machine.clock.Now(), std::nullopt, 0,
+                           std::string("the driver never returned: ") + Hang.what()};
+    Say(report_.Stop->Text);
   }
+  report_.End = platform_.machine.clock.Now();
   ReportEffects();
-  return Going;
+  return std::move(report_);
 }
 
 void Session::Finish() {
@@ -158,40 +149,61 @@ void Session::Finish() {
   }
 }
 
+std::vector<uint64_t> Session::WindowBases() const {
+  return {CHIPSET_MMIO_BASE_DEFAULT, ChipsetMmioBase};
+}
+
 void Session::Boot() {
   const std::optional<std::chrono::sys_seconds> Before = platform_.machine.cmos.Time();
-  out_ << "  entry: " << StatusText(platform_.StartDriver()) << '\n';
+  const EFI_STATUS Status = platform_.StartDriver();
+  report_.Status = Status;
+  Say("entry: " + StatusText(Status));
+  nlohmann::ordered_json Installed = nlohmann::ordered_json::array();
   for (const sim::CallRecord& Call : platform_.firmware.Log().Calls()) {
     if (Call.Service.starts_with("Install")) {
-      out_ << "  " << Call.Service << " " << (Call.Guid ? sim::GuidText(*Call.Guid) : "") << " -> "
-           << (Call.Result ? StatusText(*Call.Result) : "") << '\n';
+      const std::string Guid = Call.Guid ? sim::GuidText(*Call.Guid) : "";
+      const std::string Result = Call.Result ? StatusText(*Call.Result) : "";
+      Say(Call.Service + " " + Guid + " -> " + Result);
+      Installed.push_back({{"service", Call.Service}, {"guid", Guid}, {"status", Result}});
     }
   }
   const std::optional<std::chrono::sys_seconds> After = platform_.machine.cmos.Time();
-  if (platform_.machine.cmos.Peek(CMOS_REPAIR_MARKER) == CMOS_REPAIR_MARK) {
-    out_ << "  the clock check repaired the clock (CMOS byte " << Byte(CMOS_REPAIR_MARKER) << " = "
-         << Byte(CMOS_REPAIR_MARK) << ")\n";
+  const bool Repaired = platform_.machine.cmos.Peek(CMOS_REPAIR_MARKER) == CMOS_REPAIR_MARK;
+  if (Repaired) {
+    Say("the clock check repaired the clock (CMOS byte " + Byte(CMOS_REPAIR_MARKER) + " = " +
+        Byte(CMOS_REPAIR_MARK) + ")");
   }
-  out_ << "  clock before: " << ClockText(Before) << "\n  clock after:  " << ClockText(After)
-       << '\n';
+  Say("clock before: " + ClockText(Before));
+  Say("clock after:  " + ClockText(After));
+  report_.Results = {{"installed", Installed},
+                     {"clock_repaired", Repaired},
+                     {"clock_before", ClockJson(Before)},
+                     {"clock_after", ClockJson(After)}};
 }
 
 void Session::GetTime() {
   EFI_TIME Time{};
   EFI_TIME_CAPABILITIES Capabilities{};
   const EFI_STATUS Status = platform_.Runtime()->GetTime(&Time, &Capabilities);
-  out_ << "  GetTime: " << StatusText(Status);
+  report_.Status = Status;
+  std::string Line = "GetTime: " + StatusText(Status);
   if (!EFI_ERROR(Status)) {
-    out_ << "  " << TimeText(Time) << "  (resolution " << Capabilities.Resolution << ", accuracy "
-         << Capabilities.Accuracy << ")";
+    Line += "  " + TimeText(Time) + "  (resolution " + std::to_string(Capabilities.Resolution) +
+            ", accuracy " + std::to_string(Capabilities.Accuracy) + ")";
+    report_.Results = {{"time", TimeJson(Time)},
+                       {"capabilities",
+                        {{"resolution", Capabilities.Resolution},
+                         {"accuracy", Capabilities.Accuracy},
+                         {"sets_to_zero", Capabilities.SetsToZero != 0}}}};
   }
-  out_ << '\n';
+  Say(Line);
 }
 
 void Session::SetTime(const std::string& Text) {
   EFI_TIME Time = ParseTimeArgument(Text);
-  out_ << "  SetTime " << TimeText(Time) << ": " << StatusText(platform_.Runtime()->SetTime(&Time))
-       << '\n';
+  report_.Results = {{"time", TimeJson(Time)}};
+  report_.Status = platform_.Runtime()->SetTime(&Time);
+  Say("SetTime " + TimeText(Time) + ": " + StatusText(*report_.Status));
 }
 
 void Session::GetWakeup() {
@@ -199,11 +211,15 @@ void Session::GetWakeup() {
   BOOLEAN Pending = 0;
   EFI_TIME Time{};
   const EFI_STATUS Status = platform_.Runtime()->GetWakeupTime(&Enabled, &Pending, &Time);
-  out_ << "  GetWakeupTime: " << StatusText(Status);
+  report_.Status = Status;
+  std::string Line = "GetWakeupTime: " + StatusText(Status);
   if (!EFI_ERROR(Status)) {
-    out_ << "  enabled=" << int(Enabled) << " pending=" << int(Pending) << "  " << TimeText(Time);
+    Line += "  enabled=" + std::to_string(Enabled) + " pending=" + std::to_string(Pending) + "  " +
+            TimeText(Time);
+    report_.Results = {
+        {"enabled", Enabled != 0}, {"pending", Pending != 0}, {"time", TimeJson(Time)}};
   }
-  out_ << '\n';
+  Say(Line);
 }
 
 void Session::SetWakeup(const std::vector<std::string>& Arguments) {
@@ -212,9 +228,26 @@ void Session::SetWakeup(const std::vector<std::string>& Arguments) {
   if (Arguments.size() > 1) {
     Time = ParseTimeArgument(Arguments[1]);
   }
-  const EFI_STATUS Status = platform_.Runtime()->SetWakeupTime(Enable, Time ? &*Time : nullptr);
-  out_ << "  SetWakeupTime " << Arguments[0] << (Time ? " " + TimeText(*Time) : "") << ": "
-       << StatusText(Status) << '\n';
+  report_.Results = {{"enable", Enable != 0},
+                     {"time", Time ? TimeJson(*Time) : nlohmann::ordered_json()}};
+  report_.Status = platform_.Runtime()->SetWakeupTime(Enable, Time ? &*Time : nullptr);
+  Say("SetWakeupTime " + Arguments[0] + (Time ? " " + TimeText(*Time) : "") + ": " +
+      StatusText(*report_.Status));
+}
+
+void Session::ExitBootServices() {
+  platform_.firmware.ExitBootServices();
+  report_.Results = {{"after_exit_boot_services", AfterExitBootServices != 0}};
+  Say("boot services ended; AfterExitBootServices = " + std::to_string(AfterExitBootServices));
+}
+
+void Session::Virtual() {
+  report_.Status = platform_.firmware.SetVirtualAddressMap();
+  const uint64_t Runtime = sim::Address(RuntimeServices);
+  report_.Results = {{"runtime_services", Runtime}, {"chipset_mmio_base", ChipsetMmioBase}};
+  Say("SetVirtualAddressMap: " + StatusText(*report_.Status));
+  Say("RuntimeServices = " + sim::Hex(Runtime) +
+      ", ChipsetMmioBase = " + sim::Hex(ChipsetMmioBase));
 }
 
 void Session::Ticks(const std::string& Count) {
@@ -225,44 +258,82 @@ void Session::Ticks(const std::string& Count) {
   sim::Machine& Machine = platform_.machine;
   Machine.costs.PmTimerRead = std::max(Machine.costs.PmTimerRead, Ideal / 100'000);
   const uint64_t Start = Machine.clock.Now();
-  const EFI_STATUS Status = MetronomeProtocol.WaitForTick(&MetronomeProtocol, Ticks);
+  report_.Status = MetronomeProtocol.WaitForTick(&MetronomeProtocol, Ticks);
   const uint64_t Elapsed = Machine.clock.Now() - Start;
-  out_ << "  WaitForTick(" << Ticks << "): " << StatusText(Status) << ", waited " << Elapsed
-       << " ns of simulated time (" << Ideal << " ns asked)\n";
+  report_.Results = {{"ticks", Ticks}, {"waited_ns", Elapsed}, {"asked_ns", Ideal}};
+  Say("WaitForTick(" + std::to_string(Ticks) + "): " + StatusText(*report_.Status) + ", waited " +
+      std::to_string(Elapsed) + " ns of simulated time (" + std::to_string(Ideal) + " ns asked)");
 }
 
 void Session::Advance(const std::string& Duration) {
   platform_.machine.clock.Advance(ParseDuration(Duration));
-  out_ << "  clock now: " << ClockText(platform_.machine.cmos.Time()) << '\n';
+  const std::optional<std::chrono::sys_seconds> Now = platform_.machine.cmos.Time();
+  report_.Results = {{"clock", ClockJson(Now)}};
+  Say("clock now: " + ClockText(Now));
 }
 
 void Session::Reset(const std::string& Kind) {
   ResetRequest Request = ParseReset(Kind);
+  report_.Results = {{"type", static_cast<UINT32>(Request.Type)},
+                     {"data", Request.Data ? nlohmann::ordered_json(sim::GuidText(*Request.Data))
+                                           : nlohmann::ordered_json()}};
   platform_.Runtime()->ResetSystem(Request.Type, EFI_SUCCESS,
                                    Request.Data ? sizeof *Request.Data : 0,
                                    Request.Data ? &*Request.Data : nullptr);
-  out_ << "  ResetSystem returned\n";
+  report_.Results["returned"] = true;
+  Say("ResetSystem returned");
 }
 
 void Session::Registers() {
   sim::CmosClock& Cmos = platform_.machine.cmos;
-  out_ << "  clock: century " << Byte(Cmos.Peek(RTC_CENTURY)) << " year "
-       << Byte(Cmos.Peek(RTC_YEAR)) << " month " << Byte(Cmos.Peek(RTC_MONTH)) << " day "
-       << Byte(Cmos.Peek(RTC_DAY_OF_MONTH)) << " weekday " << Byte(Cmos.Peek(RTC_DAY_OF_WEEK))
-       << "  " << Byte(Cmos.Peek(RTC_HOURS)) << ":" << Byte(Cmos.Peek(RTC_MINUTES)) << ":"
-       << Byte(Cmos.Peek(RTC_SECONDS)) << '\n';
-  out_ << "  alarm: " << Byte(Cmos.Peek(RTC_HOURS_ALARM)) << ":"
-       << Byte(Cmos.Peek(RTC_MINUTES_ALARM)) << ":" << Byte(Cmos.Peek(RTC_SECONDS_ALARM))
-       << " day field (D) " << Byte(Cmos.Peek(RTC_STATUS_D)) << '\n';
-  out_ << "  status A " << Byte(Cmos.Peek(RTC_STATUS_A)) << ", B " << Byte(Cmos.Peek(RTC_STATUS_B))
+  const sim::AcpiPm& Acpi = platform_.machine.acpi;
+  std::ostringstream Text;
+  Text << "clock: century " << Byte(Cmos.Peek(RTC_CENTURY)) << " year " << Byte(Cmos.Peek(RTC_YEAR))
+       << " month " << Byte(Cmos.Peek(RTC_MONTH)) << " day " << Byte(Cmos.Peek(RTC_DAY_OF_MONTH))
+       << " weekday " << Byte(Cmos.Peek(RTC_DAY_OF_WEEK)) << "  " << Byte(Cmos.Peek(RTC_HOURS))
+       << ":" << Byte(Cmos.Peek(RTC_MINUTES)) << ":" << Byte(Cmos.Peek(RTC_SECONDS));
+  Say(Text.str());
+  Text.str("");
+  Text << "alarm: " << Byte(Cmos.Peek(RTC_HOURS_ALARM)) << ":" << Byte(Cmos.Peek(RTC_MINUTES_ALARM))
+       << ":" << Byte(Cmos.Peek(RTC_SECONDS_ALARM)) << " day field (D) "
+       << Byte(Cmos.Peek(RTC_STATUS_D));
+  Say(Text.str());
+  Text.str("");
+  Text << "status A " << Byte(Cmos.Peek(RTC_STATUS_A)) << ", B " << Byte(Cmos.Peek(RTC_STATUS_B))
        << ", C " << Byte(Cmos.Peek(RTC_STATUS_C)) << "; CMOS " << Byte(CMOS_REPAIR_MARKER) << ' '
        << Byte(Cmos.Peek(CMOS_REPAIR_MARKER)) << ", bank 1 " << Byte(CMOS_EXT_SLEEP_FLAGS) << ' '
        << Byte(Cmos.PeekExtended(CMOS_EXT_SLEEP_FLAGS)) << ", " << Byte(CMOS_EXT_HEALTH_MARKER)
-       << ' ' << Byte(Cmos.PeekExtended(CMOS_EXT_HEALTH_MARKER)) << '\n';
-  const sim::AcpiPm& Acpi = platform_.machine.acpi;
-  out_ << "  PM1_STS " << sim::Hex(Acpi.Pm1Status()) << ", PM1_EN " << sim::Hex(Acpi.Pm1Enable())
+       << ' ' << Byte(Cmos.PeekExtended(CMOS_EXT_HEALTH_MARKER));
+  Say(Text.str());
+  Text.str("");
+  Text << "PM1_STS " << sim::Hex(Acpi.Pm1Status()) << ", PM1_EN " << sim::Hex(Acpi.Pm1Enable())
        << ", PM1_CNT " << sim::Hex(Acpi.Pm1Control()) << ", reset control 0xCF9 "
-       << Byte(platform_.machine.reset.Peek()) << '\n';
+       << Byte(platform_.machine.reset.Peek());
+  Say(Text.str());
+  report_.Results = {{"clock",
+                      {{"century", Cmos.Peek(RTC_CENTURY)},
+                       {"year", Cmos.Peek(RTC_YEAR)},
+                       {"month", Cmos.Peek(RTC_MONTH)},
+                       {"day_of_month", Cmos.Peek(RTC_DAY_OF_MONTH)},
+                       {"day_of_week", Cmos.Peek(RTC_DAY_OF_WEEK)},
+                       {"hours", Cmos.Peek(RTC_HOURS)},
+                       {"minutes", Cmos.Peek(RTC_MINUTES)},
+                       {"seconds", Cmos.Peek(RTC_SECONDS)}}},
+                     {"alarm",
+                      {{"hours", Cmos.Peek(RTC_HOURS_ALARM)},
+                       {"minutes", Cmos.Peek(RTC_MINUTES_ALARM)},
+                       {"seconds", Cmos.Peek(RTC_SECONDS_ALARM)},
+                       {"status_d", Cmos.Peek(RTC_STATUS_D)}}},
+                     {"status_a", Cmos.Peek(RTC_STATUS_A)},
+                     {"status_b", Cmos.Peek(RTC_STATUS_B)},
+                     {"status_c", Cmos.Peek(RTC_STATUS_C)},
+                     {"cmos_repair_marker", Cmos.Peek(CMOS_REPAIR_MARKER)},
+                     {"ext_sleep_flags", Cmos.PeekExtended(CMOS_EXT_SLEEP_FLAGS)},
+                     {"ext_health_marker", Cmos.PeekExtended(CMOS_EXT_HEALTH_MARKER)},
+                     {"pm1_sts", Acpi.Pm1Status()},
+                     {"pm1_en", Acpi.Pm1Enable()},
+                     {"pm1_cnt", Acpi.Pm1Control()},
+                     {"reset_control", platform_.machine.reset.Peek()}};
 }
 
 void Session::ReportEffects() {
@@ -272,43 +343,31 @@ void Session::ReportEffects() {
     auto Old = std::find_if(variables_seen_.begin(), variables_seen_.end(),
                             [&](const sim::Variable& S) { return SameVariable(S, V); });
     if (Old == variables_seen_.end() || Old->Data != V.Data || Old->Attributes != V.Attributes) {
-      out_ << "  variable " << Narrow(V.Name) << " (" << sim::GuidText(V.VendorGuid)
-           << ", attributes " << sim::Hex(V.Attributes) << ") = " << DataText(V.Data) << '\n';
+      report_.Variables.push_back({V, false});
     }
   }
   for (const sim::Variable& S : variables_seen_) {
     if (std::none_of(Now.begin(), Now.end(),
                      [&](const sim::Variable& V) { return SameVariable(S, V); })) {
-      out_ << "  variable " << Narrow(S.Name) << " deleted\n";
+      report_.Variables.push_back({S, true});
     }
   }
   variables_seen_ = Now;
 
   const std::vector<uint8_t>& Codes = platform_.machine.post.Codes();
-  if (Codes.size() > post_codes_seen_) {
-    out_ << "  POST codes:";
-    for (size_t I = post_codes_seen_; I < Codes.size(); ++I) {
-      out_ << ' ' << Byte(Codes[I]);
-    }
-    out_ << '\n';
-    post_codes_seen_ = Codes.size();
-  }
+  report_.PostCodes.assign(Codes.begin() + static_cast<std::ptrdiff_t>(post_codes_seen_),
+                           Codes.end());
+  post_codes_seen_ = Codes.size();
 
   if (options_.Trace) {
-    sim::TraceDecoder Decoder({CHIPSET_MMIO_BASE_DEFAULT, ChipsetMmioBase});
-    const auto Records = platform_.machine.trace.Records();
-    for (size_t I = 0; I < Records.size(); ++I) {
-      const std::string Line = Decoder.Line(Records[I]);
-      if (I >= trace_seen_) {
-        out_ << "    " << Line << '\n';
-      }
-    }
-    const uint64_t Total = platform_.machine.trace.Total();
-    if (Total > Records.size() && Total > trace_seen_) {
-      out_ << "    ... " << Total - std::max<uint64_t>(Records.size(), trace_seen_)
-           << " more accesses counted, not recorded\n";
-    }
-    trace_seen_ = Total;
+    const sim::Trace& Trace = platform_.machine.trace;
+    report_.Trace = Trace.Records();
+    report_.TraceFirst = std::min<size_t>(trace_seen_, Trace.Records().size());
+    // Of this step's accesses, those past the recording limit.
+    report_.Unrecorded =
+        Trace.Total() - trace_seen_ - (Trace.Records().size() - report_.TraceFirst);
+    report_.WindowBases = WindowBases();
+    trace_seen_ = Trace.Total();
   }
 }
 

@@ -8,7 +8,7 @@
 namespace chipset_sim {
 
 std::string StatusText(EFI_STATUS Status) {
-  static constexpr std::array<std::pair<EFI_STATUS, const char*>, 16> Names = {{
+  static constexpr std::array<std::pair<EFI_STATUS, const char*>, 17> Names = {{
       {EFI_SUCCESS, "EFI_SUCCESS"},
       {EFI_LOAD_ERROR, "EFI_LOAD_ERROR"},
       {EFI_INVALID_PARAMETER, "EFI_INVALID_PARAMETER"},
@@ -23,6 +23,7 @@ std::string StatusText(EFI_STATUS Status) {
       {EFI_ACCESS_DENIED, "EFI_ACCESS_DENIED"},
       {EFI_NO_MAPPING, "EFI_NO_MAPPING"},
       {EFI_TIMEOUT, "EFI_TIMEOUT"},
+      {EFI_ALREADY_STARTED, "EFI_ALREADY_STARTED"},
       {EFI_ABORTED, "EFI_ABORTED"},
       {EFI_SECURITY_VIOLATION, "EFI_SECURITY_VIOLATION"},
   }};

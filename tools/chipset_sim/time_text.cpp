@@ -49,4 +49,16 @@ std::string TimeText(const EFI_TIME& Time) {
   return Result;
 }
 
+nlohmann::ordered_json TimeJson(const EFI_TIME& Time) {
+  return {{"year", Time.Year},
+          {"month", Time.Month},
+          {"day", Time.Day},
+          {"hour", Time.Hour},
+          {"minute", Time.Minute},
+          {"second", Time.Second},
+          {"nanosecond", Time.Nanosecond},
+          {"time_zone", Time.TimeZone},
+          {"daylight", Time.Daylight}};
+}
+
 } // namespace chipset_sim

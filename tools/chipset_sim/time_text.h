@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "platform/uefi/uefi_time.h"
 
 namespace chipset_sim {
@@ -16,5 +18,9 @@ std::optional<EFI_TIME> ParseTime(const std::string& Text);
 
 // "2024-02-29 12:00:00 tz=-300 dst=1"; the time zone as "unspecified" for 2047.
 std::string TimeText(const EFI_TIME& Time);
+
+// Every member by its own name, in snake case: year, month, day, hour, minute, second,
+// nanosecond, time_zone (2047 when unspecified), daylight.
+nlohmann::ordered_json TimeJson(const EFI_TIME& Time);
 
 } // namespace chipset_sim

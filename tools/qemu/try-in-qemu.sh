@@ -1,23 +1,40 @@
 #!/bin/sh
-# Try the driver in real firmware: builds the image if needed, boots OVMF in QEMU with it on
+# Try the driver in real firmware: builds what is needed, boots OVMF in QEMU with the image on
 # fs0:, loads it and leaves you at the UEFI Shell prompt. Leave with Ctrl-A X.
 #
-#   tools/qemu/try-in-qemu.sh [--no-load] [-c COMMAND]... [--vars FILE] [EXTRA_FILE...]
+#   tools/qemu/try-in-qemu.sh [--no-load] [--plain-machine] [-c COMMAND]... [--vars FILE]
+#                             [EXTRA_FILE...]
 #
-# After the load the console takes no more keys (see the greeting it prints): give the
-# commands to run with -c, e.g. -c date -c time -c "reset -w".
+# The machine has the test platform's counting PM timer at 0xFED80808 (see the README), so
+# the shell stays usable after the load: type commands, or give them up front with -c.
+# --plain-machine boots QEMU's machine without it, where anything that stalls hangs once the
+# driver is loaded.
 #
-# BUILD_DIR (default build/image, the image preset's directory) is where the image is built.
-# Needs Debian's qemu-system-x86 and ovmf packages.
+# BUILD_DIR (default build/image, the image preset's directory) is where the image and the
+# window driver are built; HOST_BUILD_DIR (default build/host-release) where the host program
+# that keeps the timer counting is. Needs Debian's qemu-system-x86 and ovmf packages.
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build_dir=${BUILD_DIR:-$root/build/image}
+host_build_dir=${HOST_BUILD_DIR:-$root/build/host-release}
 
 if [ ! -f "$build_dir/build.ninja" ]; then
   cmake --preset image -S "$root" -B "$build_dir" >/dev/null
 fi
 cmake --build "$build_dir"
 image=$build_dir/ChipsetRuntimeDxe.efi
+
+case " $* " in
+*" --plain-machine "*) ;;
+*)
+  if [ ! -f "$host_build_dir/build.ninja" ]; then
+    (cd "$root" && cmake --preset host-release -B "$host_build_dir" >/dev/null)
+  fi
+  cmake --build "$host_build_dir" --target pm-timer-counter
+  set -- --counter "$host_build_dir/tests/firmware/platform/pm-timer-counter" \
+    --window-driver "$build_dir/ChipsetWindow.efi" "$@"
+  ;;
+esac
 
 # Options and extra files pass through; the conformance application comes along when built.
 set -- "$image" --post-log "$build_dir/try-in-qemu.post.bin" "$@"

@@ -3,6 +3,8 @@
 #pragma once
 
 void RunInstallationCases();
+void RunWindowCases();
+void RunTickCases();
 void RunTimeCases();
 void RunClockModeCases();
 void RunWakeupCases();

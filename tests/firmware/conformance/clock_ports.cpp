@@ -2,24 +2,7 @@
 
 #include "platform/hardware.h"
 #include "platform/registers/cmos.h"
-
-namespace {
-
-// Interrupts stay masked across each index/data pair, as the firmware's own accesses do.
-class InterruptsMasked {
-public:
-  InterruptsMasked() : WereEnabled(InterruptsEnabled()) { DisableInterrupts(); }
-  ~InterruptsMasked() {
-    if (WereEnabled) {
-      EnableInterrupts();
-    }
-  }
-
-private:
-  bool WereEnabled;
-};
-
-} // namespace
+#include "tests/firmware/conformance/interrupts_masked.h"
 
 uint8_t ReadClockRegister(uint8_t Index) {
   InterruptsMasked Masked;

@@ -5,12 +5,12 @@
 
 namespace {
 
-EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* ConOut;
+EFI_SYSTEM_TABLE* Firmware;
 
 } // namespace
 
 void UseConsole(EFI_SYSTEM_TABLE* SystemTable) {
-  ConOut = SystemTable->ConOut;
+  Firmware = SystemTable;
 }
 
 void Line::Put(CHAR16 Character) {
@@ -59,6 +59,10 @@ void Line::Print() {
   Buffer[Length++] = u'\r';
   Buffer[Length++] = u'\n';
   Buffer[Length] = 0;
-  ConOut->OutputString(ConOut, Buffer);
+  // A driver dispatched early may write before the console exists; its line is then lost.
+  EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* ConOut = Firmware->ConOut;
+  if (ConOut != nullptr) {
+    ConOut->OutputString(ConOut, Buffer);
+  }
   Length = 0;
 }

@@ -5,6 +5,13 @@ EFI_SYSTEM_TABLE* SystemTable;
 EFI_BOOT_SERVICES* BootServices;
 EFI_RUNTIME_SERVICES* RuntimeServices;
 
+void UseFirmware(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* Table) {
+  ApplicationImage = ImageHandle;
+  SystemTable = Table;
+  BootServices = Table->BootServices;
+  RuntimeServices = Table->RuntimeServices;
+}
+
 VariableRead ReadRtcVariable(const CHAR16* Name, void* Buffer, UINTN BufferSize) {
   EFI_GUID Guid = RtcVariableGuid;
   VariableRead Read = {EFI_SUCCESS, 0, BufferSize};

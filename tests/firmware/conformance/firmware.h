@@ -9,6 +9,9 @@ extern EFI_SYSTEM_TABLE* SystemTable;
 extern EFI_BOOT_SERVICES* BootServices;
 extern EFI_RUNTIME_SERVICES* RuntimeServices;
 
+// Keeps the image's handle and the firmware's tables, as the image's entry point got them.
+void UseFirmware(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* Table);
+
 // 9D0DA369-540B-46F8-85A0-2B5F2C301E15, the vendor of the driver's "EfiTime" and "RTCALARM".
 inline constexpr EFI_GUID RtcVariableGuid = {
     0x9D0DA369, 0x540B, 0x46F8, {0x85, 0xA0, 0x2B, 0x5F, 0x2C, 0x30, 0x1E, 0x15}};

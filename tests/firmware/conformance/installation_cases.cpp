@@ -3,119 +3,33 @@
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
 #include "tests/firmware/conformance/cases.h"
+#include "tests/firmware/conformance/console.h"
+#include "tests/firmware/conformance/driver_image.h"
 #include "tests/firmware/conformance/firmware.h"
-#include "tests/firmware/conformance/loaded_image.h"
 #include "tests/firmware/conformance/report.h"
 
 namespace {
 
-constexpr char16_t DriverFileName[] = u"ChipsetRuntimeDxe.efi";
-
-struct HandleList {
-  EFI_HANDLE* Handles = nullptr;
-  UINTN Count = 0;
-
-  explicit HandleList(EFI_GUID Protocol) {
-    if (EFI_ERROR(
-            BootServices->LocateHandleBuffer(ByProtocol, &Protocol, nullptr, &Count, &Handles))) {
-      Count = 0;
-    }
-  }
-  ~HandleList() {
-    if (Handles != nullptr) {
-      BootServices->FreePool(Handles);
-    }
-  }
-  bool Holds(EFI_HANDLE Handle) const {
-    for (UINTN I = 0; I < Count; ++I) {
-      if (Handles[I] == Handle) {
-        return true;
-      }
-    }
-    return false;
-  }
-};
-
-UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL* Node) {
-  return static_cast<UINT16>(Node->Length[0] | (Node->Length[1] << 8));
-}
-
-// True when the last file-path node of Path names the driver's file (in any directory, in
-// any letter case, as the shell and the boot manager write it).
-bool NamesDriverFile(const EFI_DEVICE_PATH_PROTOCOL* Path) {
-  const char16_t* Name = nullptr;
-  for (auto* Node = Path; Node != nullptr && Node->Type != END_DEVICE_PATH_TYPE;
-       Node = reinterpret_cast<const EFI_DEVICE_PATH_PROTOCOL*>(
-           reinterpret_cast<const UINT8*>(Node) + NodeLength(Node))) {
-    if (NodeLength(Node) < sizeof(*Node)) {
-      return false;
-    }
-    if (Node->Type == MEDIA_DEVICE_PATH && Node->SubType == MEDIA_FILEPATH_DP) {
-      Name = reinterpret_cast<const char16_t*>(Node + 1);
-    }
-  }
-  if (Name == nullptr) {
-    return false;
-  }
-  UINTN Length = 0;
-  while (Name[Length] != 0) {
-    ++Length;
-  }
-  constexpr UINTN Wanted = sizeof(DriverFileName) / sizeof(DriverFileName[0]) - 1;
-  if (Length < Wanted) {
-    return false;
-  }
-  auto Lower = [](char16_t C) { return C >= u'A' && C <= u'Z' ? C - u'A' + u'a' : C; };
-  for (UINTN I = 0; I < Wanted; ++I) {
-    if (Lower(Name[Length - Wanted + I]) != Lower(DriverFileName[I])) {
-      return false;
-    }
-  }
-  return Length == Wanted || Name[Length - Wanted - 1] == u'\\';
-}
-
-struct DriverImage {
-  EFI_HANDLE Handle = nullptr;
-  EFI_LOADED_IMAGE_PROTOCOL* Image = nullptr;
-  EFI_METRONOME_ARCH_PROTOCOL* Metronome = nullptr;
-
-  bool Contains(const void* Address) const {
-    auto Base = reinterpret_cast<UINTN>(Image->ImageBase);
-    auto At = reinterpret_cast<UINTN>(Address);
-    return At >= Base && At - Base < Image->ImageSize;
-  }
-};
-
-// The driver's image: the handle holding a Metronome protocol whose loaded image is the
-// driver's file. Exactly one handle must qualify.
+// Exactly one handle must hold the driver's Metronome and image, and no other provider holds
+// the protocol when the driver came from the volume.
 bool FindDriverImage(DriverImage& Driver) {
-  HandleList Holders(EFI_METRONOME_ARCH_PROTOCOL_GUID);
-  UINTN Found = 0;
-  for (UINTN I = 0; I < Holders.Count; ++I) {
-    EFI_GUID LoadedImageGuid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
-    EFI_GUID MetronomeGuid = EFI_METRONOME_ARCH_PROTOCOL_GUID;
-    void* Image = nullptr;
-    void* Metronome = nullptr;
-    if (EFI_ERROR(BootServices->HandleProtocol(Holders.Handles[I], &LoadedImageGuid, &Image)) ||
-        !NamesDriverFile(static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(Image)->FilePath)) {
-      continue;
-    }
-    BootServices->HandleProtocol(Holders.Handles[I], &MetronomeGuid, &Metronome);
-    Driver = {Holders.Handles[I], static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(Image),
-              static_cast<EFI_METRONOME_ARCH_PROTOCOL*>(Metronome)};
-    ++Found;
+  if (!CheckValue("install.metronome_on_driver_image_handle", FindDriverImages(Driver), 1)) {
+    return false;
   }
-  return CheckValue("install.metronome_on_driver_image_handle", Found, 1);
+  Line()
+      .Text(Driver.FromVolume ? "info: driver dispatched from a firmware volume, image at "
+                              : "info: driver loaded from a file, image at ")
+      .Hex(reinterpret_cast<UINTN>(Driver.Image->ImageBase))
+      .Print();
+  CheckValue("install.metronome_handles", HandleList(EFI_METRONOME_ARCH_PROTOCOL_GUID).Count,
+             Driver.Providers());
+  return true;
 }
 
 void CheckMetronome(const DriverImage& Driver) {
   CheckValue("install.metronome_tick_period", Driver.Metronome->TickPeriod, 1);
   Check("install.metronome_wait_in_image",
         Driver.Contains(reinterpret_cast<const void*>(Driver.Metronome->WaitForTick)));
-  // Fewer than 10 ticks round down to no wait at all; longer waits would spin for ever here,
-  // where the chipset's timer does not exist.
-  CheckStatus("metronome.wait_9_ticks", Driver.Metronome->WaitForTick(Driver.Metronome, 9),
-              EFI_SUCCESS);
 }
 
 void CheckRuntimeSlots(const DriverImage& Driver) {
@@ -156,13 +70,13 @@ void CheckRuntimeTableCrc() {
 }
 
 // The Reset and Real Time Clock architectural protocols: each on a handle of its own, apart
-// from the image handle and from each other, with a NULL interface. The firmware's own
-// clock and reset drivers hold one of each too, so the driver's make a second.
+// from the image handle and from each other, with a NULL interface. Beside the firmware's
+// own clock and reset drivers, the driver's make a second of each.
 void CheckArchitecturalProtocols(const DriverImage& Driver) {
   HandleList Reset(EFI_RESET_ARCH_PROTOCOL_GUID);
   HandleList Rtc(EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID);
-  CheckValue("install.reset_arch_handles", Reset.Count, 2);
-  CheckValue("install.rtc_arch_handles", Rtc.Count, 2);
+  CheckValue("install.reset_arch_handles", Reset.Count, Driver.Providers());
+  CheckValue("install.rtc_arch_handles", Rtc.Count, Driver.Providers());
   bool Apart = !Reset.Holds(Driver.Handle) && !Rtc.Holds(Driver.Handle);
   for (UINTN I = 0; I < Reset.Count; ++I) {
     Apart = Apart && !Rtc.Holds(Reset.Handles[I]);

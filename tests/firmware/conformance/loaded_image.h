@@ -1,5 +1,6 @@
 // The Loaded Image protocol (UEFI specification 9.1), and the device path node types that
-// name the file an image was loaded from (10.3.5.4).
+// name the file an image was loaded from (10.3.5.4, and the PI specification's firmware-file
+// node for an image dispatched from a firmware volume).
 #pragma once
 
 #include "platform/uefi/uefi_base.h"
@@ -10,7 +11,8 @@ inline constexpr EFI_GUID EFI_LOADED_IMAGE_PROTOCOL_GUID = {
     0x5B1B31A1, 0x9562, 0x11D2, {0x8E, 0x3F, 0x00, 0xA0, 0xC9, 0x69, 0x72, 0x3B}};
 
 inline constexpr UINT8 MEDIA_DEVICE_PATH = 0x04;
-inline constexpr UINT8 MEDIA_FILEPATH_DP = 0x04; // followed by a null-terminated CHAR16 name
+inline constexpr UINT8 MEDIA_FILEPATH_DP = 0x04;     // followed by a null-terminated CHAR16 name
+inline constexpr UINT8 MEDIA_PIWG_FW_FILE_DP = 0x06; // followed by the file's name, a GUID
 inline constexpr UINT8 END_DEVICE_PATH_TYPE = 0x7F;
 
 struct EFI_LOADED_IMAGE_PROTOCOL {

@@ -10,7 +10,8 @@ namespace {
 using CaseGroup = void (*)();
 
 constexpr CaseGroup Groups[] = {
-    RunInstallationCases, RunTimeCases, RunClockModeCases, RunWakeupCases, RunResetCases,
+    RunInstallationCases, RunWindowCases, RunTickCases,  RunTimeCases,
+    RunClockModeCases,    RunWakeupCases, RunResetCases,
 };
 
 // The cases leave the clock on dates of their own; it goes back to the time the application
@@ -25,10 +26,7 @@ void RestoreClock(const EFI_TIME& Found) {
 } // namespace
 
 extern "C" EFI_STATUS EFIAPI ConformanceMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_TABLE* Table) {
-  ApplicationImage = ImageHandle;
-  SystemTable = Table;
-  BootServices = Table->BootServices;
-  RuntimeServices = Table->RuntimeServices;
+  UseFirmware(ImageHandle, Table);
   UseConsole(Table);
 
   EFI_TIME Found = {};

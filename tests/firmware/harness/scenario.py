@@ -16,19 +16,34 @@ CONFORMANCE = "Conformance.efi"
 class Context:
     """What a scenario gets: the files under test, a place for logs, and its checks."""
 
-    def __init__(self, name, image, conformance, log_dir):
+    def __init__(self, name, image, conformance, log_dir, timer=None, virtual_mode=None,
+                 flash_dir=None):
         self.name = name
         self.image = Path(image)
         self.conformance = Path(conformance) if conformance else None
+        self.virtual_mode = Path(virtual_mode) if virtual_mode else None
+        self.flash_dir = Path(flash_dir) if flash_dir else None  # the platform's flash images
         self.log_dir = Path(log_dir)
         self.log_dir.mkdir(parents=True, exist_ok=True)
+        self.timer = timer  # the counting timer (ovmf.CountingTimer), or None
         self.failures = []
 
-    def boot(self, run_name=None, with_conformance=False, **options):
+    def boot(self, run_name=None, with_conformance=False, counting_timer=True, **options):
+        """A Boot on the machine with the counting timer, the window driver loaded before the
+        script; with `counting_timer` False, on QEMU's machine as it is."""
         files = {DRIVER: self.image}
         if with_conformance:
             files[CONFORMANCE] = self.conformance
-        return ovmf.Boot(run_name or self.name, self.log_dir, files=files, **options)
+        timer = self.timer if counting_timer else None
+        return ovmf.Boot(run_name or self.name, self.log_dir, files=files, timer=timer,
+                         **options)
+
+    def check_window(self, result):
+        """The window driver put the window in place."""
+        line = result.window_line() or ""
+        return self.check(ovmf.CountingTimer.WINDOW_DECLARED in line,
+                          f"the window driver did not declare the window: {line!r}; "
+                          f"{result.describe()}")
 
     def check(self, condition, message):
         if not condition:
@@ -60,7 +75,10 @@ def main(scenarios):
     parser.add_argument("scenario", choices=sorted(scenarios))
     parser.add_argument("--image", required=True, help="ChipsetRuntimeDxe.efi")
     parser.add_argument("--conformance", help="the conformance application")
+    parser.add_argument("--virtual-mode", help="the application that switches to virtual mode")
     parser.add_argument("--log-dir", required=True)
+    ovmf.add_platform_arguments(parser)
+    parser.add_argument("--flash-dir", help="the flash images written by flash_images.py")
     args = parser.parse_args()
 
     try:
@@ -68,6 +86,7 @@ def main(scenarios):
     except ovmf.FirmwareMissing as missing:
         print(f"SKIP: {missing}")
         return SKIP
-    context = Context(args.scenario, args.image, args.conformance, args.log_dir)
+    context = Context(args.scenario, args.image, args.conformance, args.log_dir,
+                      ovmf.platform_from(args), args.virtual_mode, args.flash_dir)
     return context.verdict(scenarios[args.scenario])
 

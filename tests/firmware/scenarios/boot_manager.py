@@ -1,33 +1,39 @@
-"""The driver loaded by the boot manager from a Driver#### option, before any application."""
+"""The driver loaded by the boot manager from a Driver#### option, after the test platform's
+window driver (Driver0000): the shell then starts as on any platform, its countdown runs on
+the driver's Metronome, and startup.nsh runs the conformance application."""
 
-from harness.ovmf import ShellScript, fresh_vars
-from scenarios.conformance import check_application, finished
+from harness.ovmf import CountingTimer, ShellScript, fresh_vars
+from scenarios.conformance import check_application, run_application
 
-ADD_DRIVER = r'bcfg driver add 0 fs0:\ChipsetRuntimeDxe.efi "Chipset runtime driver"'
-# The application boots first, straight from the boot manager: the shell would wait for its
-# start-up countdown, which stalls on the driver's Metronome once the driver is loaded.
-ADD_APPLICATION = r'bcfg boot add 0 fs0:\Conformance.efi "Conformance"'
+ADD_WINDOW = rf'bcfg driver add 0 fs0:\{CountingTimer.WINDOW_DRIVER} "Chipset window (test platform)"'
+ADD_DRIVER = r'bcfg driver add 1 fs0:\ChipsetRuntimeDxe.efi "Chipset runtime driver"'
+# The countdown's last second, which only a Stall that returns reaches.
+COUNTDOWN_END = "Press ESC in 1 seconds"
 
 
 def loads_driver_option(context):
     # The first boot only records the options, in a variable store the second boot shares.
     vars_file = fresh_vars(context.log_dir / "vars.fd")
     script = ShellScript()
+    script.run(ADD_WINDOW)
     script.run(ADD_DRIVER)
-    script.run(ADD_APPLICATION)
     drivers = script.run("bcfg driver dump")
-    result = context.boot("add-options", vars_file=vars_file,
-                          with_conformance=True).run(script)
+    result = context.boot("add-options", vars_file=vars_file).run(script)
     context.check_ended(result, "finished")
-    context.check("Driver0000" in (result.output_of(drivers) or ""),
-                  f"bcfg did not add Driver0000: {result.output_of(drivers)!r}")
+    listed = result.output_of(drivers) or ""
+    context.check("Driver0000" in listed and "Driver0001" in listed,
+                  f"bcfg did not add Driver0000 and Driver0001: {listed!r}")
 
-    # No `load` and no shell: the application finds the driver only if the boot manager
-    # loaded it.
-    result = context.boot("boot", vars_file=vars_file, with_conformance=True).run(
-        None, stop_when=finished, skip_countdown=False)
-    context.check_ended(result, "stopped")
-    check_application(context, result, result.console)
+    # No `load`: the application finds the driver only if the boot manager loaded it, and the
+    # shell reaches startup.nsh only through its countdown.
+    script = ShellScript()
+    step = run_application(script)
+    result = context.boot("boot", vars_file=vars_file, with_conformance=True,
+                          window_in_shell=False).run(script, skip_countdown=False)
+    context.check_ended(result, "finished")
+    context.check(COUNTDOWN_END in result.console,
+                  f"the shell's countdown did not run to its end: {result.describe()}")
+    check_application(context, result, result.output_of(step) or "")
 
 
 SCENARIOS = {"boot_manager.loads_driver_option": loads_driver_option}

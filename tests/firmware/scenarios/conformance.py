@@ -19,7 +19,10 @@ def finished(console, post_codes):
 
 
 def check_application(context, result, output):
-    for failure in re.findall(r"^FAIL .*$", output, re.M):
+    # The figures of the Metronome's accuracy benchmark go into the test's log.
+    for figure in re.findall(r"^BENCH .*$", output, re.M):
+        print(figure)
+    for failure in re.findall(r"^FAIL .*(?:\n  .*)*", output, re.M):
         context.check(False, failure)
     summary = SUMMARY.search(output)
     if context.check(summary, f"no closing summary line: {result.describe()}"):

@@ -1,6 +1,7 @@
 """The guest's initial RAM file system: a "newc" cpio archive, written here so that it can
 hold the console device node without privileges, with Debian's static busybox as every
-command, the efivarfs module and the init script beside this file."""
+command, the efivarfs module, the init script beside this file and what a scenario adds
+(the services test module and the lists of calls it is to make)."""
 
 import subprocess
 from pathlib import Path
@@ -29,7 +30,8 @@ def require_busybox():
         raise BusyboxMissing(f"no static {BUSYBOX}: Debian package busybox-static")
 
 
-def write_initramfs(path, efivarfs_module):
+def write_initramfs(path, efivarfs_module, extra_files=None):
+    """The archive at `path`; `extra_files` maps names at its root to their contents."""
     require_busybox()
     archive = _Archive()
     for directory in DIRECTORIES:
@@ -38,6 +40,8 @@ def write_initramfs(path, efivarfs_module):
     archive.add("bin/busybox", EXECUTABLE, BUSYBOX.read_bytes())
     archive.add("init", EXECUTABLE, INIT.read_bytes())
     archive.add("efivarfs.ko", REGULAR, Path(efivarfs_module).read_bytes())
+    for name, content in (extra_files or {}).items():
+        archive.add(name, REGULAR, content)
     Path(path).write_bytes(archive.close())
     return Path(path)
 

@@ -1,5 +1,6 @@
 """The guest's kernel: Debian's current amd64 kernel package, fetched once with apt and kept
-in the user's cache directory. Only the kernel and the efivarfs module are taken from it."""
+in the user's cache directory. Only the kernel and the efivarfs module are taken from it.
+Modules of our own are built against the installed headers of the same version."""
 
 import fcntl
 import os
@@ -10,12 +11,18 @@ import tempfile
 from pathlib import Path
 
 META_PACKAGE = "linux-image-amd64"
+IMAGE_PREFIX = "linux-image-"
+HEADERS = Path("/usr/src")
 CACHE = Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache")) / "chipset-os-tests"
 WANTED = ["./boot/vmlinuz-*", "*/kernel/fs/efivarfs/efivarfs.ko"]
 
 
 class KernelUnavailable(Exception):
     """The kernel package cannot be named or fetched here."""
+
+
+class HeadersMissing(Exception):
+    """The headers of the guest's kernel are not installed."""
 
 
 class Kernel:
@@ -31,6 +38,20 @@ def current_package():
     if found is None:
         raise KernelUnavailable(f"apt knows no {META_PACKAGE}; run apt-get update")
     return found.group(1)
+
+
+def headers_dir():
+    """The build tree of the headers matching the current kernel package (Debian's
+    linux-headers-<version>, with linux-kbuild and the compiler the kernel was built with)."""
+    try:
+        version = current_package().removeprefix(IMAGE_PREFIX)
+    except KernelUnavailable as unknown:
+        raise HeadersMissing(str(unknown)) from unknown
+    headers = HEADERS / f"linux-headers-{version}"
+    if not (headers / "Makefile").is_file():
+        raise HeadersMissing(f"no {headers}: Debian package linux-headers-{version} "
+                             f"(tools/install-dependencies.sh installs it)")
+    return headers
 
 
 def fetch_kernel():

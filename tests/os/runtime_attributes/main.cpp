@@ -7,23 +7,13 @@
 #include "platform/uefi/uefi_system_table.h"
 #include "tests/firmware/conformance/console.h"
 #include "tests/firmware/conformance/loaded_image.h"
+#include "tests/firmware/conformance/same_guid.h"
 #include "tests/os/runtime_attributes/table_split.h"
 
 namespace {
 
 // An image has a handful of sections; this leaves room for a gap before each.
 constexpr UINTN RegionCapacity = 32;
-
-bool SameGuid(const EFI_GUID& Left, const EFI_GUID& Right) {
-  const auto* L = reinterpret_cast<const UINT8*>(&Left);
-  const auto* R = reinterpret_cast<const UINT8*>(&Right);
-  for (UINTN I = 0; I < sizeof(EFI_GUID); ++I) {
-    if (L[I] != R[I]) {
-      return false;
-    }
-  }
-  return true;
-}
 
 EFI_MEMORY_ATTRIBUTES_TABLE* FindAttributesTable(const EFI_SYSTEM_TABLE* Table) {
   for (UINTN I = 0; I < Table->NumberOfTableEntries; ++I) {

@@ -1,0 +1,60 @@
+#include "sim/power_cut.h"
+
+#include <string>
+
+namespace sim {
+
+NonVolatileState KeepNonVolatileState(Platform& P) {
+  NonVolatileState State;
+  for (size_t Index = 0; Index < State.Cmos.size(); ++Index) {
+    State.Cmos[Index] = P.machine.cmos.Peek(static_cast<uint8_t>(Index));
+  }
+  for (size_t Index = 0; Index < State.ExtendedCmos.size(); ++Index) {
+    State.ExtendedCmos[Index] = P.machine.cmos.PeekExtended(static_cast<uint8_t>(Index));
+  }
+  State.Variables = P.firmware.Variables().All();
+  return State;
+}
+
+void RestoreNonVolatileState(Platform& P, const NonVolatileState& State) {
+  for (size_t Index = 0; Index < State.Cmos.size(); ++Index) {
+    P.machine.cmos.Poke(static_cast<uint8_t>(Index), State.Cmos[Index]);
+  }
+  for (size_t Index = 0; Index < State.ExtendedCmos.size(); ++Index) {
+    P.machine.cmos.PokeExtended(static_cast<uint8_t>(Index), State.ExtendedCmos[Index]);
+  }
+  for (const Variable& V : State.Variables) {
+    P.firmware.Variables().Put(V);
+  }
+}
+
+PowerCut::PowerCut(uint64_t Step)
+    : std::runtime_error("power cut before step " + std::to_string(Step)), Step(Step) {}
+
+PowerCutter::PowerCutter(Platform& P, std::optional<uint64_t> CutBefore)
+    : P_(P), CutBefore_(CutBefore) {
+  P_.machine.SetAccessHook([this](const Access& About, uint64_t) {
+    if (About.Kind != AccessKind::Cpu) {
+      Step();
+    }
+  });
+  P_.firmware.Log().SetObserver([this](const CallRecord& Call) {
+    if (Call.Service == "SetVariable") {
+      Step();
+    }
+  });
+}
+
+PowerCutter::~PowerCutter() {
+  P_.machine.SetAccessHook({});
+  P_.firmware.Log().SetObserver({});
+}
+
+void PowerCutter::Step() {
+  if (CutBefore_ && Steps_ == *CutBefore_) {
+    throw PowerCut(Steps_);
+  }
+  ++Steps_;
+}
+
+} // namespace sim

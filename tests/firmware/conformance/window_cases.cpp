@@ -1,0 +1,65 @@
+// The chipset window in the UEFI memory map, as the test platform declares it: the page at
+// 0xFED80000 described as runtime memory-mapped I/O, so that the driver's conversion of its
+// window pointer at SetVirtualAddressMap has a region to convert into.
+#include "platform/registers/chipset_window.h"
+#include "tests/firmware/conformance/cases.h"
+#include "tests/firmware/conformance/console.h"
+#include "tests/firmware/conformance/firmware.h"
+#include "tests/firmware/conformance/report.h"
+
+namespace {
+
+constexpr UINT64 PageSize = 4096;
+
+struct MemoryMap {
+  UINT8* Buffer = nullptr;
+  UINTN Size = 0;
+  UINTN DescriptorSize = 0;
+
+  MemoryMap() {
+    UINTN Key = 0;
+    UINT32 Version = 0;
+    BootServices->GetMemoryMap(&Size, nullptr, &Key, &DescriptorSize, &Version);
+    Size += 8 * DescriptorSize; // the pool allocation below may add entries
+    if (EFI_ERROR(BootServices->AllocatePool(EfiBootServicesData, Size,
+                                             reinterpret_cast<void**>(&Buffer))) ||
+        EFI_ERROR(BootServices->GetMemoryMap(&Size,
+                                             reinterpret_cast<EFI_MEMORY_DESCRIPTOR*>(Buffer), &Key,
+                                             &DescriptorSize, &Version))) {
+      Size = 0;
+    }
+  }
+  ~MemoryMap() {
+    if (Buffer != nullptr) {
+      BootServices->FreePool(Buffer);
+    }
+  }
+
+  const EFI_MEMORY_DESCRIPTOR* Holding(UINT64 Address) const {
+    for (UINTN At = 0; DescriptorSize != 0 && At + DescriptorSize <= Size; At += DescriptorSize) {
+      const auto* Entry = reinterpret_cast<const EFI_MEMORY_DESCRIPTOR*>(Buffer + At);
+      if (Address >= Entry->PhysicalStart &&
+          Address - Entry->PhysicalStart < Entry->NumberOfPages * PageSize) {
+        return Entry;
+      }
+    }
+    return nullptr;
+  }
+};
+
+} // namespace
+
+void RunWindowCases() {
+  MemoryMap Map;
+  const EFI_MEMORY_DESCRIPTOR* Window = Map.Holding(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER);
+  if (!Check("window.in_memory_map", Window != nullptr)) {
+    return;
+  }
+  Line Out;
+  Out.Text("  window entry: type ").Decimal(Window->Type).Text(", ").Hex(Window->PhysicalStart);
+  Out.Text(", ").Decimal(static_cast<INT64>(Window->NumberOfPages)).Text(" pages, attributes ");
+  Out.Hex(Window->Attribute).Print();
+  CheckValue("window.memory_mapped_io", Window->Type, EfiMemoryMappedIO);
+  CheckValue("window.runtime_uncached", Window->Attribute & (EFI_MEMORY_RUNTIME | EFI_MEMORY_UC),
+             EFI_MEMORY_RUNTIME | EFI_MEMORY_UC);
+}

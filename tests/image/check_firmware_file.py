@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""Checks the driver's firmware file: read by our own parser, a DRIVER file under our name
+with valid checksums whose sections are, in order, the dependency on the variable and
+variable-write architectural protocols, the PE32 image byte for byte, the user-interface name
+and the version; and read by UEFIExtract inside a volume, which lists the same.
+
+    check_firmware_file.py ChipsetRuntimeDxe.ffs ChipsetRuntimeDxe.efi"""
+
+import sys
+import uuid
+from pathlib import Path
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "firmware_volume"))
+
+import ffs  # noqa: E402
+import flash  # noqa: E402
+import uefiextract  # noqa: E402
+from volume import FirmwareVolume  # noqa: E402
+
+SKIP = 77
+FILE_GUID = uuid.UUID("89CB4072-77D4-4EA3-9B90-A2337881A1D2")
+EFI_VARIABLE_ARCH_PROTOCOL_GUID = uuid.UUID("1E5668E2-8481-11D4-BCF1-0080C73C8881")
+EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID = uuid.UUID("6441F818-6362-4E44-B570-7DBA31DD2453")
+SECTION_ORDER = [ffs.EFI_SECTION_DXE_DEPEX, ffs.EFI_SECTION_PE32,
+                 ffs.EFI_SECTION_USER_INTERFACE, ffs.EFI_SECTION_VERSION]
+# A volume just big enough to hold the file for UEFIExtract, and a name for it.
+CHECK_VOLUME_SIZE = 0x10000
+CHECK_VOLUME_NAME = uuid.UUID("5C2E4A57-3E61-4D0B-8F3B-2C1E1D0F9A41")
+
+
+def check(data, image):
+    file, size = ffs.decode_file(data, 0)  # raises on a bad checksum or state
+    sections = file.sections()
+    by_type = {section.type: section.body for section in sections}
+    version = by_type.get(ffs.EFI_SECTION_VERSION, b"\0\0")
+    return [
+        (size == len(data), f"one file of {size} bytes fills the {len(data)}-byte file"),
+        (file.name == FILE_GUID, f"file name {file.name}"),
+        (file.type == ffs.EFI_FV_FILETYPE_DRIVER, f"file type {file.type:#x} is DRIVER"),
+        (data[0x11] == ffs.FFS_FIXED_CHECKSUM, f"data checksum {data[0x11]:#x} is the fixed one"),
+        ([s.type for s in sections] == SECTION_ORDER,
+         f"sections {[hex(s.type) for s in sections]} in the order written"),
+        (ffs.depex_protocols(by_type.get(ffs.EFI_SECTION_DXE_DEPEX, b"")) ==
+         [EFI_VARIABLE_ARCH_PROTOCOL_GUID, EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID],
+         "depends on the variable and variable-write architectural protocols"),
+        (by_type.get(ffs.EFI_SECTION_PE32) == image, "the PE32 section is the image"),
+        (ffs.from_ucs2(by_type.get(ffs.EFI_SECTION_USER_INTERFACE, b"\0\0")) ==
+         "ChipsetRuntimeDxe", "user-interface name ChipsetRuntimeDxe"),
+        (ffs.from_ucs2(version[2:]) != "", f"version {ffs.from_ucs2(version[2:])!r}"),
+    ], file
+
+
+def check_independently(file):
+    volume = FirmwareVolume.create(CHECK_VOLUME_SIZE, CHECK_VOLUME_NAME)
+    volume.append(file)
+    ours = flash.walk(volume.encode())
+    theirs = uefiextract.listing(volume.encode(), whole_flash=False)
+    return [(theirs == ours and len(theirs) == 1,
+             f"UEFIExtract lists {theirs}, our parser {ours}")]
+
+
+def main():
+    data, image = Path(sys.argv[1]).read_bytes(), Path(sys.argv[2]).read_bytes()
+    results, file = check(data, image)
+    missing = None
+    try:
+        results += check_independently(file)
+    except uefiextract.Unavailable as unavailable:
+        missing = unavailable
+    except ValueError as complaint:
+        results.append((False, str(complaint)))
+    for ok, what in results:
+        print(("ok   " if ok else "FAIL ") + what)
+    failed = sum(not ok for ok, _ in results)
+    print(f"{failed} failed")
+    if failed:
+        return 1
+    if missing:
+        print(f"SKIP: the independent check: {missing}")
+        return SKIP
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,219 @@
+#!/usr/bin/env python3
+"""The firmware-volume tools on the host: what they write, their own parser reads back, and
+what breaks a rule of the format, the parser refuses."""
+
+import lzma
+import struct
+import sys
+import unittest
+import uuid
+from pathlib import Path
+
+sys.dont_write_bytecode = True
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "firmware_volume"))
+
+import compressed  # noqa: E402
+import ffs  # noqa: E402
+import flash  # noqa: E402
+import platform_image  # noqa: E402
+from volume import FirmwareVolume  # noqa: E402
+
+NAME = uuid.UUID("0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0")
+OTHER = uuid.UUID("11223344-5566-4788-99AA-BBCCDDEEFF00")
+INNER = uuid.UUID("A0A1A2A3-B0B1-4C0C-9D0D-E0E1E2E3E4E5")
+OUTER = uuid.UUID("B0B1B2B3-C0C1-4D0D-8E0E-F0F1F2F3F4F5")
+PROTOCOLS = [uuid.UUID("1E5668E2-8481-11D4-BCF1-0080C73C8881"),
+             uuid.UUID("6441F818-6362-4E44-B570-7DBA31DD2453")]
+
+
+def driver(name=NAME, body=b"MZ" + bytes(61), attributes=0):
+    sections = [ffs.depex_section(PROTOCOLS), ffs.pe32_section(body),
+                ffs.user_interface_section("Driver"), ffs.version_section(0, "1.0")]
+    return ffs.FirmwareFile(name, ffs.EFI_FV_FILETYPE_DRIVER, ffs.encode_sections(sections),
+                            attributes)
+
+
+class FirmwareFileTest(unittest.TestCase):
+    def test_written_file_reads_back_with_its_sections(self):
+        for polarity, state in ((True, 0xF8), (False, 0x07)):
+            with self.subTest(erase_polarity=polarity):
+                data = driver().encode(polarity)
+                self.assertEqual(data[0x17], state)
+                file, size = ffs.decode_file(data, 0, polarity)
+                self.assertEqual((file, size), (driver(), len(data)))
+                self.assertEqual([s.type for s in file.sections()],
+                                 [0x13, 0x10, 0x15, 0x14])
+
+    def test_sections_start_on_four_byte_boundaries_padded_with_zeros(self):
+        odd = ffs.Section(ffs.EFI_SECTION_RAW, b"\x01")  # 5 bytes with its header
+        data = ffs.encode_sections([odd, odd])
+        self.assertEqual(data, b"\x05\0\0\x19\x01\0\0\0\x05\0\0\x19\x01")
+        self.assertEqual(ffs.decode_sections(data), [odd, odd])
+
+    def test_large_file_and_section_take_the_extended_headers(self):
+        big = ffs.Section(ffs.EFI_SECTION_RAW, bytes(ffs.MAX_FILE_SIZE))
+        file = ffs.FirmwareFile(NAME, ffs.EFI_FV_FILETYPE_FREEFORM, ffs.encode_sections([big]))
+        data = file.encode()
+        self.assertEqual(data[0x13] & ffs.FFS_ATTRIB_LARGE_FILE, ffs.FFS_ATTRIB_LARGE_FILE)
+        self.assertEqual(struct.unpack_from("<Q", data, 0x18)[0], len(data))
+        decoded, _ = ffs.decode_file(data, 0)
+        self.assertEqual(decoded.sections(), [big])
+
+    def test_checksum_attribute_sums_the_data(self):
+        data = driver(attributes=ffs.FFS_ATTRIB_CHECKSUM).encode()
+        self.assertEqual(sum(data[ffs.FILE_HEADER_SIZE:]) + data[0x11] & 0xFF, 0)
+        self.assertEqual(driver().encode()[0x11], ffs.FFS_FIXED_CHECKSUM)
+
+    def test_broken_files_are_refused(self):
+        def flipped(offset, attributes=0):
+            data = bytearray(driver(attributes=attributes).encode())
+            data[offset] ^= 0x01
+            return bytes(data)
+        cases = [
+            ("header byte", flipped(0x03), "header checksum"),
+            ("data with a checksum", flipped(0x30, ffs.FFS_ATTRIB_CHECKSUM), "data checksum"),
+            ("fixed data checksum", flipped(0x11), "data checksum"),
+            ("state marked deleted", bytes(driver().encode()[:0x17]) + b"\xe8" +
+             driver().encode()[0x18:], "not in use"),
+            ("cut short", driver().encode()[:-1], "does not fit"),
+        ]
+        for what, data, complaint in cases:
+            with self.subTest(what), self.assertRaisesRegex(ffs.FormatError, complaint):
+                ffs.decode_file(data, 0)
+
+    def test_section_overrunning_its_file_is_refused(self):
+        with self.assertRaisesRegex(ffs.FormatError, "does not fit"):
+            ffs.decode_sections(b"\x09\0\0\x19\x01\x02")
+
+
+class DependencyTest(unittest.TestCase):
+    def test_expressions(self):
+        cases = [
+            ([], bytes([ffs.EFI_DEP_TRUE, ffs.EFI_DEP_END])),
+            (PROTOCOLS[:1], b"\x02" + PROTOCOLS[0].bytes_le + b"\x08"),
+            (PROTOCOLS, b"\x02" + PROTOCOLS[0].bytes_le + b"\x02" + PROTOCOLS[1].bytes_le +
+             b"\x03\x08"),
+        ]
+        for protocols, code in cases:
+            with self.subTest(len(protocols)):
+                self.assertEqual(ffs.dependency_expression(protocols), code)
+                self.assertEqual(ffs.depex_protocols(code), protocols)
+
+    def test_other_expressions_are_refused(self):
+        for code in (b"\x02" + PROTOCOLS[0].bytes_le, b"\x05\x08",
+                     b"\x02" + PROTOCOLS[0].bytes_le + b"\x03\x08"):
+            with self.subTest(code.hex()), self.assertRaises(ffs.FormatError):
+                ffs.depex_protocols(code)
+
+
+class VolumeTest(unittest.TestCase):
+    def volume(self):
+        volume = FirmwareVolume.create(0x4000, INNER)
+        volume.append(driver())
+        volume.append(driver(OTHER))
+        return volume
+
+    def test_written_volume_reads_back(self):
+        data = self.volume().encode()
+        read = FirmwareVolume.decode(data)
+        self.assertEqual(read.name, INNER)
+        self.assertEqual([p.file.name for p in read.files], [ffs.PAD_FILE_NAME, NAME, OTHER])
+        self.assertEqual(read.encode(), data)
+
+    def test_removed_file_becomes_a_pad_and_nothing_moves(self):
+        volume = self.volume()
+        before = [(p.offset, p.size) for p in volume.files]
+        volume.replace_with_pad(NAME)
+        read = FirmwareVolume.decode(volume.encode())
+        self.assertEqual([(p.offset, p.size) for p in read.files], before)
+        self.assertEqual(read.files[1].file.type, ffs.EFI_FV_FILETYPE_FFS_PAD)
+        self.assertEqual(set(read.files[1].file.data), {0xFF})
+        self.assertEqual(read.files[2].file, driver(OTHER))
+
+    def test_files_added_on_eight_byte_boundaries(self):
+        volume = self.volume()
+        volume.append(driver(uuid.uuid4(), body=b"MZ" + bytes(60)))
+        self.assertTrue(all(p.offset % 8 == 0 for p in volume.files))
+        self.assertEqual(FirmwareVolume.decode(volume.encode()).encode(), volume.encode())
+
+    def test_no_room_and_moving_files_are_refused(self):
+        volume = self.volume()
+        with self.assertRaisesRegex(ffs.FormatError, "no room"):
+            volume.append(driver(uuid.uuid4(), body=bytes(0x4000)))
+        with self.assertRaisesRegex(ffs.FormatError, "not the last file"):
+            volume.rewrite(NAME, driver(body=bytes(100)))
+
+    def test_broken_volumes_are_refused(self):
+        data = self.volume().encode()
+        def changed(offset, value):
+            return data[:offset] + bytes([value]) + data[offset + 1:]
+        cases = [
+            ("header checksum", changed(0x32, data[0x32] ^ 1), "checksum"),
+            ("signature", changed(0x28, 0), "no firmware volume"),
+            ("free space written", changed(len(data) - 1, 0), "not erased"),
+            ("length", data + b"\xff" * 8, "length"),
+        ]
+        for what, broken, complaint in cases:
+            with self.subTest(what), self.assertRaisesRegex(ffs.FormatError, complaint):
+                FirmwareVolume.decode(broken)
+
+
+class CompressedTest(unittest.TestCase):
+    def test_stream_states_its_size_and_reads_back(self):
+        data = bytes(range(256)) * 64
+        section = compressed.compress(data)
+        stream = ffs.guid_defined_parts(section)[2]
+        self.assertEqual(stream[:5], bytes([0x5D, 0, 0, 0, 1]))  # lc3 lp0 pb2, 16 MiB
+        self.assertEqual(struct.unpack_from("<Q", stream, 5)[0], len(data))
+        self.assertEqual(compressed.decompress(section), data)
+
+    def test_stream_of_unknown_size_is_refused(self):
+        stream = lzma.compress(b"data", format=lzma.FORMAT_ALONE, filters=compressed.FILTERS)
+        section = ffs.guid_defined_section(compressed.LZMA_SECTION_GUID, stream)
+        with self.assertRaisesRegex(ffs.FormatError, "size"):
+            compressed.decompress(section)
+
+
+class FlashTest(unittest.TestCase):
+    """A flash whose outer volume holds the inner one compressed, as a platform's does."""
+
+    def flash(self):
+        inner = FirmwareVolume.create(0x4000, INNER)
+        inner.append(driver())
+        payload = ffs.encode_sections([ffs.Section(ffs.EFI_SECTION_FIRMWARE_VOLUME_IMAGE,
+                                                   inner.encode())])
+        outer = FirmwareVolume.create(0x8000, OUTER)
+        outer.append(ffs.FirmwareFile(OTHER, ffs.EFI_FV_FILETYPE_FIRMWARE_VOLUME_IMAGE,
+                                      ffs.encode_sections([compressed.compress(payload)])))
+        return outer.encode()
+
+    def test_nested_volume_edited_in_place(self):
+        added = driver(uuid.uuid4())
+        image = flash.edit_volume(self.flash(), INNER,
+                                  lambda volume: (volume.replace_with_pad(NAME),
+                                                  volume.append(added)))
+        self.assertEqual(len(image), 0x8000)
+        self.assertEqual([(entry.volume, entry.name) for entry in flash.walk(image)],
+                         [(OUTER, OTHER), (INNER, added.name)])
+
+    def test_platform_image_replaces_and_adds_files(self):
+        added = driver(uuid.uuid4())
+        image, found = platform_image.build(self.flash(), INNER, [NAME], [added.encode()])
+        self.assertEqual(found, flash.walk(image))
+        self.assertEqual([(entry.volume, entry.name, entry.sections) for entry in found],
+                         [(OUTER, OTHER, [ffs.EFI_SECTION_GUID_DEFINED]),
+                          (INNER, added.name, [0x13, 0x10, 0x15, 0x14])])
+
+    def test_platform_image_refuses_a_second_file_of_a_name(self):
+        with self.assertRaisesRegex(ffs.FormatError, "already holds"):
+            platform_image.build(self.flash(), INNER, [], [driver().encode()])
+        with self.assertRaisesRegex(ffs.FormatError, "0 files named"):
+            platform_image.build(self.flash(), INNER, [uuid.uuid4()], [])
+
+    def test_unknown_volume_is_refused(self):
+        with self.assertRaisesRegex(ffs.FormatError, "no volume"):
+            flash.edit_volume(self.flash(), uuid.uuid4(), lambda volume: None)
+
+
+if __name__ == "__main__":
+    unittest.main()

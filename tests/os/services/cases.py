@@ -1,0 +1,276 @@
+"""The runtime services called by the guest's test module in virtual mode: each case names the
+calls it makes and judges what they returned. A check is either one every UEFI firmware must
+pass, or one of the driver's own answers (`ours`), which a run over the firmware's own
+services (the baseline) reports as a difference instead of failing on it."""
+
+import dataclasses
+import datetime
+import uuid
+
+EFI_SUCCESS = 0
+EFI_INVALID_PARAMETER = 0x8000000000000002
+STATUS_NAMES = {EFI_SUCCESS: "EFI_SUCCESS", EFI_INVALID_PARAMETER: "EFI_INVALID_PARAMETER",
+                0x8000000000000003: "EFI_UNSUPPORTED", 0x8000000000000007: "EFI_DEVICE_ERROR"}
+
+# Output buffers are filled with this byte before each call (the module's UNTOUCHED).
+UNTOUCHED = 0xA5
+
+PLATFORM_RESET_GUID = uuid.UUID("989ED93E-1470-4D9E-BBC7-182695337215")
+
+# The chipset window's physical address, and what the S3 sleep preparation leaves in two of
+# its bytes when the window starts zeroed (the test platform's window does): bit 5 set at
+# 0x2BE; at 0x20B bits 0 and 1 cleared, then bit 0 set.
+WINDOW_BASE = 0xFED80000
+SLEEP_PREPARED_WINDOW = {0x2BE: 0x20, 0x20B: 0x01}
+ATTRIBUTES_NV_BS_RT = bytes([7, 0, 0, 0])
+
+# A read-back may run a few seconds behind the write on a busy machine.
+READ_BACK_SECONDS = 5
+
+DATE_FIELDS = ("year", "month", "day", "hour", "minute", "second")
+
+
+def status_name(status):
+    return STATUS_NAMES.get(status, "no status" if status is None else f"{status:#x}")
+
+
+def time_argument(year, month, day, hour, minute, second, nanosecond=0, timezone=0,
+                  daylight=0):
+    """An EFI_TIME as the module's TIME argument."""
+    return "/".join(str(v) for v in (year, month, day, hour, minute, second, nanosecond,
+                                     timezone, daylight))
+
+
+class Verdict:
+    """The checks of one case. `ours` marks the driver's own answers: over the firmware's
+    services they are collected as differences rather than failures."""
+
+    def __init__(self, case, context, baseline):
+        self._case = case
+        self._context = context
+        self._baseline = baseline
+        self.differences = []
+
+    def expect(self, condition, message):
+        return self._context.check(condition, f"{self._case}: {message}")
+
+    def ours(self, condition, message):
+        if self._baseline:
+            if not condition:
+                self.differences.append(f"{self._case}: {message}")
+            return condition
+        return self.expect(condition, message)
+
+    def status(self, result, wanted, ours=False):
+        return (self.ours if ours else self.expect)(
+            result.status == wanted, f"{result.call} gave {status_name(result.status)}, "
+            f"expected {status_name(wanted)}: {result.describe()}")
+
+
+def clock_of(result):
+    """The date and time a GetTime result holds, or None when it holds no valid one."""
+    try:
+        return datetime.datetime(*(result[f] for f in DATE_FIELDS))
+    except (TypeError, ValueError):
+        return None
+
+
+def _expect_clock(verdict, result):
+    clock = clock_of(result)
+    verdict.status(result, EFI_SUCCESS)
+    verdict.expect(clock is not None, f"{result.call} gave no valid time: {result.describe()}")
+    return clock
+
+
+def judge_get_time(verdict, results, variables):
+    with_caps, without_caps, null_time = results
+    _expect_clock(verdict, with_caps)
+    verdict.ours((with_caps["resolution"], with_caps["accuracy"],
+                  with_caps["sets_to_zero"]) == (1, 0, 0),
+                 f"capabilities are not resolution 1, accuracy 0, sets-to-zero FALSE: "
+                 f"{with_caps.describe()}")
+    verdict.ours(with_caps["nanosecond"] == 0 and with_caps["pad1"] == UNTOUCHED and
+                 with_caps["pad2"] == UNTOUCHED,
+                 f"nanosecond not 0 or the pad bytes not left as they were: "
+                 f"{with_caps.describe()}")
+    _expect_clock(verdict, without_caps)
+    verdict.status(null_time, EFI_INVALID_PARAMETER)
+
+
+SET_TIME = dict(year=2031, month=7, day=14, hour=9, minute=26, second=10, timezone=-300,
+                daylight=1)
+
+
+def judge_set_time(verdict, results, variables):
+    written, read = results
+    verdict.status(written, EFI_SUCCESS)
+    clock = _expect_clock(verdict, read)
+    wanted = datetime.datetime(*(SET_TIME[f] for f in DATE_FIELDS))
+    verdict.expect(clock is not None and
+                   datetime.timedelta(0) <= clock - wanted <= datetime.timedelta(
+                       seconds=READ_BACK_SECONDS),
+                   f"the clock reads {clock} after SetTime of {wanted}: {read.describe()}")
+    verdict.expect((read["timezone"], read["daylight"]) == (-300, 1),
+                   f"time zone and daylight not read back as -300 and 1: {read.describe()}")
+    stored = ATTRIBUTES_NV_BS_RT + (-300).to_bytes(2, "little", signed=True) + bytes([1])
+    verdict.ours(variables.get("EfiTime") == stored,
+                 f"EfiTime holds {_hex(variables.get('EfiTime'))}, expected {stored.hex(' ')}")
+
+
+# Records that fail validation, each one field off a valid record far from the clock's time,
+# so that a write that should not have happened shows in the time read afterwards.
+REFUSED_BASE = dict(year=2040, month=1, day=2, hour=3, minute=4, second=5, nanosecond=0,
+                    timezone=0, daylight=0)
+REFUSED_RECORDS = [
+    ("month_13", dict(month=13), False),
+    ("february_30", dict(year=2023, month=2, day=30), False),
+    # UEFI allows years from 1900 on; the clock's own range starts at 1998.
+    ("year_1997", dict(year=1997), True),
+    ("nanosecond_1e9", dict(nanosecond=1_000_000_000), False),
+    ("time_zone_1441", dict(timezone=1441), False),
+]
+
+
+def refused_case(fields, ours):
+    def judge(verdict, results, variables):
+        before, refused, after = results
+        check = verdict.ours if ours else verdict.expect
+        check(refused.status == EFI_INVALID_PARAMETER,
+              f"SetTime gave {status_name(refused.status)}, expected EFI_INVALID_PARAMETER: "
+              f"{refused.describe()}")
+        first, then = _expect_clock(verdict, before), _expect_clock(verdict, after)
+        check(first is not None and then is not None and
+              datetime.timedelta(0) <= then - first <= datetime.timedelta(
+                  seconds=READ_BACK_SECONDS) and
+              before["timezone"] == after["timezone"],
+              f"the clock changed from {first} to {then}: {after.describe()}")
+    record = time_argument(**{**REFUSED_BASE, **fields})
+    return ["gettime", f"settime:{record}", "gettime"], judge
+
+
+# "RTCALARM" does not exist yet in a fresh variable store: GetWakeupTime reports its default
+# record and stores it, a variable write at run time.
+WAKEUP_DEFAULT = dict(year=2022, month=1, day=1, timezone=0, daylight=0)
+
+
+def judge_wakeup_default(verdict, results, variables):
+    (default,) = results
+    verdict.status(default, EFI_SUCCESS, ours=True)
+    for field, wanted in WAKEUP_DEFAULT.items():
+        verdict.ours(default[field] == wanted, f"{field} {default[field]}, expected {wanted}: "
+                     f"{default.describe()}")
+
+
+WAKEUP = dict(year=2030, month=6, day=15, hour=7, minute=30, second=0, timezone=60)
+
+
+# UEFI lets a platform leave the alarm unsupported, so every check here is the driver's own.
+def judge_wakeup(verdict, results, variables):
+    armed, enabled, clock, disarmed, disabled = results
+    for result in (armed, enabled, disarmed, disabled):
+        verdict.status(result, EFI_SUCCESS, ours=True)
+    verdict.ours(enabled["enabled"] == 1 and enabled["pending"] == 0,
+                 f"not enabled, or pending, after SetWakeupTime(TRUE): {enabled.describe()}")
+    for field in ("year", "day", "hour", "minute", "second", "timezone"):
+        verdict.ours(enabled[field] == WAKEUP[field],
+                     f"{field} {enabled[field]}, expected {WAKEUP[field]}: "
+                     f"{enabled.describe()}")
+    # The alarm registers hold no month; the driver reports the clock's.
+    verdict.ours(enabled["month"] == clock["month"],
+                 f"month {enabled['month']}, not the clock's {clock['month']}: "
+                 f"{enabled.describe()}")
+    verdict.ours(disabled["enabled"] == 0,
+                 f"still enabled after SetWakeupTime(FALSE, NULL): {disabled.describe()}")
+    stored = (ATTRIBUTES_NV_BS_RT + WAKEUP["year"].to_bytes(2, "little") +
+              bytes([0, WAKEUP["day"]]) + bytes(8) +
+              WAKEUP["timezone"].to_bytes(2, "little", signed=True) + bytes(2))
+    verdict.ours(variables.get("RTCALARM") == stored,
+                 f"RTCALARM holds {_hex(variables.get('RTCALARM'))}, expected "
+                 f"{stored.hex(' ')}")
+
+
+def judge_returns(verdict, results, variables):
+    (reset,) = results
+    verdict.ours("returned" in reset.words, f"the call did not return: {reset.describe()}")
+
+
+def judge_sleep_prepared(verdict, results, variables):
+    reset_result, *window = results
+    judge_returns(verdict, [reset_result], variables)
+    for (offset, wanted), byte in zip(SLEEP_PREPARED_WINDOW.items(), window):
+        verdict.ours(byte["value"] == wanted,
+                     f"window byte {offset:#x} is {byte['value']}, expected {wanted:#04x}: "
+                     f"{byte.describe()}")
+
+
+def judge_does_not_return(verdict, results, variables):
+    (reset,) = results
+    verdict.expect("calling" in reset.words, f"the call was not made: {reset.describe()}")
+    verdict.expect("returned" not in reset.words, f"the call returned: {reset.describe()}")
+
+
+def _hex(data):
+    return "nothing" if data is None else data.hex(" ")
+
+
+@dataclasses.dataclass(frozen=True)
+class Case:
+    name: str
+    calls: tuple
+    judge: object  # judge(verdict, results, variables)
+
+
+def reset(reset_type, data=b""):
+    return f"reset:{reset_type}" + (f":{data.hex()}" if data else "")
+
+
+TIME_CASES = [
+    Case("get_time", ("gettime", "gettime-nocaps", "gettime-null"), judge_get_time),
+    Case("set_time", (f"settime:{time_argument(**SET_TIME)}", "gettime"), judge_set_time),
+    *(Case(f"set_time_refused.{name}", tuple(calls), judge)
+      for name, fields, ours in REFUSED_RECORDS
+      for calls, judge in [refused_case(fields, ours)]),
+    Case("wakeup_default", ("getwakeup",), judge_wakeup_default),
+    Case("wakeup", (f"setwakeup:1:{time_argument(**WAKEUP)}", "getwakeup", "gettime",
+                    "setwakeup:0", "getwakeup"), judge_wakeup),
+]
+
+RESET_RETURNS = {
+    "reset_type_7": Case("reset_type_7", (reset(7),), judge_returns),
+    # With a capsule pending, the S3 sleep is prepared through the window and the call returns.
+    "capsule_platform_specific": Case(
+        "capsule_platform_specific",
+        (reset(3), *(f"mmio8:{WINDOW_BASE + offset:#x}" for offset in SLEEP_PREPARED_WINDOW)),
+        judge_sleep_prepared),
+}
+
+RESET_ENDS = {
+    "cold": Case("reset_cold", (reset(0),), judge_does_not_return),
+    "shutdown": Case("reset_shutdown", (reset(2),), judge_does_not_return),
+    # With a capsule pending: the capsule's shutdown course.
+    "capsule_shutdown": Case("capsule_shutdown", (reset(2),), judge_does_not_return),
+    "platform_specific": Case("reset_platform_specific",
+                              (reset(3, PLATFORM_RESET_GUID.bytes_le),),
+                              judge_does_not_return),
+}
+
+
+def judge_cases(context, cases, console_results, variables, baseline=False):
+    """Judges `cases`, whose calls were made in order by one module run; returns the
+    differences from the driver's answers (over the firmware's services)."""
+    differences = []
+    n = 0
+    for case in cases:
+        verdict = Verdict(case.name, context, baseline)
+        results = []
+        for call in case.calls:
+            result = console_results.get(n)
+            if verdict.expect(result is not None and result.call == call.split(":")[0],
+                              f"no result for call {n} ({call}): "
+                              f"{result.describe() if result else 'nothing printed'}"):
+                results.append(result)
+            n += 1
+        if len(results) == len(case.calls):
+            case.judge(verdict, results, variables)
+        differences += verdict.differences
+    return differences

@@ -1,0 +1,51 @@
+"""What the guest reported, read from its console: the services test module's lines (one per
+call, with the status and every field returned) and the init script's dump of variables."""
+
+import dataclasses
+import re
+
+# "services-test: LABEL N CALL key=value ... word ..." after the kernel's time stamp.
+_CALL = re.compile(r"services-test: (?P<label>\w+) (?P<n>\d+) (?P<call>\S+) (?P<rest>.*)$")
+_VARIABLE = re.compile(r"os-test: (?P<name>\w+) =(?P<bytes>[0-9a-f ]*)$")
+
+
+@dataclasses.dataclass
+class CallResult:
+    call: str
+    fields: dict = dataclasses.field(default_factory=dict)  # name -> int
+    words: set = dataclasses.field(default_factory=set)     # "returned", "unsupported", ...
+    lines: list = dataclasses.field(default_factory=list)   # as printed, for messages
+
+    def __getitem__(self, name):
+        return self.fields.get(name)
+
+    @property
+    def status(self):
+        return self.fields.get("status")
+
+    def describe(self):
+        return " / ".join(self.lines) or f"{self.call}: no line"
+
+
+def call_results(console, label):
+    """The results of the calls made by the module run named `label`, by call number."""
+    results = {}
+    for line in console.splitlines():
+        found = _CALL.search(line)
+        if found is None or found["label"] != label:
+            continue
+        result = results.setdefault(int(found["n"]), CallResult(found["call"]))
+        result.lines.append(found.group(0))
+        for token in found["rest"].split():
+            name, equals, value = token.partition("=")
+            if equals:
+                result.fields[name] = int(value, 0)
+            else:
+                result.words.add(token)
+    return results
+
+
+def variables(console):
+    """The variables the guest printed from efivarfs: name -> bytes (attributes first)."""
+    found = (_VARIABLE.search(line) for line in console.splitlines())
+    return {match["name"]: bytes.fromhex(match["bytes"]) for match in found if match}

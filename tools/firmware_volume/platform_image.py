@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Builds a platform's flash image from another: in the named volume (found wherever it is
+nested, compressed or not) the given files become pad files of their size and the given
+firmware files are added in the free space; whatever contains the volume is rebuilt and
+recompressed. The result is read back by our own parser and by UEFIExtract before it is
+written.
+
+    platform_image.py --flash OVMF_CODE_4M.fd --volume GUID [--remove GUID ...]
+                      [--insert FILE.ffs ...] --output PLATFORM.fd"""
+
+import argparse
+import sys
+import uuid
+from pathlib import Path
+
+sys.dont_write_bytecode = True
+
+import flash  # noqa: E402
+import uefiextract  # noqa: E402
+from ffs import FormatError, decode_file  # noqa: E402
+
+
+def build(source, volume_name, remove, insert):
+    """The new flash image, checked: every file of the source is still there, in its volume
+    and with its sections, except those removed; each inserted file is there once, in the
+    volume named."""
+    files = [_read_firmware_file(data) for data in insert]
+
+    def edit(volume):
+        names = {placed.file.name for placed in volume.files}
+        for name in remove:
+            volume.replace_with_pad(name)
+        for file in files:
+            if file.name in names:
+                raise FormatError(f"the volume already holds a file {file.name}")
+            names.add(file.name)
+            volume.append(file)
+
+    image = flash.edit_volume(source, volume_name, edit)
+    expected = [entry for entry in flash.walk(source) if entry.name not in remove]
+    expected += [flash.Listing(volume_name, file.name, file.type,
+                               [section.type for section in file.sections()])
+                 for file in files]
+    found = flash.walk(image)
+    if sorted(found, key=_order) != sorted(expected, key=_order):
+        raise FormatError("the rebuilt flash does not hold the files it should")
+    return image, found
+
+
+def check_independently(image, found):
+    """UEFIExtract reads the image without complaint and lists exactly what our walk did."""
+    theirs = uefiextract.listing(image)
+    if theirs != found:
+        raise FormatError("UEFIExtract lists the rebuilt flash differently from our parser")
+
+
+def _read_firmware_file(data):
+    file, size = decode_file(data, 0)
+    if size != len(data):
+        raise FormatError(f"a firmware file of {size:#x} bytes in {len(data):#x}")
+    file.sections()  # every section must parse
+    return file
+
+
+def _order(entry):
+    return (str(entry.volume), str(entry.name), entry.type, entry.sections)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--flash", required=True, type=Path, help="the flash image to start from")
+    parser.add_argument("--volume", required=True, type=uuid.UUID, help="the volume to change")
+    parser.add_argument("--remove", action="append", default=[], type=uuid.UUID,
+                        metavar="GUID", help="a file to replace with a pad file")
+    parser.add_argument("--insert", action="append", default=[], type=Path,
+                        metavar="FFS", help="a firmware file to add")
+    parser.add_argument("--output", required=True, type=Path)
+    args = parser.parse_args()
+    try:
+        image, found = build(args.flash.read_bytes(), args.volume, args.remove,
+                             [path.read_bytes() for path in args.insert])
+        check_independently(image, found)
+    except (FormatError, ValueError, uefiextract.Unavailable) as error:
+        print(f"{parser.prog}: {error}", file=sys.stderr)
+        return 1
+    args.output.write_bytes(image)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,88 @@
+"""A second opinion on what we write: UEFIExtract (Debian's uefitool-cli), an independent
+parser of firmware images, reads a flash image and lists its volumes, files and sections; any
+message it prints is a rule it found broken. The listing is compared with our own walk."""
+
+import shutil
+import subprocess
+import tempfile
+import uuid
+from pathlib import Path
+
+from ffs import (EFI_FV_FILETYPE_APPLICATION, EFI_FV_FILETYPE_DRIVER, EFI_FV_FILETYPE_FREEFORM,
+                 EFI_FV_FILETYPE_FIRMWARE_VOLUME_IMAGE, EFI_FV_FILETYPE_RAW,
+                 EFI_SECTION_DXE_DEPEX, EFI_SECTION_FIRMWARE_VOLUME_IMAGE,
+                 EFI_SECTION_GUID_DEFINED, EFI_SECTION_PE32, EFI_SECTION_RAW,
+                 EFI_SECTION_USER_INTERFACE, EFI_SECTION_VERSION)
+from flash import Listing
+
+UEFIEXTRACT = "UEFIExtract"
+TIMEOUT_SECONDS = 120
+# A volume outside a platform's flash has no file with the reset vector, which UEFIExtract
+# looks for in a whole image and reports when absent.
+NO_TOP_FILE = "parse: not a single Volume Top File is found, the image may be corrupted"
+
+# UEFIExtract's words for the file and section types.
+FILE_TYPES = {
+    "Raw": EFI_FV_FILETYPE_RAW, "Freeform": EFI_FV_FILETYPE_FREEFORM, "SEC core": 0x03,
+    "PEI core": 0x04, "DXE core": 0x05, "PEI module": 0x06, "DXE driver": EFI_FV_FILETYPE_DRIVER,
+    "Application": EFI_FV_FILETYPE_APPLICATION,
+    "Volume image": EFI_FV_FILETYPE_FIRMWARE_VOLUME_IMAGE,
+}
+SECTION_TYPES = {
+    "GUID defined": EFI_SECTION_GUID_DEFINED, "PE32 image": EFI_SECTION_PE32,
+    "DXE dependency": EFI_SECTION_DXE_DEPEX, "Version": EFI_SECTION_VERSION,
+    "UI": EFI_SECTION_USER_INTERFACE, "Volume image": EFI_SECTION_FIRMWARE_VOLUME_IMAGE,
+    "Raw": EFI_SECTION_RAW, "PEI dependency": 0x1B,
+}
+
+
+class Unavailable(Exception):
+    """UEFIExtract is not installed."""
+
+
+def require():
+    if shutil.which(UEFIEXTRACT) is None:
+        raise Unavailable(f"{UEFIEXTRACT} is not installed (Debian package uefitool-cli)")
+
+
+def listing(image, whole_flash=True):
+    """UEFIExtract's view of the bytes of a flash image (or of a lone volume), as Listing
+    records, pad files left out. Raises ValueError with UEFIExtract's messages when it
+    reports anything wrong."""
+    require()
+    with tempfile.TemporaryDirectory(prefix="uefiextract-") as temp:
+        copy = Path(temp) / "image.fd"  # the report is written beside the image
+        copy.write_bytes(image)
+        done = subprocess.run([UEFIEXTRACT, str(copy), "report"], capture_output=True,
+                              text=True, timeout=TIMEOUT_SECONDS)
+        messages = (done.stdout + done.stderr).strip()
+        if not whole_flash:
+            messages = messages.replace(NO_TOP_FILE, "").strip()
+        if done.returncode != 0 or messages:
+            raise ValueError(f"UEFIExtract (exit {done.returncode}): {messages}")
+        return _parse(Path(f"{copy}.report.txt").read_text())
+
+
+def _parse(report):
+    files = []
+    volumes = []  # (depth, name) of the volumes around the current line
+    current = None  # (depth, Listing) of the last file
+    for line in report.splitlines()[1:]:
+        columns = [column.strip() for column in line.split("|")]
+        kind, subtype, name = columns[0], columns[1], columns[5]
+        depth = len(name) - len(name.lstrip("-"))
+        name = name.lstrip("- ")
+        while volumes and volumes[-1][0] >= depth:
+            volumes.pop()
+        if kind == "Volume":
+            volumes.append((depth, uuid.UUID(name)))
+        elif kind == "File" and subtype != "Pad":
+            if subtype not in FILE_TYPES:
+                raise ValueError(f"UEFIExtract names a file type we do not know: {line}")
+            current = (depth, Listing(volumes[-1][1], uuid.UUID(name), FILE_TYPES[subtype], []))
+            files.append(current[1])
+        elif kind == "Section" and current and depth == current[0] + 1:
+            if subtype not in SECTION_TYPES:
+                raise ValueError(f"UEFIExtract names a section type we do not know: {line}")
+            current[1].sections.append(SECTION_TYPES[subtype])
+    return files
