@@ -54,6 +54,8 @@ constexpr sim::FirmwareService kServices[] = {
     sim::FirmwareService::SetVariable,
     sim::FirmwareService::GetNextVariableName,
     sim::FirmwareService::ConvertPointer,
+    sim::FirmwareService::UninstallProtocolInterface,
+    sim::FirmwareService::CalculateCrc32,
 };
 
 constexpr EFI_TPL kTpls[] = {TPL_APPLICATION, TPL_CALLBACK, TPL_NOTIFY, TPL_HIGH_LEVEL};

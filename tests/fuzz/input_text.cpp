@@ -37,6 +37,10 @@ const char* ServiceName(sim::FirmwareService Service) {
     return "GetNextVariableName";
   case ConvertPointer:
     return "ConvertPointer";
+  case UninstallProtocolInterface:
+    return "UninstallProtocolInterface";
+  case CalculateCrc32:
+    return "CalculateCrc32";
   }
   return "?";
 }
