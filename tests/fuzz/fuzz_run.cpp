@@ -3,7 +3,6 @@
 #include <chrono>
 #include <optional>
 
-#include "driver/driver_state.h"
 #include "metronome/metronome_protocol.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/post_codes.h"
