@@ -30,7 +30,7 @@ for input in "$findings"/crash-* "$findings"/timeout-* "$findings"/oom-*; do
   [[ -f $input && $input != *.txt ]] || continue
   [[ -f $input.txt ]] && continue
   "$fuzzer" -runs=1 "$input" 2>&1 |
-    sed -n '/^--- finding/,/^--- end/p;/^==[0-9]*==ERROR/,/^SUMMARY/p;/runtime error/p' >"$input.txt"
+    sed -n '/^--- finding/,/^--- end/p;/^==[0-9]*==ERROR/,/^SUMMARY/p;/runtime error/p' >"$input.txt" || true
 done
 
 echo "log: $log"

@@ -131,7 +131,7 @@ bool Converted(const sim::CallLog& Log, UINT64 Physical) {
 // A SetTime that succeeded, for the GetTime that follows.
 struct SetRecord {
   EFI_TIME Time;
-  uint64_t At; // virtual time when SetTime returned
+  uint64_t At; // virtual time when SetTime was called: the clock may run from any moment of it
 };
 
 class Runner {
@@ -163,6 +163,7 @@ private:
   std::optional<SetRecord> set_;
   bool halted_before_ = false;
   bool stopped_ = false;
+  uint64_t called_at_ = 0; // virtual time when the current call began
 };
 
 template <typename Body> bool Runner::Guarded(const char* What, Body&& Run) {
@@ -258,6 +259,7 @@ bool Runner::Step(const Call& C) {
   const size_t PostCodesBefore = p_.machine.post.Codes().size();
   monitor_.BeginCall(false);
   p_.machine.SetAccessBudget(kCallBudget);
+  called_at_ = p_.machine.clock.Now();
 
   EFI_STATUS Status = EFI_SUCCESS;
   const std::string Name = CallText(C);
@@ -371,7 +373,7 @@ void Runner::CheckResult(const Call& C, EFI_STATUS Status) {
            Name + " wrote " + std::to_string(monitor_.TimeRegisterWrites()) + " time registers");
     }
     if (Status == EFI_SUCCESS) {
-      set_ = SetRecord{C.Time, p_.machine.clock.Now()};
+      set_ = SetRecord{C.Time, called_at_};
     } else if (Status != EFI_INVALID_PARAMETER) {
       set_.reset(); // the clock holds the new time, the zone is in doubt
     }
@@ -427,9 +429,9 @@ void Runner::CheckReadBack(const EFI_TIME& Got) {
   const bool TimeKept = Read && *Read >= *Set && *Read <= Latest;
   const bool ZoneKept = Got.TimeZone == set_->Time.TimeZone && Got.Daylight == set_->Time.Daylight;
   if (!TimeKept || !ZoneKept) {
-    Find("settime-not-read-back", "GetTime returned " + TimeText(Got) + " after SetTime of " +
-                                      TimeText(set_->Time) + ", " +
-                                      std::to_string(Elapsed / sim::kMicrosecond) + " us before");
+    Find("settime-not-read-back",
+         "GetTime returned " + TimeText(Got) + " after SetTime of " + TimeText(set_->Time) + ", " +
+             std::to_string(Elapsed / sim::kMicrosecond) + " us after that call began");
   }
 }
 
