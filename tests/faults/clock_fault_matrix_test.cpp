@@ -30,7 +30,6 @@ class ClockFault : public testing::TestWithParam<EFI_STATUS> {
 protected:
   void SetUp() override {
     P.machine.cmos.SetTime(rtc_test::At(2023, 5, 10, 14));
-    const TimeZoneRecord Zone = {0, 0};
     Put(EfiTimeVariableName, RTC_VARIABLE_ATTRIBUTES, Bytes(&Zone, sizeof(Zone)));
     ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
     EFI_TIME Alarm = rtc_test::Efi(2030, 6, 15, 7, 30, 0, 60);
@@ -54,6 +53,22 @@ protected:
     EXPECT_EQ(P.Runtime()->GetTime(&Time, nullptr), EFI_SUCCESS);
     return Time;
   }
+  // "EfiTime" left with boot-service attributes only, which no write with the clock's
+  // attributes replaces; it holds the zone the driver loaded.
+  static constexpr UINT32 BootServiceOnly =
+      EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
+  void PutBootServiceOnlyEfiTime() {
+    P.firmware.Variables().Erase(EfiTimeVariableName, RtcVariableGuid);
+    Put(EfiTimeVariableName, BootServiceOnly, Bytes(&Zone, sizeof(Zone)));
+  }
+  void ExpectBootServiceOnlyEfiTimeKept() {
+    const sim::Variable* Left = P.firmware.Variables().Find(EfiTimeVariableName, RtcVariableGuid);
+    ASSERT_NE(Left, nullptr);
+    EXPECT_EQ(Left->Attributes, BootServiceOnly);
+    EXPECT_EQ(Left->Data, Bytes(&Zone, sizeof(Zone)));
+  }
+
+  static constexpr TimeZoneRecord Zone = {0, 0};
 
   sim::Platform P;
   std::optional<std::vector<UINT8>> StoredAlarm;
@@ -82,20 +97,34 @@ class SetTimeAttributeLookup : public ClockFault {};
 TEST_P(SetTimeAttributeLookup, LeavesTheVariableAlone) {
   SCOPED_TRACE("Chosen: a variable whose attributes cannot be read is not deleted; SetTime "
                "reports EFI_DEVICE_ERROR");
-  const TimeZoneRecord Zone = {0, 0};
-  P.firmware.Variables().Erase(EfiTimeVariableName, RtcVariableGuid);
-  Put(EfiTimeVariableName, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS,
-      Bytes(&Zone, sizeof(Zone)));
+  PutBootServiceOnlyEfiTime();
   Fail(FirmwareService::GetVariable, EfiTimeVariableName);
   EFI_TIME Time = rtc_test::Efi(2024, 2, 29, 7, 45, 30, -300);
   EXPECT_EQ(P.Runtime()->SetTime(&Time), EFI_DEVICE_ERROR);
   EXPECT_EQ(Now().Year, 2024);
-  const sim::Variable* Left = P.firmware.Variables().Find(EfiTimeVariableName, RtcVariableGuid);
-  ASSERT_NE(Left, nullptr);
-  EXPECT_EQ(Left->Attributes, EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS);
-  EXPECT_EQ(Left->Data, Bytes(&Zone, sizeof(Zone)));
+  ExpectBootServiceOnlyEfiTimeKept();
 }
 FAULT_ROWS(SetTimeAttributeLookup, GetVariableStatuses);
+
+// "EfiTime" left with boot-service attributes only, and every write of it failing: the write
+// with the clock's attributes, the deletion and the write after it.
+class SetTimeOverForeignEfiTime : public ClockFault {};
+TEST_P(SetTimeOverForeignEfiTime, KeepsTheVariableAndIsADeviceError) {
+  SCOPED_TRACE("Mended: the variable that cannot be deleted stays whole with its attributes; "
+               "SetTime reports EFI_DEVICE_ERROR with the clock set");
+  PutBootServiceOnlyEfiTime();
+  Fail(FirmwareService::SetVariable, EfiTimeVariableName);
+  EFI_TIME Time = rtc_test::Efi(2024, 2, 29, 7, 45, 30, -300);
+  EXPECT_EQ(P.Runtime()->SetTime(&Time), EFI_DEVICE_ERROR);
+  const EFI_TIME After = Now();
+  EXPECT_EQ(After.Year, 2024);
+  EXPECT_EQ(After.TimeZone, 0);
+  ExpectBootServiceOnlyEfiTimeKept();
+  // The write, the deletion and the write again, with one look at the attributes between.
+  EXPECT_EQ(P.firmware.Log().Count("SetVariable"), 3u);
+  EXPECT_EQ(P.firmware.Log().Count("GetVariable"), 1u);
+}
+FAULT_ROWS(SetTimeOverForeignEfiTime, SetVariableStatuses);
 
 class GetWakeupTimeAlarmRead : public ClockFault {};
 TEST_P(GetWakeupTimeAlarmRead, ReportsTheDefaultsOrTheClock) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "sim/machine/machine.h"
 #include "tests/tools/program_run.h"
 
 namespace {
@@ -74,6 +75,7 @@ struct EndCase {
   json Stop; // the stop's name, or null
   json SleepType;
   json PostCodes; // of the last step
+  int Status = 0; // the exit status: 1 where the driver never returned
 };
 
 const EndCase Ends[] = {
@@ -92,7 +94,8 @@ const EndCase Ends[] = {
      "never-returned",
      nullptr,
      nullptr,
-     json::array()},
+     json::array(),
+     1},
 };
 
 TEST(JsonOutput, TellsHowTheRunEnded) {
@@ -100,7 +103,7 @@ TEST(JsonOutput, TellsHowTheRunEnded) {
     SCOPED_TRACE(testing::PrintToString(Case.Arguments));
     Words Arguments = {"--json"};
     Arguments.insert(Arguments.end(), Case.Arguments.begin(), Case.Arguments.end());
-    const json Run = Document(Arguments);
+    const json Run = Document(Arguments, Case.Status);
     ASSERT_EQ(Run["steps"].size(), Case.Steps);
     const json& End = Run["end"];
     EXPECT_EQ(End["how"], Case.How);
@@ -127,6 +130,17 @@ TEST(JsonOutput, ResetGivesItsRequestAndWhetherItReturned) {
     const json Run = Document({"--json", "boot", "reset", Case.Reset});
     EXPECT_EQ(Run["steps"][1]["results"], Case.Results);
   }
+}
+
+// A long wait lets each timer read stand for more time; the waits after it read the timer at
+// its own cost again, so a short one ends within two reads of what it asked.
+TEST(JsonOutput, ShortWaitAfterALongOneIsTimedFinely) {
+  const json Run = Document({"--json", "boot", "ticks", "4000000000", "ticks", "10"});
+  const json& Long = Run["steps"][1]["results"];
+  EXPECT_GE(Long["waited_ns"].get<uint64_t>(), Long["asked_ns"].get<uint64_t>());
+  const json& Short = Run["steps"][2]["results"];
+  EXPECT_EQ(Short["asked_ns"], 1000);
+  EXPECT_LE(Short["waited_ns"].get<uint64_t>(), 1000 + 2 * sim::AccessCosts{}.PmTimerRead);
 }
 
 TEST(JsonOutput, TraceHoldsEveryAccessOfItsStep) {

@@ -5,10 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <thread>
 
 extern char** environ;
 
@@ -20,6 +24,35 @@ std::string Contents(const std::filesystem::path& File) {
   std::ostringstream Text;
   Text << In.rdbuf();
   return Text.str();
+}
+
+// The longest a program may run: chipset-sim stops at its access budget, 20000000 accesses by
+// default, which take seconds even under the sanitizers; vcd2fst and fst2vcd convert our small
+// files at once. A program still running then is stuck.
+constexpr auto kProgramTimeLimit = std::chrono::seconds(120);
+constexpr auto kPollInterval = std::chrono::milliseconds(5);
+
+// Waits for Child until kProgramTimeLimit; a child that outlives it is killed and reaped, and
+// the test told so.
+int WaitBounded(pid_t Child, const std::string& Name) {
+  const auto Deadline = std::chrono::steady_clock::now() + kProgramTimeLimit;
+  int WaitStatus = 0;
+  while (true) {
+    const pid_t Done = waitpid(Child, &WaitStatus, WNOHANG);
+    if (Done == Child) {
+      return WaitStatus;
+    }
+    if (Done < 0 && errno != EINTR) {
+      throw std::runtime_error("cannot wait for " + Name);
+    }
+    if (std::chrono::steady_clock::now() >= Deadline) {
+      kill(Child, SIGKILL);
+      waitpid(Child, &WaitStatus, 0);
+      throw std::runtime_error(Name + " still ran after " +
+                               std::to_string(kProgramTimeLimit.count()) + " s and was killed");
+    }
+    std::this_thread::sleep_for(kPollInterval);
+  }
 }
 
 } // namespace
@@ -61,8 +94,7 @@ ProgramResult RunProgram(const std::filesystem::path& Program,
   if (Error != 0) {
     throw std::runtime_error("cannot start " + Words[0]);
   }
-  int WaitStatus = 0;
-  waitpid(Child, &WaitStatus, 0);
+  const int WaitStatus = WaitBounded(Child, Words[0]);
   return {WIFEXITED(WaitStatus) ? WEXITSTATUS(WaitStatus) : -1, Contents(OutFile),
           Contents(ErrFile)};
 }

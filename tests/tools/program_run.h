@@ -30,7 +30,8 @@ struct ProgramResult {
   std::string Err;
 };
 
-// Runs Program with Arguments and waits for it; throws std::runtime_error if it cannot start.
+// Runs Program with Arguments and waits for it, two minutes at most; throws std::runtime_error
+// if it cannot start or is still running then (it is killed).
 ProgramResult RunProgram(const std::filesystem::path& Program,
                          const std::vector<std::string>& Arguments);
 

@@ -1,7 +1,9 @@
 # Runs COMMAND (a list) and fails unless it exits with 0 and its standard output matches
-# EXPECT: CTest's PASS_REGULAR_EXPRESSION alone would ignore the exit status.
+# EXPECT: CTest's PASS_REGULAR_EXPRESSION alone would ignore the exit status. chipset-sim stops
+# at its access budget within seconds; one still running after two minutes is stuck, and is
+# killed.
 execute_process(COMMAND ${COMMAND} OUTPUT_VARIABLE Output ERROR_VARIABLE Errors
-                RESULT_VARIABLE Status)
+                RESULT_VARIABLE Status TIMEOUT 120)
 if(NOT Status EQUAL 0)
   message(FATAL_ERROR "exit status ${Status}\n${Output}${Errors}")
 endif()

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "rtc_test_support.h"
 #include "tools/chipset_sim/time_text.h"
 
 namespace {
@@ -11,19 +12,9 @@ namespace {
 using chipset_sim::ParseTime;
 using chipset_sim::TimeText;
 
-EFI_TIME Efi(UINT16 Year, UINT8 Month, UINT8 Day, UINT8 Hour, UINT8 Minute, UINT8 Second,
-             INT16 TimeZone = EFI_UNSPECIFIED_TIMEZONE, UINT8 Daylight = 0) {
-  EFI_TIME Time{};
-  Time.Year = Year;
-  Time.Month = Month;
-  Time.Day = Day;
-  Time.Hour = Hour;
-  Time.Minute = Minute;
-  Time.Second = Second;
-  Time.TimeZone = TimeZone;
-  Time.Daylight = Daylight;
-  return Time;
-}
+using rtc_test::Efi;
+// ParseTime's time zone when the text gives none.
+constexpr INT16 Unspecified = EFI_UNSPECIFIED_TIMEZONE;
 
 auto Fields(const EFI_TIME& T) {
   return std::tuple(T.Year, int{T.Month}, int{T.Day}, int{T.Hour}, int{T.Minute}, int{T.Second},
@@ -36,13 +27,13 @@ struct ReadCase {
 };
 
 const ReadCase ReadCases[] = {
-    {"2024-02-29T12:00:00", Efi(2024, 2, 29, 12, 0, 0)},
-    {"2024-2-9T1:2:3", Efi(2024, 2, 9, 1, 2, 3)},
+    {"2024-02-29T12:00:00", Efi(2024, 2, 29, 12, 0, 0, Unspecified)},
+    {"2024-2-9T1:2:3", Efi(2024, 2, 9, 1, 2, 3, Unspecified)},
     {"2024-02-29T12:00:00,tz=-300,dst=1", Efi(2024, 2, 29, 12, 0, 0, -300, 1)},
     {"2024-02-29T12:00:00,dst=3,tz=60", Efi(2024, 2, 29, 12, 0, 0, 60, 3)},
     {"2024-02-29T12:00:00,tz=0", Efi(2024, 2, 29, 12, 0, 0, 0)},
     // Invalid for the driver but within the fields: passed on as written.
-    {"2023-02-30T25:61:61", Efi(2023, 2, 30, 25, 61, 61)},
+    {"2023-02-30T25:61:61", Efi(2023, 2, 30, 25, 61, 61, Unspecified)},
     {"0-0-0T0:0:0,tz=-32768", Efi(0, 0, 0, 0, 0, 0, -32768)},
     {"65535-255-255T255:255:255,tz=32767,dst=255", Efi(65535, 255, 255, 255, 255, 255, 32767, 255)},
 };
@@ -101,13 +92,13 @@ EFI_TIME WithNanosecond(EFI_TIME Time, UINT32 Nanosecond) {
 }
 
 const TextCase TextCases[] = {
-    {Efi(2024, 2, 29, 12, 0, 0), "2024-02-29 12:00:00 tz=unspecified dst=0"},
+    {Efi(2024, 2, 29, 12, 0, 0, Unspecified), "2024-02-29 12:00:00 tz=unspecified dst=0"},
     {Efi(2024, 2, 29, 12, 0, 0, -300, 1), "2024-02-29 12:00:00 tz=-300 dst=1"},
     {Efi(2024, 2, 29, 12, 0, 0, 0), "2024-02-29 12:00:00 tz=0 dst=0"},
-    {Efi(5, 1, 2, 3, 4, 5), "0005-01-02 03:04:05 tz=unspecified dst=0"},
+    {Efi(5, 1, 2, 3, 4, 5, Unspecified), "0005-01-02 03:04:05 tz=unspecified dst=0"},
     {Efi(65535, 255, 255, 255, 255, 255, -32768, 255),
      "65535-255-255 255:255:255 tz=-32768 dst=255"},
-    {WithNanosecond(Efi(2024, 2, 29, 12, 0, 0), 999999999),
+    {WithNanosecond(Efi(2024, 2, 29, 12, 0, 0, Unspecified), 999999999),
      "2024-02-29 12:00:00 tz=unspecified dst=0 ns=999999999"},
 };
 

@@ -61,10 +61,10 @@ TEST(VcdWriter, KeepsTheLastValueAtOneTimeAndWritesNoRepeats) {
   Vcd.Set(5, Bit, 1); // a glitch within one nanosecond: the value it settles to
   Vcd.Set(7, Bit, 1);
   Vcd.Set(7, Word, "reset cold\tnow");
-  Vcd.SetUnknown(9, Bit);
+  Vcd.Set(9, Bit, 0);
   Vcd.Finish(9);
   const VcdFile File = ReadBack(Out.str());
-  EXPECT_EQ(File.Changes.at("bit"), (std::vector<chipset_sim_test::VcdChange>{{0, "1"}, {9, "x"}}));
+  EXPECT_EQ(File.Changes.at("bit"), (std::vector<chipset_sim_test::VcdChange>{{0, "1"}, {9, "0"}}));
   EXPECT_EQ(File.Changes.at("word"),
             (std::vector<chipset_sim_test::VcdChange>{{7, "reset_cold_now"}}));
 }

@@ -28,6 +28,7 @@ using chipset_sim_test::VcdFile;
 struct Scenario {
   const char* Name;
   std::vector<std::string> Arguments;
+  int Status = 0; // chipset-sim's exit status: 1 where the driver never returned
 };
 
 const Scenario Scenarios[] = {
@@ -35,7 +36,7 @@ const Scenario Scenarios[] = {
     {"gettime", {"boot", "gettime"}},
     {"capsule_off", {"--capsule", "boot", "exit-boot-services", "virtual", "reset", "warm"}},
     {"capsule_sleep", {"--capsule", "boot", "reset", "3", "gettime"}},
-    {"never_returned", {"--access-budget", "50", "boot", "gettime"}},
+    {"never_returned", {"--access-budget", "50", "boot", "gettime"}, 1},
 };
 
 // Each scenario run once with --vcd into one scratch directory, shared by the tests.
@@ -48,7 +49,7 @@ protected:
       std::vector<std::string> Arguments = {"--vcd", File.string()};
       Arguments.insert(Arguments.end(), Run.Arguments.begin(), Run.Arguments.end());
       const ProgramResult Result = RunChipsetSim(Arguments);
-      ASSERT_EQ(Result.Status, 0) << Run.Name << ": " << Result.Err;
+      ASSERT_EQ(Result.Status, Run.Status) << Run.Name << ": " << Result.Err;
       std::ifstream In(File);
       files_.emplace(Run.Name, VcdFile::Parse(In));
     }

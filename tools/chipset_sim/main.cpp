@@ -45,8 +45,9 @@ public:
   Run(const chipset_sim::SessionOptions& Options, const Outputs& Out)
       : session_(Options), json_(Options.Trace), json_wanted_(Out.Json) {}
 
-  // Runs the steps until one stops the platform. False after a fault of the driver or of the
-  // simulation (misuse of the firmware, a bus fault), which ends the run.
+  // Runs the steps until one stops the platform or the driver never returns. False after a
+  // fault of the driver or of the simulation (misuse of the firmware, a bus fault), which ends
+  // the run.
   bool Steps(const std::vector<chipset_sim::Step>& Steps) {
     try {
       for (const chipset_sim::Step& Next : Steps) {
@@ -89,6 +90,8 @@ public:
   }
 
   chipset_sim::Session& Session() { return session_; }
+  // The access budget ran out: the driver hung.
+  bool NeverReturned() const { return stop_ && !stop_->Kind; }
 
 private:
   chipset_sim::Session session_;
@@ -156,7 +159,7 @@ int main(int argc, char** argv) {
     if (Out.Json && !R.WriteJson()) {
       return 1;
     }
-    return Completed ? 0 : 1;
+    return Completed && !R.NeverReturned() ? 0 : 1;
   } catch (const std::invalid_argument& Error) {
     // Bad input, found before any step runs.
     std::cerr << "chipset-sim: " << Error.what() << '\n';

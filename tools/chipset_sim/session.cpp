@@ -61,6 +61,23 @@ nlohmann::ordered_json ClockJson(const std::optional<std::chrono::sys_seconds>& 
   return Time ? nlohmann::ordered_json(ClockText(Time)) : nlohmann::ordered_json();
 }
 
+// While it lives, each PM timer read costs at least Cost; the machine's own cost comes back
+// when it goes, also when the wait ends the run.
+class CoarserTimerReads {
+public:
+  CoarserTimerReads(sim::Machine& Machine, uint64_t Cost)
+      : machine_(Machine), own_(Machine.costs.PmTimerRead) {
+    machine_.costs.PmTimerRead = std::max(own_, Cost);
+  }
+  ~CoarserTimerReads() { machine_.costs.PmTimerRead = own_; }
+  CoarserTimerReads(const CoarserTimerReads&) = delete;
+  CoarserTimerReads& operator=(const CoarserTimerReads&) = delete;
+
+private:
+  sim::Machine& machine_;
+  uint64_t own_;
+};
+
 bool SameVariable(const sim::Variable& A, const sim::Variable& B) {
   return A.Name == B.Name && sim::SameGuid(A.VendorGuid, B.VendorGuid);
 }
@@ -253,10 +270,11 @@ void Session::Virtual() {
 void Session::Ticks(const std::string& Count) {
   const UINT32 Ticks = ParseCount(Count);
   // A long wait would take billions of timer reads; let each read stand for more time, so that
-  // any wait takes at most about a hundred thousand of them.
+  // any wait takes at most about a hundred thousand of them. Only during this wait: the steps
+  // after it read the timer at its own cost again.
   const uint64_t Ideal = uint64_t{Ticks} * 100;
   sim::Machine& Machine = platform_.machine;
-  Machine.costs.PmTimerRead = std::max(Machine.costs.PmTimerRead, Ideal / 100'000);
+  const CoarserTimerReads Coarser(Machine, Ideal / 100'000);
   const uint64_t Start = Machine.clock.Now();
   report_.Status = MetronomeProtocol.WaitForTick(&MetronomeProtocol, Ticks);
   const uint64_t Elapsed = Machine.clock.Now() - Start;

@@ -78,10 +78,6 @@ void VcdWriter::Set(uint64_t Time, Variable Of, uint64_t Value) {
   Change(Time, Of, Bits(Value, variables_.at(Of).Width));
 }
 
-void VcdWriter::SetUnknown(uint64_t Time, Variable Of) {
-  Change(Time, Of, variables_.at(Of).Width == 1 ? "x" : "bx ");
-}
-
 void VcdWriter::Set(uint64_t Time, Variable Of, const std::string& Value) {
   std::string Word = "s";
   for (char C : Value) {

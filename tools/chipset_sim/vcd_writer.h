@@ -33,7 +33,6 @@ public:
   // Value changes, at non-decreasing times; throws std::logic_error for a time earlier than
   // the last one given. A wire keeps the low Width bits of Value.
   void Set(uint64_t Time, Variable Of, uint64_t Value);
-  void SetUnknown(uint64_t Time, Variable Of);
   // Whitespace in Value becomes '_': a VCD value is one word.
   void Set(uint64_t Time, Variable Of, const std::string& Value);
 
