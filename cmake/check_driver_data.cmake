@@ -12,9 +12,12 @@ foreach(line IN LISTS lines)
     # Constant tables of pointers (.data.rel.ro*) are writable only while the loader relocates
     # them. Sanitizer start-up code brings prioritised constructor lists (.init_array.NNNNN);
     # the driver itself must have no constructors, so a plain .init_array is an error too.
+    # The fuzz build's coverage counters and tables (__sancov_*) belong to the fuzzer, which
+    # reads them across loads.
     if(flags MATCHES "W" AND flags MATCHES "A" AND NOT name STREQUAL "driver_data"
        AND NOT name MATCHES "^\\.data\\.rel\\.ro"
-       AND NOT name MATCHES "^\\.init_array\\.[0-9]+$")
+       AND NOT name MATCHES "^\\.init_array\\.[0-9]+$"
+       AND NOT name MATCHES "^__sancov_")
       list(APPEND stray ${name})
     endif()
   endif()

@@ -36,6 +36,22 @@ ExternalProject_Add(image
 set(CHIPSET_IMAGE ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.efi)
 set(CHIPSET_FIRMWARE_FILE ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.ffs)
 
+# The fuzz target needs clang's libFuzzer, so it is built alongside as well, in the fuzz
+# build's own configuration, for the test command's short fuzzing run.
+ExternalProject_Add(fuzz
+  SOURCE_DIR ${PROJECT_SOURCE_DIR}
+  BINARY_DIR ${CMAKE_BINARY_DIR}/fuzz
+  CMAKE_ARGS -DCMAKE_CXX_COMPILER=clang++
+             -DCMAKE_BUILD_TYPE=RelWithDebInfo
+             -DCHIPSET_FUZZ_BUILD=ON
+             -DCHIPSET_WARNINGS_AS_ERRORS=${CHIPSET_WARNINGS_AS_ERRORS}
+  CMAKE_GENERATOR Ninja
+  BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR> --target chipset_fuzz
+  BUILD_ALWAYS ON
+  INSTALL_COMMAND ""
+  BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/fuzz/tests/fuzz/chipset_fuzz)
+set(CHIPSET_FUZZER ${CMAKE_BINARY_DIR}/fuzz/tests/fuzz/chipset_fuzz)
+
 enable_testing()
 find_package(GTest REQUIRED)
 include(GoogleTest)

@@ -23,18 +23,26 @@ bool SubjectMatches(const FaultSubject& Armed, const FaultSubject& Call) {
 
 } // namespace
 
-void FaultInjection::Fail(FirmwareService Service, EFI_STATUS Status, FaultSubject Subject) {
-  Faults_.push_back({Service, std::move(Subject), Status});
+void FaultInjection::Fail(FirmwareService Service, EFI_STATUS Status, FaultSubject Subject,
+                          FaultWindow When) {
+  Faults_.push_back({Service, std::move(Subject), Status, When});
 }
 
 std::optional<EFI_STATUS> FaultInjection::Injected(FirmwareService Service,
-                                                   const FaultSubject& Subject) const {
-  for (const Fault& F : Faults_) {
-    if (F.Service == Service && SubjectMatches(F.Subject, Subject)) {
-      return F.Status;
+                                                   const FaultSubject& Subject) {
+  std::optional<EFI_STATUS> Hit;
+  for (Fault& F : Faults_) {
+    if (F.Service != Service || !SubjectMatches(F.Subject, Subject)) {
+      continue;
+    }
+    const uint32_t Call = ++F.Seen;
+    const bool InWindow =
+        Call >= F.When.First && (!F.When.Count || Call - F.When.First < *F.When.Count);
+    if (InWindow && !Hit) {
+      Hit = F.Status;
     }
   }
-  return std::nullopt;
+  return Hit;
 }
 
 } // namespace sim

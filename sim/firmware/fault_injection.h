@@ -1,7 +1,9 @@
 // Faults a test arms before the driver runs: a chosen firmware call returns a chosen status
-// instead of doing its work. A fault stays armed until cleared, so that it also hits a retry.
+// instead of doing its work. A fault stays armed until cleared, so that it also hits a retry,
+// unless its window ends earlier.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -34,21 +36,32 @@ enum class FirmwareService {
 // name, or for ConvertPointer the address being converted.
 using FaultSubject = std::variant<std::monostate, EFI_GUID, std::u16string, UINT64>;
 
+// The matching calls a fault hits, counted from 1 from the moment it is armed: calls First to
+// First + Count - 1, or every call from First on when Count is empty.
+struct FaultWindow {
+  uint32_t First = 1;
+  std::optional<uint32_t> Count;
+};
+
 class FaultInjection {
 public:
-  // Every later call of Service whose subject matches fails with Status; an empty subject
-  // matches every call of the service.
-  void Fail(FirmwareService Service, EFI_STATUS Status, FaultSubject Subject = {});
+  // The calls of Service whose subject matches and that fall in the window fail with Status;
+  // an empty subject matches every call of the service.
+  void Fail(FirmwareService Service, EFI_STATUS Status, FaultSubject Subject = {},
+            FaultWindow When = {});
   void Clear() { Faults_.clear(); }
 
-  // The status to return instead of doing the call, if a fault is armed for it.
-  std::optional<EFI_STATUS> Injected(FirmwareService Service, const FaultSubject& Subject) const;
+  // The status to return instead of doing the call, if a fault hits it. Every armed fault
+  // that matches the call counts it.
+  std::optional<EFI_STATUS> Injected(FirmwareService Service, const FaultSubject& Subject);
 
 private:
   struct Fault {
     FirmwareService Service;
     FaultSubject Subject;
     EFI_STATUS Status;
+    FaultWindow When;
+    uint32_t Seen = 0;
   };
   std::vector<Fault> Faults_;
 };

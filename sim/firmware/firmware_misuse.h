@@ -15,4 +15,11 @@ public:
   explicit FirmwareMisuse(const std::string& What) : std::logic_error(What) {}
 };
 
+// A call through the runtime table's physical address after SetVirtualAddressMap: a pointer
+// to the table that was not converted.
+class StaleRuntimeTable : public FirmwareMisuse {
+public:
+  using FirmwareMisuse::FirmwareMisuse;
+};
+
 } // namespace sim

@@ -46,9 +46,9 @@ void ReportMisuse(const char* Service, MisuseKind Kind) {
     throw FirmwareMisuse(std::string(Service) +
                          " called before the driver wrote its slot in the runtime services table");
   case MisuseKind::PhysicalTableStale:
-    throw FirmwareMisuse(std::string(Service) +
-                         " called through the physical runtime services table after "
-                         "SetVirtualAddressMap");
+    throw StaleRuntimeTable(std::string(Service) +
+                            " called through the physical runtime services table after "
+                            "SetVirtualAddressMap");
   }
   throw FirmwareMisuse(Service);
 }

@@ -22,10 +22,10 @@ uint32_t ChipsetWindow::OffsetOf(uint64_t Address, uint8_t Width) const {
   }
   const std::string What = std::to_string(Width * 8) + "-bit MMIO access at " + Hex(Address);
   if (physical_base_ && Within(Address, Width, *physical_base_)) {
-    throw BusFault(What +
-                   " goes through the chipset window's physical address, but the window "
-                   "was relocated to " +
-                   Hex(base_) + " at SetVirtualAddressMap: an unconverted pointer");
+    throw StaleWindowAddress(What +
+                             " goes through the chipset window's physical address, but the "
+                             "window was relocated to " +
+                             Hex(base_) + " at SetVirtualAddressMap: an unconverted pointer");
   }
   throw BusFault(What + " lies outside the chipset window [" + Hex(base_) + ", " +
                  Hex(base_ + kSize) + ")");

@@ -10,7 +10,7 @@ using namespace std::chrono;
 
 constexpr uint8_t kDividerMask = 0x70;
 constexpr uint8_t kDividerRunning = 0x20; // 32.768 kHz time base, divider running
-constexpr uint64_t kSecondsPerDay = 86400;
+constexpr uint64_t kStepwiseUpdates = 60;
 
 } // namespace
 
@@ -36,21 +36,39 @@ void CmosClock::CatchUp() {
   if (!Running()) {
     return; // the divider chain counts on; the registers stay as they are
   }
-  // Long stalls jump to a day before now at once; the last day runs second by second so that
-  // an alarm on the way still matches (a date alarm only on that last day).
-  if (Due > 2 * kSecondsPerDay &&
-      AdvanceSeconds(bank0_, FormatOf(bank0_[RTC_STATUS_B]), Due - kSecondsPerDay)) {
-    Due = kSecondsPerDay;
-  }
-  for (; Due > 0; --Due) {
+  // Registers that hold no valid time update second by second until they carry into one;
+  // from a valid time a stall of over a minute jumps, with the flags that the updates on the
+  // way would have raised. A run past the year 9999, whose century has no digit, goes second
+  // by second, as do the short ones.
+  const CmosFormat Format = FormatOf(bank0_[RTC_STATUS_B]);
+  std::optional<sys_seconds> From = DecodeTime(bank0_, Format);
+  for (; Due > 0 && !From; --Due) {
     Update();
+    From = DecodeTime(bank0_, Format);
   }
+  if (Due == 0) {
+    return;
+  }
+  if (Due <= kStepwiseUpdates ||
+      year_month_day(floor<days>(*From + seconds(Due))).year() > year(9999)) {
+    for (; Due > 0; --Due) {
+      Update();
+    }
+    return;
+  }
+  const bool Alarm = AlarmMatchesWithin(bank0_, Format, *From, Due);
+  AdvanceSeconds(bank0_, Format, Due);
+  RaiseFlags(Alarm);
 }
 
 void CmosClock::Update() {
   AdvanceOneSecond(bank0_, FormatOf(bank0_[RTC_STATUS_B]));
+  RaiseFlags(AlarmMatches());
+}
+
+void CmosClock::RaiseFlags(bool AlarmMatched) {
   uint8_t Flags = bank0_[RTC_STATUS_C] | RTC_STATUS_C_UF;
-  if (AlarmMatches()) {
+  if (AlarmMatched) {
     Flags |= RTC_STATUS_C_AF; // set whether or not the alarm interrupt is enabled
   }
   const uint8_t Enabled = bank0_[RTC_STATUS_B];

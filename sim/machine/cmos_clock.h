@@ -71,6 +71,9 @@ private:
   void CatchUp();
   bool Running() const;
   void Update();
+  // The flags an update raises: update ended, the alarm if it matched, and the interrupt
+  // request for what is enabled.
+  void RaiseFlags(bool AlarmMatched);
   void WriteStatusA(uint8_t Value);
   bool AlarmMatches() const;
 

@@ -1,5 +1,8 @@
 #include "sim/machine/cmos_time_format.h"
 
+#include <functional>
+#include <vector>
+
 #include "platform/registers/rtc_registers.h"
 
 namespace sim {
@@ -155,6 +158,63 @@ bool AdvanceSeconds(CmosBank& Bank, CmosFormat Format, uint64_t Seconds) {
     Bank[RTC_DAY_OF_WEEK] = Weekday;
   }
   return true;
+}
+
+namespace {
+
+// The values of a field (0 to Count - 1) whose encoding an alarm byte matches.
+std::vector<int> AlarmValues(uint8_t Alarm, int Count, const std::function<uint8_t(int)>& Encode) {
+  std::vector<int> Values;
+  for (int V = 0; V < Count; ++V) {
+    if (Alarm >= kAlarmDontCare || Encode(V) == Alarm) {
+      Values.push_back(V);
+    }
+  }
+  return Values;
+}
+
+} // namespace
+
+bool AlarmMatchesWithin(const CmosBank& Bank, CmosFormat Format, sys_seconds From,
+                        uint64_t Seconds) {
+  const auto Field = [&](int V) { return EncodeField(V, Format.Binary); };
+  const std::vector<int> Hours =
+      AlarmValues(Bank[RTC_HOURS_ALARM], 24, [&](int H) { return EncodeHour(H, Format); });
+  const std::vector<int> Minutes = AlarmValues(Bank[RTC_MINUTES_ALARM], 60, Field);
+  const std::vector<int> Secs = AlarmValues(Bank[RTC_SECONDS_ALARM], 60, Field);
+  const uint8_t DateAlarm = Bank[RTC_STATUS_D] & RTC_STATUS_D_DATE_ALARM_MASK;
+  if (Hours.empty() || Minutes.empty() || Secs.empty() || Seconds == 0) {
+    return false;
+  }
+  const sys_seconds First = From + 1s;
+  const sys_seconds Last = From + seconds(Seconds);
+  // Day by day, and within a day the alarm's minutes in ascending order, looking at the
+  // seconds only of the minutes that overlap the stretch. A whole day inside the stretch whose
+  // date matches has a match at once.
+  for (sys_days Day = floor<days>(First); Day <= floor<days>(Last); Day += days(1)) {
+    const auto DayOfMonth = static_cast<int>(static_cast<unsigned>(year_month_day(Day).day()));
+    if (DateAlarm != 0 && Field(DayOfMonth) != DateAlarm) {
+      continue;
+    }
+    for (int H : Hours) {
+      for (int M : Minutes) {
+        const sys_seconds Minute = Day + hours(H) + minutes(M);
+        if (Minute > Last) {
+          return false;
+        }
+        if (Minute + 59s < First) {
+          continue;
+        }
+        for (int S : Secs) {
+          const sys_seconds At = Minute + seconds(S);
+          if (At >= First && At <= Last) {
+            return true;
+          }
+        }
+      }
+    }
+  }
+  return false;
 }
 
 void Reformat(CmosBank& Bank, CmosFormat From, CmosFormat To) {

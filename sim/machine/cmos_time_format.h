@@ -43,6 +43,13 @@ void AdvanceOneSecond(CmosBank& Bank, CmosFormat Format);
 // the registers hold no valid time.
 bool AdvanceSeconds(CmosBank& Bank, CmosFormat Format, uint64_t Seconds);
 
+// Whether the alarm registers (seconds, minutes, hours, and the date alarm in status D's low
+// six bits, 0 for any day) match the clock at some whole second after From up to From + Seconds,
+// as the update compares them: byte for byte with the time registers in Format, a byte of
+// kAlarmDontCare or more matching anything.
+bool AlarmMatchesWithin(const CmosBank& Bank, CmosFormat Format, std::chrono::sys_seconds From,
+                        uint64_t Seconds);
+
 // Re-encodes the time and alarm registers, as a clock left in another mode would hold them.
 void Reformat(CmosBank& Bank, CmosFormat From, CmosFormat To);
 

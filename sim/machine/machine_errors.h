@@ -34,4 +34,11 @@ public:
   using std::logic_error::logic_error;
 };
 
+// An access through the chipset window's physical address after SetVirtualAddressMap moved
+// the window: a pointer to it that was not converted.
+class StaleWindowAddress : public BusFault {
+public:
+  using BusFault::BusFault;
+};
+
 } // namespace sim

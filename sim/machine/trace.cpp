@@ -55,7 +55,10 @@ uint64_t Trace::Count(const Where& Filter) const {
 
 void Trace::Append(const Access& A) {
   ++total_;
-  last_recorded_ = records_.size() < limit_;
+  last_recorded_ = recording_ && records_.size() < limit_;
+  if (!recording_) {
+    return;
+  }
   if (last_recorded_) {
     records_.push_back(A);
   } else {

@@ -3,7 +3,8 @@
 // Records are kept up to a limit (kDefaultRecordLimit, settable); beyond it only counts per
 // kind, address, width and direction go on, so a driver path of millions of accesses (a clock
 // whose update never ends is re-read 0xFFFFF times) stays cheap. Count() sees every access;
-// Records() and Select() only the recorded ones.
+// Records() and Select() only the recorded ones. Recording is on by default; turned off (for
+// runs that look at no trace, such as the fuzzer's) only Total() goes on.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +38,7 @@ public:
   static constexpr size_t kDefaultRecordLimit = size_t{1} << 20;
 
   void SetRecordLimit(size_t Records) { limit_ = Records; }
+  void SetRecording(bool On) { recording_ = On; }
   // Forgets everything so far (a test's set-up, say); indices start again at 0.
   void Clear();
 
@@ -68,6 +70,7 @@ private:
   uint64_t total_ = 0;
   size_t limit_ = kDefaultRecordLimit;
   bool last_recorded_ = false;
+  bool recording_ = true;
 };
 
 } // namespace sim

@@ -28,14 +28,6 @@ EFI_TIME Efi(uint16_t Year, uint8_t Month, uint8_t Day, uint8_t Hour, uint8_t Mi
   return Time;
 }
 
-std::optional<sys_seconds> CalendarTime(const EFI_TIME& Time) {
-  const year_month_day Date{year{Time.Year}, month{Time.Month}, day{Time.Day}};
-  if (!Date.ok() || Time.Hour > 23 || Time.Minute > 59 || Time.Second > 59) {
-    return std::nullopt;
-  }
-  return sys_days(Date) + hours{Time.Hour} + minutes{Time.Minute} + seconds{Time.Second};
-}
-
 std::string Text(const EFI_TIME& Time) {
   char Buffer[32];
   std::snprintf(Buffer, sizeof(Buffer), "%04u-%02u-%02u %02u:%02u:%02u", Time.Year, Time.Month,

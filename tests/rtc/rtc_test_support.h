@@ -16,6 +16,7 @@
 #include "sim/machine/cmos_register_pairs.h"
 #include "sim/machine/trace_match.h"
 #include "sim/platform.h"
+#include "tests/support/calendar_time.h"
 
 namespace rtc_test {
 
@@ -30,8 +31,7 @@ sys_seconds At(int Year, unsigned Month, unsigned Day, int Hour = 0, int Minute 
 EFI_TIME Efi(uint16_t Year, uint8_t Month, uint8_t Day, uint8_t Hour = 0, uint8_t Minute = 0,
              uint8_t Second = 0, int16_t TimeZone = 0, uint8_t Daylight = 0);
 
-// The date and time of day of a record; nothing when they are not a calendar time.
-std::optional<sys_seconds> CalendarTime(const EFI_TIME& Time);
+using test_support::CalendarTime;
 
 std::string Text(const EFI_TIME& Time);
 

@@ -152,6 +152,22 @@ INSTANTIATE_TEST_SUITE_P(
              std::to_string(Start.time_since_epoch().count() % 60);
     });
 
+// The limit of that guard, found by the fuzzer: GetTime reads the fields again only when the
+// seconds read lower at the end than at the start, so a stall of a minute or more that leaves
+// them no lower goes unseen. Here 4000 s pass before the hour is read, from 23:00:05 on the
+// last day of 2099: the date and the seconds come from before the stall, the hour and the
+// minute from after it.
+TEST_F(GetTimeTest, AStallOfOverAMinuteBetweenTheReadsTearsTheRecord) {
+  Cmos().SetTime(At(2099, 12, 31, 23, 0, 5));
+  ASSERT_NO_FATAL_FAILURE(Start());
+  StallBeforeDataRead(6, [] { return 4000 * sim::kSecond; }); // mode, status A, 0x00, 0x09,
+                                                              // 0x08, 0x07, then the hour
+  EFI_TIME Time = {};
+  ASSERT_EQ(Get(&Time), EFI_SUCCESS);
+  EXPECT_EQ(Text(Time), "2099-12-31 00:06:05");
+  EXPECT_EQ(*Cmos().Time(), At(2100, 1, 1, 0, 6, 45));
+}
+
 // The update that never ends: 0xFFFFF re-reads of status A, then the status registers are
 // re-initialised with interrupts still masked, and the time is read anyway.
 TEST_F(GetTimeTest, StuckUpdateReinitialisesTheClockAndReadsAnyway) {

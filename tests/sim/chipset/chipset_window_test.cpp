@@ -61,7 +61,7 @@ TEST(ChipsetWindow, AfterRelocationOnlyTheVirtualAddressWorks) {
   try {
     MmioRead8(kBase + WINDOW_WAKE_CONFIG);
     ADD_FAILURE() << "the physical address still works";
-  } catch (const sim::BusFault& Fault) {
+  } catch (const sim::StaleWindowAddress& Fault) {
     EXPECT_NE(std::string(Fault.what()).find("unconverted pointer"), std::string::npos)
         << Fault.what();
   }

@@ -187,6 +187,73 @@ TEST(CmosAlarm, MatchSetsTheAlarmFlag) {
   }
 }
 
+// A long stall is caught up at once: the registers and the flags end as they would after the
+// updates one by one, in BCD and in 12-hour binary mode, whether the alarm lies inside the
+// stall, just past its end, or on a date the stall reaches or not.
+struct StallAlarmCase {
+  const char* Name;
+  uint8_t Hours, Minutes, Seconds, DateAlarm; // BCD; converted for the binary mode
+  uint64_t Stall;                             // seconds, from 2024-07-15 10:20:30
+};
+
+TEST(CmosAlarm, ALongStallRaisesTheFlagsOfTheUpdatesItSpans) {
+  const StallAlarmCase Cases[] = {
+      {"alarm at the stall's last second", 0x10, 0x21, 0x00, 0x00, 30},
+      {"alarm a second past the stall", 0x10, 0x21, 0x01, 0x00, 30},
+      {"alarm at the start, not matched again", 0x10, 0x20, 0x30, 0x00, 86399},
+      {"alarm at the start, matched a day later", 0x10, 0x20, 0x30, 0x00, 86400},
+      {"hourly alarm within an hour", 0xC0, 0x45, 0x00, 0x00, 3600},
+      {"date alarm reached after 10 days", 0x03, 0x00, 0x00, 0x24, 10 * 86400},
+      {"date alarm not reached", 0x03, 0x00, 0x00, 0x24, 5 * 86400},
+      {"alarm that matches no time", 0x10, 0x7A, 0x00, 0x00, 3 * 86400},
+  };
+  const auto Run = [](const StallAlarmCase& C, bool Binary, bool AtOnce) {
+    sim::Machine Machine;
+    const uint8_t Mode = Binary ? RTC_STATUS_B_DM : RTC_STATUS_B_24HR;
+    const auto Byte = [Binary](uint8_t Bcd) {
+      return Binary && Bcd < sim::kAlarmDontCare && (Bcd & 0x0F) <= 9
+                 ? static_cast<uint8_t>((Bcd >> 4) * 10 + (Bcd & 0x0F))
+                 : Bcd;
+    };
+    Machine.cmos.Poke(RTC_STATUS_B, Mode);
+    Machine.cmos.SetTime(sys_days(2024y / July / 15) + 10h + 20min + 30s);
+    Machine.cmos.Poke(RTC_HOURS_ALARM, Byte(C.Hours));
+    Machine.cmos.Poke(RTC_MINUTES_ALARM, Byte(C.Minutes));
+    Machine.cmos.Poke(RTC_SECONDS_ALARM, Byte(C.Seconds));
+    Machine.cmos.Poke(RTC_STATUS_D, 0x80 | Byte(C.DateAlarm));
+    Machine.cmos.Poke(RTC_STATUS_B, Mode | RTC_STATUS_B_AIE);
+    // The first update ends at 1 s; the stall's last one at C.Stall s.
+    if (AtOnce) {
+      Machine.clock.Advance(C.Stall * sim::kSecond);
+    } else {
+      for (uint64_t S = 0; S < C.Stall; ++S) {
+        Machine.clock.Advance(sim::kSecond);
+        Machine.cmos.Peek(RTC_SECONDS);
+      }
+    }
+    std::vector<uint8_t> Registers;
+    for (uint8_t Index = 0; Index <= RTC_STATUS_D; ++Index) {
+      Registers.push_back(Machine.cmos.Peek(Index));
+    }
+    return Registers;
+  };
+  for (const StallAlarmCase& C : Cases) {
+    for (bool Binary : {false, true}) {
+      SCOPED_TRACE(std::string(C.Name) + (Binary ? ", binary" : ", BCD"));
+      EXPECT_EQ(Run(C, Binary, true), Run(C, Binary, false));
+    }
+  }
+  // And the cases say what they claim, in BCD.
+  const auto Flags = [&](const StallAlarmCase& C) { return Run(C, false, true)[RTC_STATUS_C]; };
+  EXPECT_NE(Flags(Cases[0]) & RTC_STATUS_C_AF, 0);
+  EXPECT_EQ(Flags(Cases[1]) & RTC_STATUS_C_AF, 0);
+  EXPECT_EQ(Flags(Cases[2]) & RTC_STATUS_C_AF, 0);
+  EXPECT_NE(Flags(Cases[3]) & RTC_STATUS_C_AF, 0);
+  EXPECT_NE(Flags(Cases[5]) & RTC_STATUS_C_AF, 0);
+  EXPECT_EQ(Flags(Cases[6]) & RTC_STATUS_C_AF, 0);
+  EXPECT_EQ(Flags(Cases[7]) & RTC_STATUS_C_AF, 0);
+}
+
 TEST_F(CmosRegisters, StatusCIsReadOnlyAndStatusDStoresWhatIsWritten) {
   EXPECT_EQ(ReadCmos(RTC_STATUS_D), 0x80);
   machine.cmos.Poke(RTC_STATUS_C, RTC_STATUS_C_AF);

@@ -113,6 +113,23 @@ TEST(TraceLimit, BeyondTheRecordLimitOnlyCountsGoOn) {
   EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_DATA_PORT)), 1u);
 }
 
+TEST(TraceLimit, WithRecordingOffOnlyTheTotalGoesOn) {
+  sim::Machine Machine;
+  IoRead8(CMOS_DATA_PORT);
+  Machine.trace.SetRecording(false);
+  for (int I = 0; I < 5; ++I) {
+    EXPECT_EQ(IoRead8(CMOS_EXT_DATA_PORT), 0u);
+  }
+  EXPECT_EQ(Machine.trace.Total(), 6u);
+  EXPECT_EQ(Machine.trace.Records().size(), 1u);
+  EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_EXT_DATA_PORT)), 0u);
+
+  Machine.trace.SetRecording(true);
+  IoRead8(CMOS_EXT_DATA_PORT);
+  EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_EXT_DATA_PORT)), 1u);
+  EXPECT_EQ(Machine.trace.Records().back().Value, 0u);
+}
+
 TEST(TraceDecoder, NamesPortsAndTheRegistersBehindIndexPairs) {
   sim::Machine Machine;
   Machine.cmos.SetIndexPort(0x80);

@@ -1,4 +1,5 @@
 #include <functional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,36 @@ TEST(FaultsWithoutSubject, HitEveryCallOfTheService) {
   Fw.Faults().Clear();
   EXPECT_EQ(InSmm(Fw, true), EFI_SUCCESS);
 }
+
+// A window counts the calls that match the fault, from 1 on arming; calls about another
+// subject do not move it.
+struct WindowCase {
+  const char* Name;
+  sim::FaultWindow When;
+  std::vector<bool> Hits; // of the matching calls 1, 2, 3, ...
+};
+
+class FaultWindows : public testing::TestWithParam<WindowCase> {};
+
+TEST_P(FaultWindows, HitTheCallsInTheWindow) {
+  sim::Firmware Fw;
+  Fw.Faults().Fail(FirmwareService::CreateEventEx, EFI_OUT_OF_RESOURCES,
+                   EFI_EVENT_GROUP_RESET_SYSTEM, GetParam().When);
+  for (size_t Call = 0; Call < GetParam().Hits.size(); ++Call) {
+    EXPECT_EQ(CreateInGroup(Fw, false), EFI_SUCCESS) << "another subject, before call " << Call + 1;
+    EXPECT_EQ(CreateInGroup(Fw, true), GetParam().Hits[Call] ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS)
+        << "matching call " << Call + 1;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, FaultWindows,
+    testing::Values(WindowCase{"Once", {1, 1}, {true, false, false}},
+                    WindowCase{"TheSecondOnly", {2, 1}, {false, true, false, false}},
+                    WindowCase{"TwoFromTheSecond", {2, 2}, {false, true, true, false}},
+                    WindowCase{
+                        "FromTheThirdOn", {3, std::nullopt}, {false, false, true, true, true}}),
+    [](const auto& Info) { return Info.param.Name; });
 
 TEST(FaultsWithoutSubject, AFailedConversionLeavesThePointer) {
   sim::Firmware Fw;

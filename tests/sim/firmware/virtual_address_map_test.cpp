@@ -146,9 +146,9 @@ TEST_F(VirtualSwitchTest, TheTableMovesWithItsSlotsAndThePhysicalOneDies) {
   EXPECT_EQ(Virtual->GetVariable(const_cast<CHAR16*>(u"Absent"), &Guid, nullptr, &Size, nullptr),
             EFI_NOT_FOUND);
   EXPECT_THROW(Rt->GetVariable(const_cast<CHAR16*>(u"Absent"), &Guid, nullptr, &Size, nullptr),
-               sim::FirmwareMisuse);
-  EXPECT_THROW(Rt->GetTime(&Time, nullptr), sim::FirmwareMisuse);
-  EXPECT_THROW(Rt->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr), sim::FirmwareMisuse);
+               sim::StaleRuntimeTable);
+  EXPECT_THROW(Rt->GetTime(&Time, nullptr), sim::StaleRuntimeTable);
+  EXPECT_THROW(Rt->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr), sim::StaleRuntimeTable);
 }
 
 TEST_F(VirtualSwitchTest, PlatformGlueLearnsEachRegionsAddressBeforeTheNotifications) {

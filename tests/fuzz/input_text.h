@@ -1,0 +1,22 @@
+// Decoded inputs in words, for the findings the fuzzer writes and for the corpus test's
+// failure messages.
+#pragma once
+
+#include <string>
+
+#include "tests/fuzz/fuzz_input.h"
+#include "tools/chipset_sim/status_text.h"
+#include "tools/chipset_sim/time_text.h"
+
+namespace fuzz {
+
+using chipset_sim::StatusText;
+using chipset_sim::TimeText;
+
+// One call with its arguments: "SetTime(2024-02-29 12:00:00 tz=0 dst=0) IF=0 TPL=8".
+std::string CallText(const Call& C);
+
+// The whole input, one line per item.
+std::string Describe(const Input& In);
+
+} // namespace fuzz
