@@ -87,9 +87,13 @@ def add_platform_arguments(parser):
 
 
 def platform_from(args):
-    """The counting timer the options name, or None (the machine without it)."""
+    """The counting timer the options name, or None (the machine without it). The two parts
+    come together: one without the other is a mistake of the caller, not a machine."""
     if args.counter is None and args.window_driver is None:
         return None
+    if args.counter is None or args.window_driver is None:
+        raise SystemExit("--counter and --window-driver name the counting timer's two parts: "
+                         "give both or neither")
     return CountingTimer(args.counter, args.window_driver)
 
 
