@@ -1,8 +1,8 @@
 // The fuzz target puts one platform back to power-on between inputs instead of building a new
-// one. Whatever input ran before, the next must run exactly as on a new platform: for each
-// input B of the committed corpus, run after another input A on the reset platform, B's whole
-// outcome (result, trace, firmware calls, variables, CMOS, POST and status codes, time and
-// processor state) equals B's on a newly constructed platform.
+// one. Whatever input ran before, the next must run exactly as on a new platform: each input B
+// of the committed corpus, run on the reset platform after each input A of it, leaves the
+// whole outcome (result, trace, firmware calls, variables, CMOS, POST and status codes, time
+// and processor state) that B leaves on a newly constructed platform.
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -103,34 +103,33 @@ std::vector<std::string> RunOn(const fuzz::Input& In, fuzz::PlatformBuild Build)
   return OutcomeOf(Result, P);
 }
 
-void ExpectSame(const std::vector<std::string>& Expected, const std::vector<std::string>& Got) {
+// Empty when both are the same, else the first difference.
+std::string FirstDifference(const std::vector<std::string>& Expected,
+                            const std::vector<std::string>& Got) {
   const auto [E, G] = std::ranges::mismatch(Expected, Got);
-  if (E != Expected.end() || G != Got.end()) {
-    ADD_FAILURE() << "first difference at line " << (E - Expected.begin()) << " of "
-                  << Expected.size()
-                  << ":\n  new platform:   " << (E != Expected.end() ? *E : "(the end)")
-                  << "\n  after a reset:  " << (G != Got.end() ? *G : "(the end)");
+  if (E == Expected.end() && G == Got.end()) {
+    return {};
+  }
+  return "first difference at line " + std::to_string(E - Expected.begin()) + " of " +
+         std::to_string(Expected.size()) +
+         ":\n  new platform:  " + (E != Expected.end() ? *E : "(the end)") +
+         "\n  after a reset: " + (G != Got.end() ? *G : "(the end)");
+}
+
+class ResetPlatform : public testing::TestWithParam<std::filesystem::path> {};
+
+// After every input of the corpus (itself included) in turn.
+TEST_P(ResetPlatform, RunsAnInputAsANewPlatformWhateverRanBefore) {
+  const fuzz::Input In = fuzz::ReadInput(GetParam());
+  const std::vector<std::string> OnNew = RunOn(In, fuzz::PlatformBuild::Construct);
+  for (const std::filesystem::path& Before : Files()) {
+    RunOn(fuzz::ReadInput(Before), fuzz::PlatformBuild::Reset);
+    const std::string Difference = FirstDifference(OnNew, RunOn(In, fuzz::PlatformBuild::Reset));
+    EXPECT_EQ(Difference, "") << "after " << Before.filename().string();
   }
 }
 
-class ResetPlatform : public testing::TestWithParam<size_t> {};
-
-TEST_P(ResetPlatform, RunsTheNextInputAsANewPlatform) {
-  const fuzz::Input Before = fuzz::ReadInput(Files()[GetParam()]);
-  const fuzz::Input In = fuzz::ReadInput(Files()[(GetParam() + 1) % Files().size()]);
-
-  const std::vector<std::string> OnNew = RunOn(In, fuzz::PlatformBuild::Construct);
-  RunOn(Before, fuzz::PlatformBuild::Construct);
-  const std::vector<std::string> AfterReset = RunOn(In, fuzz::PlatformBuild::Reset);
-  ExpectSame(OnNew, AfterReset);
-}
-
-// Each input runs after the one before it in the corpus's order, so every input is run once
-// after a reset and once leaves its state behind for one.
-INSTANTIATE_TEST_SUITE_P(Corpus, ResetPlatform, testing::Range(size_t{0}, Files().size()),
-                         [](const auto& Info) {
-                           return fuzz::TestNameOf(Files()[(Info.param + 1) % Files().size()]) +
-                                  "_after_" + fuzz::TestNameOf(Files()[Info.param]);
-                         });
+INSTANTIATE_TEST_SUITE_P(Corpus, ResetPlatform, testing::ValuesIn(Files()),
+                         [](const auto& Info) { return fuzz::TestNameOf(Info.param); });
 
 } // namespace
