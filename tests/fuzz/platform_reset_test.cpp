@@ -129,7 +129,7 @@ TEST_P(ResetPlatform, RunsAnInputAsANewPlatformWhateverRanBefore) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Corpus, ResetPlatform, testing::ValuesIn(Files()),
+INSTANTIATE_TEST_SUITE_P(AfterEach, ResetPlatform, testing::ValuesIn(Files()),
                          [](const auto& Info) { return fuzz::TestNameOf(Info.param); });
 
 } // namespace
