@@ -1,6 +1,7 @@
-// Fuzz inputs per second on one worker, the platform of each input with its trace recording
-// (as the tests have it) and with the trace off (as the fuzz target has it). Both run the same
-// inputs through the same invariants, in alternating slices of one run, in the fuzz build
+// Fuzz inputs per second on one worker, three ways: a new platform for each input with its
+// trace recording (as the tests have it), a new one with the trace off, and the one platform
+// put back to power-on in place with the trace off (as the fuzz target has it). All run the
+// same inputs through the same invariants, in alternating slices of one run, in the fuzz build
 // (clang, coverage instrumentation, ASan and UBSan), so that the figures are what a fuzzing
 // worker sees.
 //
@@ -8,12 +9,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/fuzz_input.h"
+#include "tests/fuzz/corpus_files.h"
 #include "tests/fuzz/fuzz_run.h"
 #include "tests/fuzz/platform_pool.h"
 
@@ -21,24 +21,26 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-struct Tally {
+struct Way {
+  const char* Name;
+  fuzz::PlatformTrace Trace;
+  fuzz::PlatformBuild Build;
   uint64_t Inputs = 0;
   Clock::duration Time{};
 };
 
-void RunSlice(const std::vector<fuzz::Input>& Inputs, fuzz::PlatformTrace Trace,
-              Clock::duration For, Tally& Into) {
+void RunSlice(const std::vector<fuzz::Input>& Inputs, Clock::duration For, Way& Into) {
   const Clock::time_point Start = Clock::now();
   while (Clock::now() - Start < For) {
     for (const fuzz::Input& In : Inputs) {
-      fuzz::Run(In, fuzz::FreshPlatform(In, Trace));
+      fuzz::Run(In, fuzz::FreshPlatform(In, Into.Trace, Into.Build));
     }
     Into.Inputs += Inputs.size();
   }
   Into.Time += Clock::now() - Start;
 }
 
-double PerSecond(const Tally& T) {
+double PerSecond(const Way& T) {
   return static_cast<double>(T.Inputs) / std::chrono::duration<double>(T.Time).count();
 }
 
@@ -51,28 +53,34 @@ int main(int argc, char** argv) {
   }
   const double Seconds = argc > 2 ? std::stod(argv[2]) : 20.0;
   std::vector<fuzz::Input> Inputs;
-  for (const auto& Entry : std::filesystem::directory_iterator(argv[1])) {
-    std::ifstream File(Entry.path(), std::ios::binary);
-    const std::vector<uint8_t> Bytes{std::istreambuf_iterator<char>(File), {}};
-    Inputs.push_back(fuzz::Decode(Bytes));
+  for (const std::filesystem::path& File : fuzz::CorpusFiles(argv[1])) {
+    Inputs.push_back(fuzz::ReadInput(File));
   }
   if (Inputs.empty()) {
     std::fprintf(stderr, "no inputs in %s\n", argv[1]);
     return 2;
   }
 
+  Way Ways[] = {
+      {"new platform, trace recording", fuzz::PlatformTrace::Recording,
+       fuzz::PlatformBuild::Construct},
+      {"new platform, trace off", fuzz::PlatformTrace::Quiet, fuzz::PlatformBuild::Construct},
+      {"platform reset, trace off", fuzz::PlatformTrace::Quiet, fuzz::PlatformBuild::Reset},
+  };
   constexpr int kSlices = 10;
-  const auto Slice = std::chrono::duration_cast<Clock::duration>(
-      std::chrono::duration<double>(Seconds / 2 / kSlices));
-  Tally Recording, Quiet;
+  const double SliceSeconds = Seconds / std::size(Ways) / kSlices;
+  const auto Slice =
+      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(SliceSeconds));
   for (int I = 0; I < kSlices; ++I) {
-    RunSlice(Inputs, fuzz::PlatformTrace::Recording, Slice, Recording);
-    RunSlice(Inputs, fuzz::PlatformTrace::Quiet, Slice, Quiet);
+    for (Way& W : Ways) {
+      RunSlice(Inputs, Slice, W);
+    }
   }
   std::printf("%zu inputs, %d alternating slices of %.2f s each way\n", Inputs.size(), kSlices,
-              Seconds / 2 / kSlices);
-  std::printf("trace recording: %10.0f inputs/s\n", PerSecond(Recording));
-  std::printf("trace off:       %10.0f inputs/s\n", PerSecond(Quiet));
-  std::printf("speed-up: %.2fx\n", PerSecond(Quiet) / PerSecond(Recording));
+              SliceSeconds);
+  for (const Way& W : Ways) {
+    std::printf("%-30s %10.0f inputs/s  %.2fx\n", W.Name, PerSecond(W),
+                PerSecond(W) / PerSecond(Ways[0]));
+  }
   return 0;
 }

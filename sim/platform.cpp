@@ -6,6 +6,16 @@
 namespace sim {
 
 Platform::Platform(const FirmwareOptions& Options) : firmware(Options) {
+  LoadImage();
+}
+
+void Platform::PowerOn(const FirmwareOptions& Options) {
+  machine.PowerOn();
+  firmware.PowerOn(Options);
+  LoadImage();
+}
+
+void Platform::LoadImage() {
   LoadDriverImage();
   // When the memory map describes the chipset window as runtime MMIO, the switch to virtual
   // addresses moves it, and the old physical address stops working.

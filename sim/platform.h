@@ -23,6 +23,11 @@ public:
   Platform(const Platform&) = delete;
   Platform& operator=(const Platform&) = delete;
 
+  // Back to power-on in place: the machine and firmware as a new platform with Options has
+  // them, the driver image freshly loaded. Cheaper than a new platform where many runs follow
+  // each other.
+  void PowerOn(const FirmwareOptions& Options = {});
+
   // Calls the image's entry point with its image handle and the system table.
   EFI_STATUS StartDriver();
 
@@ -32,6 +37,9 @@ public:
 
   Machine machine;
   Firmware firmware;
+
+private:
+  void LoadImage();
 };
 
 } // namespace sim

@@ -50,6 +50,11 @@ public:
   // Open members of a group, in creation order.
   std::vector<Event*> Members(const EFI_GUID& Group) const;
   std::vector<const Event*> All() const;
+  // Closes every event without notifying anyone; the storage is kept for the next events.
+  void Clear() {
+    Events_.clear();
+    Queue_.clear();
+  }
 
 private:
   void Notify(Event& Target);

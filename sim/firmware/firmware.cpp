@@ -18,7 +18,30 @@ Firmware::Firmware(const FirmwareOptions& Options)
     throw std::logic_error("a simulated firmware is already running");
   }
   Active = this;
+  PowerOn(Options);
+}
 
+void Firmware::PowerOn(const FirmwareOptions& Options) {
+  Events_.Clear();
+  Priority_.Set(TPL_APPLICATION);
+  Protocols_.Clear();
+  Variables_.Clear();
+  VariableAccess_.SetAtRuntime(false);
+  AddressMap_.Clear();
+  Faults_.Clear();
+  Log_.Clear();
+  Log_.SetObserver({});
+  Phase_ = FirmwarePhase::BootTime;
+  Switching_ = false;
+  StatusCode_.reset();
+  SmmBase2_.reset();
+  LoadedImage_ = 0;
+  ImageHandle_ = nullptr;
+
+  System_ = {};
+  Boot_ = {};
+  PhysicalTable_->Table = {};
+  VirtualTable_->Table = {};
   FillBootServices(Boot_);
   FillRuntimeServices(PhysicalTable_->Table);
   FillRuntimeServices(VirtualTable_->Table);

@@ -51,6 +51,11 @@ public:
   // The firmware the table functions serve; throws std::logic_error when there is none.
   static Firmware& Current();
 
+  // Puts the firmware back to its state when constructed with Options, in place: no event,
+  // handle, variable, fault, hook or logged call is left, the tables are filled anew, and the
+  // storage is kept for the next run. It stays the current firmware.
+  void PowerOn(const FirmwareOptions& Options);
+
   EFI_SYSTEM_TABLE* SystemTable() { return &System_; }
   // The driver's image handle, carrying the Loaded Image protocol.
   EFI_HANDLE ImageHandle() const { return ImageHandle_; }

@@ -33,6 +33,8 @@ public:
   std::vector<EFI_HANDLE> HandlesWith(const EFI_GUID& Protocol) const;
   // The interface Protocol has on Handle; empty when it is not installed there.
   std::optional<void*> InterfaceOn(EFI_HANDLE Handle, const EFI_GUID& Protocol) const;
+  // Drops every handle and what is installed on it.
+  void Clear() { Handles_.clear(); }
 
 private:
   struct Installed {

@@ -35,6 +35,7 @@ public:
   bool Erase(std::u16string_view Name, const EFI_GUID& VendorGuid);
   // In the order the variables were created, which GetNextVariableName follows.
   const std::vector<Variable>& All() const { return Variables_; }
+  void Clear() { Variables_.clear(); }
 
   std::string Serialize() const;
   // Replaces the contents; throws std::runtime_error naming the line on a malformed one.

@@ -37,6 +37,11 @@ class VirtualAddressMap {
 public:
   void AddRegion(RuntimeRegion Region) { Regions_.push_back(std::move(Region)); }
   void OnRegionMapped(RegionMappedHook Hook) { Hooks_.push_back(std::move(Hook)); }
+  // Forgets every region and hook, the storage kept.
+  void Clear() {
+    Regions_.clear();
+    Hooks_.clear();
+  }
 
   // The runtime descriptors of the memory map, virtual addresses filled in as planned: what an
   // operating system would pass to SetVirtualAddressMap.

@@ -28,7 +28,7 @@ void AcpiPm::WriteControl(uint16_t Offset, uint8_t Value) {
     control_[Offset] = Value & static_cast<uint8_t>(~kSleepEnableInHighByte);
     if (!sleep_) {
       sleep_ = SleepEntry{static_cast<uint8_t>((Value >> kSleepTypeShiftInHighByte) & 0x7),
-                          clock_.Now() + kSleepEntryLatency};
+                          clock_->Now() + kSleepEntryLatency};
     }
     return;
   }
@@ -36,7 +36,7 @@ void AcpiPm::WriteControl(uint16_t Offset, uint8_t Value) {
 }
 
 void AcpiPm::CheckSleep(bool AtDeadLoop) const {
-  if (sleep_ && (AtDeadLoop || clock_.Now() >= sleep_->Begins)) {
+  if (sleep_ && (AtDeadLoop || clock_->Now() >= sleep_->Begins)) {
     throw PlatformStopped(StopKind::Sleep, sleep_->SleepType);
   }
 }

@@ -21,7 +21,7 @@ public:
   // passed, whichever comes first.
   static constexpr uint64_t kSleepEntryLatency = 50 * kMicrosecond;
 
-  explicit AcpiPm(const VirtualClock& Clock) : clock_(Clock) {}
+  explicit AcpiPm(const VirtualClock& Clock) : clock_(&Clock) {}
 
   static constexpr uint16_t kDefaultPm1EventBase = 0x0800;
   static constexpr uint16_t kDefaultPm1ControlBase = 0x0804;
@@ -75,7 +75,7 @@ private:
     uint8_t SleepType;
     uint64_t Begins;
   };
-  const VirtualClock& clock_;
+  const VirtualClock* clock_; // a pointer, so that a fresh model can be assigned at power-on
   std::optional<SleepEntry> sleep_;
 };
 

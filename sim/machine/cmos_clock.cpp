@@ -14,7 +14,7 @@ constexpr uint64_t kStepwiseUpdates = 60;
 
 } // namespace
 
-CmosClock::CmosClock(const VirtualClock& Clock) : clock_(Clock) {
+CmosClock::CmosClock(const VirtualClock& Clock) : clock_(&Clock) {
   bank0_[RTC_STATUS_A] = RTC_STATUS_A_DEFAULT;
   bank0_[RTC_STATUS_B] = RTC_STATUS_B_24HR;
   bank0_[RTC_STATUS_D] = 0x80;
@@ -27,7 +27,7 @@ bool CmosClock::Running() const {
 }
 
 void CmosClock::CatchUp() {
-  const uint64_t Now = clock_.Now();
+  const uint64_t Now = clock_->Now();
   if (Now < next_update_end_) {
     return;
   }
@@ -95,7 +95,7 @@ bool CmosClock::UpdateInProgress() {
   if (never_ends_) {
     return true;
   }
-  return Running() && clock_.Now() >= next_update_end_ - (kUipLead + kUpdateCycle);
+  return Running() && clock_->Now() >= next_update_end_ - (kUipLead + kUpdateCycle);
 }
 
 uint64_t CmosClock::NextUpdateEnd() {
@@ -137,7 +137,7 @@ void CmosClock::WriteStatusA(uint8_t Value) {
   const bool WasRunning = (bank0_[RTC_STATUS_A] & kDividerMask) == kDividerRunning;
   bank0_[RTC_STATUS_A] = Value & ~RTC_STATUS_A_UIP; // UIP is read-only
   if (!WasRunning && (Value & kDividerMask) == kDividerRunning) {
-    next_update_end_ = clock_.Now() + kFirstUpdateAfterDividerReset;
+    next_update_end_ = clock_->Now() + kFirstUpdateAfterDividerReset;
   }
 }
 

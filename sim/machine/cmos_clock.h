@@ -77,7 +77,7 @@ private:
   void WriteStatusA(uint8_t Value);
   bool AlarmMatches() const;
 
-  const VirtualClock& clock_;
+  const VirtualClock* clock_; // a pointer, so that a fresh model can be assigned at power-on
   CmosBank bank0_{};
   std::array<uint8_t, 256> bank1_{};
   uint8_t index_ = 0;

@@ -73,6 +73,23 @@ Machine& Machine::Current() {
   return *CurrentMachine;
 }
 
+void Machine::PowerOn() {
+  clock = {};
+  costs = {};
+  trace = {};
+  cmos = CmosClock{clock};
+  pm = {};
+  acpi = AcpiPm{clock};
+  reset = {};
+  window = ChipsetWindow{clock};
+  post = {};
+  delay = {};
+  cpu = {};
+  hook_ = nullptr;
+  accesses_ = 0;
+  budget_end_ = kDefaultAccessBudget;
+}
+
 template <typename Work>
 uint64_t Machine::Perform(AccessKind Kind, Direction Dir, uint8_t Width, uint64_t Address,
                           uint64_t Value, uint64_t Cost, Work&& DoWork) {

@@ -57,6 +57,10 @@ public:
   // The machine the seam reaches; aborts with a message when there is none.
   static Machine& Current();
 
+  // Puts every model back to its power-on state in place, as a newly constructed machine has
+  // them, and drops the test's hook and budget. It stays the machine the seam reaches.
+  void PowerOn();
+
   // Bus and processor operations, as the seam performs them.
   uint32_t PortRead(uint16_t Port, uint8_t Width);
   void PortWrite(uint16_t Port, uint8_t Width, uint32_t Value);

@@ -15,7 +15,7 @@ uint64_t CountsIn(uint64_t Nanoseconds) {
 } // namespace
 
 uint32_t PmTimer::Read() const {
-  const uint64_t Now = clock_.Now();
+  const uint64_t Now = clock_->Now();
   uint64_t Counts = origin_value_ + CountsIn(Now - origin_time_);
   if (jump_ && Now >= jump_->At) {
     Counts -= jump_->Counts;
@@ -24,7 +24,7 @@ uint32_t PmTimer::Read() const {
 }
 
 void PmTimer::Set(uint32_t Value) {
-  origin_time_ = clock_.Now();
+  origin_time_ = clock_->Now();
   origin_value_ = Value;
   if (jump_ && jump_->At <= origin_time_) {
     jump_.reset(); // a jump already behind us is part of the value now set

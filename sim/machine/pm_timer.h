@@ -11,7 +11,7 @@ namespace sim {
 
 class PmTimer {
 public:
-  explicit PmTimer(const VirtualClock& Clock) : clock_(Clock) {}
+  explicit PmTimer(const VirtualClock& Clock) : clock_(&Clock) {}
 
   uint32_t Read() const;
 
@@ -27,7 +27,7 @@ private:
     uint32_t Counts;
   };
 
-  const VirtualClock& clock_;
+  const VirtualClock* clock_; // a pointer, so that a fresh model can be assigned at power-on
   uint64_t origin_time_ = 0;
   uint32_t origin_value_ = 0;
   std::optional<Jump> jump_;

@@ -24,7 +24,7 @@ struct Outcome {
 // The firmware's options an input asks for; the platform must be built with them.
 sim::FirmwareOptions OptionsFor(const Input& In);
 
-// Runs In on P, which must be freshly loaded and built with OptionsFor(In).
+// Runs In on P, which must be freshly loaded: built, or put back to power-on, with OptionsFor(In).
 Outcome Run(const Input& In, sim::Platform& P);
 
 std::string Describe(const Outcome& Result);

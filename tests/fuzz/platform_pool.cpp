@@ -6,14 +6,18 @@
 
 namespace fuzz {
 
-sim::Platform& FreshPlatform(const Input& In, PlatformTrace Trace) {
+sim::Platform& FreshPlatform(const Input& In, PlatformTrace Trace, PlatformBuild Build) {
   static std::optional<sim::Platform> Current;
-  Current.reset();
-  sim::Platform& P = Current.emplace(OptionsFor(In));
-  if (Trace == PlatformTrace::Quiet) {
-    P.machine.trace.SetRecording(false);
+  if (Current && Build == PlatformBuild::Reset) {
+    Current->PowerOn(OptionsFor(In));
+  } else {
+    Current.reset();
+    Current.emplace(OptionsFor(In));
   }
-  return P;
+  if (Trace == PlatformTrace::Quiet) {
+    Current->machine.trace.SetRecording(false);
+  }
+  return *Current;
 }
 
 } // namespace fuzz
