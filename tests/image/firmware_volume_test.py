@@ -76,14 +76,32 @@ class FirmwareFileTest(unittest.TestCase):
             ("state marked deleted", bytes(driver().encode()[:0x17]) + b"\xe8" +
              driver().encode()[0x18:], "not in use"),
             ("cut short", driver().encode()[:-1], "does not fit"),
+            ("large file header cut short",
+             driver().encode()[:0x13] + bytes([ffs.FFS_ATTRIB_LARGE_FILE]) +
+             driver().encode()[0x14:0x1C], "runs past"),
         ]
         for what, data, complaint in cases:
             with self.subTest(what), self.assertRaisesRegex(ffs.FormatError, complaint):
                 ffs.decode_file(data, 0)
 
-    def test_section_overrunning_its_file_is_refused(self):
-        with self.assertRaisesRegex(ffs.FormatError, "does not fit"):
-            ffs.decode_sections(b"\x09\0\0\x19\x01\x02")
+    def test_section_size_field_of_all_ones_is_the_extended_header(self):
+        # 0xFFFFFF bytes in all would fill the short size field with the extended marker.
+        for body, header in ((ffs.MAX_FILE_SIZE - ffs.SECTION_HEADER_SIZE - 1, 4),
+                             (ffs.MAX_FILE_SIZE - ffs.SECTION_HEADER_SIZE, 8)):
+            with self.subTest(body=hex(body)):
+                section = ffs.Section(ffs.EFI_SECTION_RAW, bytes(body))
+                data = section.encode()
+                self.assertEqual(len(data), header + body)
+                self.assertEqual(ffs.decode_sections(data), [section])
+
+    def test_sections_overrunning_their_file_are_refused(self):
+        cases = [
+            ("section", b"\x09\0\0\x19\x01\x02", "does not fit"),
+            ("extended header", b"\xff\xff\xff\x19\x08\0", "runs past"),
+        ]
+        for what, data, complaint in cases:
+            with self.subTest(what), self.assertRaisesRegex(ffs.FormatError, complaint):
+                ffs.decode_sections(data)
 
 
 class DependencyTest(unittest.TestCase):
@@ -167,11 +185,14 @@ class CompressedTest(unittest.TestCase):
         self.assertEqual(struct.unpack_from("<Q", stream, 5)[0], len(data))
         self.assertEqual(compressed.decompress(section), data)
 
-    def test_stream_of_unknown_size_is_refused(self):
+    def test_streams_without_a_stated_size_are_refused(self):
         stream = lzma.compress(b"data", format=lzma.FORMAT_ALONE, filters=compressed.FILTERS)
-        section = ffs.guid_defined_section(compressed.LZMA_SECTION_GUID, stream)
-        with self.assertRaisesRegex(ffs.FormatError, "size"):
-            compressed.decompress(section)
+        cases = [("unknown size", stream, "does not state its size"),
+                 ("header cut short", stream[:compressed.SIZE_FIELD.stop - 1], "no header")]
+        for what, data, complaint in cases:
+            section = ffs.guid_defined_section(compressed.LZMA_SECTION_GUID, data)
+            with self.subTest(what), self.assertRaisesRegex(ffs.FormatError, complaint):
+                compressed.decompress(section)
 
 
 class FlashTest(unittest.TestCase):

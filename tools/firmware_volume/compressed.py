@@ -29,6 +29,8 @@ def decompress(section):
     guid, _, stream = guid_defined_parts(section)
     if guid != LZMA_SECTION_GUID:
         raise FormatError(f"section defined by {guid}, not the LZMA section")
+    if len(stream) < SIZE_FIELD.stop:
+        raise FormatError(f"an LZMA stream of {len(stream)} bytes has no header")
     if stream[SIZE_FIELD] == UNKNOWN_SIZE:
         raise FormatError("the LZMA stream does not state its size")
     (size,) = struct.unpack("<Q", stream[SIZE_FIELD])

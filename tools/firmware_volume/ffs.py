@@ -84,7 +84,7 @@ class Section:
 
     def encode(self):
         size = SECTION_HEADER_SIZE + len(self.body)
-        if size <= MAX_FILE_SIZE:
+        if size < MAX_FILE_SIZE:  # a size field of all ones says the extended size follows
             return struct.pack("<I", size | self.type << 24) + self.body
         return struct.pack("<II", MAX_FILE_SIZE | self.type << 24,
                            SECTION_HEADER2_SIZE + len(self.body)) + self.body
@@ -110,6 +110,8 @@ def decode_sections(data):
         size, section_type = word & 0xFFFFFF, word >> 24
         header = SECTION_HEADER_SIZE
         if size == MAX_FILE_SIZE:
+            if offset + SECTION_HEADER2_SIZE > len(data):
+                raise FormatError(f"extended section header at {offset:#x} runs past its file")
             (size,) = struct.unpack_from("<I", data, offset + SECTION_HEADER_SIZE)
             header = SECTION_HEADER2_SIZE
         if size < header or offset + size > len(data):
@@ -246,6 +248,8 @@ def decode_file(data, offset, erase_polarity=True):
     size = int.from_bytes(header[0x14:0x17], "little")
     header_size = FILE_HEADER_SIZE
     if attributes & FFS_ATTRIB_LARGE_FILE:
+        if offset + FILE_HEADER2_SIZE > len(data):
+            raise FormatError(f"large file header at {offset:#x} runs past the volume")
         header = bytearray(data[offset:offset + FILE_HEADER2_SIZE])
         (size,) = struct.unpack_from("<Q", header, FILE_HEADER_SIZE)
         header_size = FILE_HEADER2_SIZE
