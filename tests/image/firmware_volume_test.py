@@ -16,6 +16,7 @@ import compressed  # noqa: E402
 import ffs  # noqa: E402
 import flash  # noqa: E402
 import platform_image  # noqa: E402
+import uefiextract  # noqa: E402
 from volume import FirmwareVolume  # noqa: E402
 
 NAME = uuid.UUID("0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0")
@@ -174,6 +175,34 @@ class VolumeTest(unittest.TestCase):
         for what, broken, complaint in cases:
             with self.subTest(what), self.assertRaisesRegex(ffs.FormatError, complaint):
                 FirmwareVolume.decode(broken)
+
+
+class IndependentCheckTest(unittest.TestCase):
+    """UEFIExtract, the second opinion on every image we write, does refuse what breaks the
+    rules it is trusted with: were its complaints lost, every check through it would pass."""
+
+    def setUp(self):
+        try:
+            uefiextract.require()
+        except uefiextract.Unavailable as missing:
+            self.skipTest(str(missing))
+
+    def test_broken_checksums_and_free_space_are_reported(self):
+        volume = FirmwareVolume.create(0x4000, INNER)
+        raw = ffs.encode_sections([ffs.Section(ffs.EFI_SECTION_RAW, bytes(range(64)))])
+        volume.append(ffs.FirmwareFile(NAME, ffs.EFI_FV_FILETYPE_FREEFORM, raw,
+                                       ffs.FFS_ATTRIB_CHECKSUM))
+        data = volume.encode()
+        self.assertEqual(uefiextract.listing(data, whole_flash=False), flash.walk(data))
+        at = volume.files[-1].offset
+        cases = [("volume header checksum", 0x32), ("file header checksum", at + 0x10),
+                 ("file data checksum", at + ffs.FILE_HEADER_SIZE + 0x20),
+                 ("free space", len(data) - 1)]
+        for what, offset in cases:
+            broken = bytearray(data)
+            broken[offset] ^= 0x01
+            with self.subTest(what), self.assertRaises(ValueError):
+                uefiextract.listing(bytes(broken), whole_flash=False)
 
 
 class CompressedTest(unittest.TestCase):
