@@ -11,7 +11,7 @@ from ffs import (EFI_FV_FILETYPE_FFS_PAD, FILE_ALIGNMENT, FILE_HEADER_SIZE, PAD_
 
 BLOCK_SIZE = 0x1000
 # Read, write and lock capabilities and status, sticky write, memory-mapped, erase polarity 1,
-# 8-byte alignment: the attributes of a plain volume in flash.
+# the volume aligned on 16 bytes (alignment field 4): the attributes of a plain volume in flash.
 NEW_VOLUME_ATTRIBUTES = 0x0004FEFF
 
 FV_SIGNATURE = b"_FVH"
