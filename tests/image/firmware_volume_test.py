@@ -60,6 +60,16 @@ class FirmwareFileTest(unittest.TestCase):
         decoded, _ = ffs.decode_file(data, 0)
         self.assertEqual(decoded.sections(), [big])
 
+    def test_pad_files_just_past_the_short_size_field_keep_their_size(self):
+        # Past 0xFFFFFF bytes a pad takes the extended header, even where its data alone
+        # would fit the short one: a removed file's pad must fill exactly its place.
+        for size in (ffs.MAX_FILE_SIZE, ffs.MAX_FILE_SIZE + 1, ffs.MAX_FILE_SIZE + 8,
+                     ffs.MAX_FILE_SIZE + 9):
+            with self.subTest(size=hex(size)):
+                data = ffs.pad_file(size).encode()
+                self.assertEqual(len(data), size)
+                self.assertEqual(ffs.decode_file(data, 0)[0].encode(), data)
+
     def test_checksum_attribute_sums_the_data(self):
         data = driver(attributes=ffs.FFS_ATTRIB_CHECKSUM).encode()
         self.assertEqual(sum(data[ffs.FILE_HEADER_SIZE:]) + data[0x11] & 0xFF, 0)

@@ -207,10 +207,11 @@ class FirmwareFile:
     name: uuid.UUID
     type: int
     data: bytes  # the sections (or the raw contents of a pad or raw file)
-    attributes: int = 0
+    attributes: int = 0  # with FFS_ATTRIB_LARGE_FILE, the extended header whatever the size
 
     def encode(self, erase_polarity=True):
-        large = FILE_HEADER_SIZE + len(self.data) > MAX_FILE_SIZE
+        large = (bool(self.attributes & FFS_ATTRIB_LARGE_FILE) or
+                 FILE_HEADER_SIZE + len(self.data) > MAX_FILE_SIZE)
         header_size = FILE_HEADER2_SIZE if large else FILE_HEADER_SIZE
         attributes = self.attributes | (FFS_ATTRIB_LARGE_FILE if large else 0)
         size = header_size + len(self.data)
@@ -233,9 +234,11 @@ def pad_file(size, erase_polarity=True):
     """A pad file that fills exactly `size` bytes, its data erased."""
     if size < FILE_HEADER_SIZE:
         raise FormatError(f"no pad file of {size:#x} bytes")
-    header = FILE_HEADER2_SIZE if size > MAX_FILE_SIZE else FILE_HEADER_SIZE
+    large = size > MAX_FILE_SIZE
+    header = FILE_HEADER2_SIZE if large else FILE_HEADER_SIZE
     fill = b"\xff" if erase_polarity else b"\0"
-    return FirmwareFile(PAD_FILE_NAME, EFI_FV_FILETYPE_FFS_PAD, fill * (size - header))
+    return FirmwareFile(PAD_FILE_NAME, EFI_FV_FILETYPE_FFS_PAD, fill * (size - header),
+                        FFS_ATTRIB_LARGE_FILE if large else 0)
 
 
 def decode_file(data, offset, erase_polarity=True):
@@ -267,4 +270,4 @@ def decode_file(data, offset, erase_polarity=True):
     if file_checksum != expected:
         raise FormatError(f"file {name} at {offset:#x}: data checksum {file_checksum:#x}, "
                           f"expected {expected:#x}")
-    return FirmwareFile(name, file_type, body, attributes & ~FFS_ATTRIB_LARGE_FILE), size
+    return FirmwareFile(name, file_type, body, attributes), size
