@@ -105,6 +105,18 @@ class FirmwareFileTest(unittest.TestCase):
                 self.assertEqual(len(data), header + body)
                 self.assertEqual(ffs.decode_sections(data), [section])
 
+    def test_guid_defined_data_offset_counts_the_extended_header(self):
+        for size, data_offset in ((0x100, 0x18), (ffs.MAX_FILE_SIZE, 0x1C)):
+            with self.subTest(size=hex(size)):
+                data = b"\x5a" * size
+                encoded = ffs.guid_defined_section(OTHER, data).encode()
+                (field,) = struct.unpack_from("<H", encoded, data_offset - 4)
+                self.assertEqual(field, data_offset)
+                # compared whole, without a diff of megabytes on failure
+                self.assertTrue(encoded[data_offset:] == data, "data not where its offset says")
+                guid, _, read = ffs.guid_defined_parts(ffs.decode_sections(encoded)[0])
+                self.assertTrue((guid, read) == (OTHER, data), "read back differently")
+
     def test_sections_overrunning_their_file_are_refused(self):
         cases = [
             ("section", b"\x09\0\0\x19\x01\x02", "does not fit"),

@@ -45,7 +45,7 @@ EFI_SECTION_RAW = 0x19
 
 SECTION_HEADER_SIZE = 4
 SECTION_HEADER2_SIZE = 8
-GUID_DEFINED_HEADER_SIZE = SECTION_HEADER_SIZE + 16 + 4
+GUID_DEFINED_FIELDS_SIZE = 16 + 4  # the definition's GUID, the data offset and attributes
 EFI_GUIDED_SECTION_PROCESSING_REQUIRED = 0x01
 
 # Dependency expression opcodes.
@@ -182,22 +182,31 @@ def depex_protocols(code):
     return protocols
 
 
+def guid_defined_data_offset(body_size):
+    """Where the data of a GUID-defined section starts, counted from the section's start as
+    its data offset field counts it: after the extended common header in a large section."""
+    large = SECTION_HEADER_SIZE + body_size >= MAX_FILE_SIZE
+    return (SECTION_HEADER2_SIZE if large else SECTION_HEADER_SIZE) + GUID_DEFINED_FIELDS_SIZE
+
+
 def guid_defined_section(guid, data, attributes=EFI_GUIDED_SECTION_PROCESSING_REQUIRED):
+    data_offset = guid_defined_data_offset(GUID_DEFINED_FIELDS_SIZE + len(data))
     return Section(EFI_SECTION_GUID_DEFINED,
-                   guid.bytes_le + struct.pack("<HH", GUID_DEFINED_HEADER_SIZE, attributes) +
-                   bytes(data))
+                   guid.bytes_le + struct.pack("<HH", data_offset, attributes) + bytes(data))
 
 
 def guid_defined_parts(section):
-    """(definition GUID, attributes, data) of a GUID-defined section with the short header."""
-    if section.type != EFI_SECTION_GUID_DEFINED or len(section.body) < 20:
+    """(definition GUID, attributes, data) of a GUID-defined section whose data directly
+    follows its header."""
+    if section.type != EFI_SECTION_GUID_DEFINED or len(section.body) < GUID_DEFINED_FIELDS_SIZE:
         raise FormatError("not a GUID-defined section")
     guid = uuid.UUID(bytes_le=section.body[:16])
     data_offset, attributes = struct.unpack_from("<HH", section.body, 16)
-    if data_offset != GUID_DEFINED_HEADER_SIZE:
+    expected = guid_defined_data_offset(len(section.body))
+    if data_offset != expected:
         raise FormatError(f"GUID-defined section data at {data_offset:#x}, expected "
-                          f"{GUID_DEFINED_HEADER_SIZE:#x}")
-    return guid, attributes, section.body[20:]
+                          f"{expected:#x}")
+    return guid, attributes, section.body[GUID_DEFINED_FIELDS_SIZE:]
 
 
 # ---------------------------------------------------------------------------- files
