@@ -1,6 +1,7 @@
 #include "tests/fuzz/bus_monitor.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
@@ -16,6 +17,11 @@ constexpr uint8_t kAlarmRegisters[] = {RTC_SECONDS_ALARM, RTC_MINUTES_ALARM, RTC
 
 bool OneOf(std::span<const uint8_t> Set, uint8_t Index) {
   return std::ranges::find(Set, Index) != Set.end();
+}
+
+bool LaterThanYear9999(std::chrono::sys_seconds Time) {
+  using namespace std::chrono;
+  return year_month_day{floor<days>(Time)}.year() > year{9999};
 }
 
 } // namespace
@@ -42,6 +48,7 @@ void BusMonitor::BeginCall(bool StartUp) {
   alarm_writes_ = 0;
   repair_marked_ = false;
   longest_stall_ = 0;
+  carried_past_9999_ = false;
   nmi_changes_.clear();
 }
 
@@ -90,11 +97,14 @@ void BusMonitor::Play(const BusEvent& Event) {
     // The clock steps registers that hold no valid time second by second until they carry
     // into one, which for a bad year takes up to a year of updates: a stall of days waits for
     // a valid clock, and is skipped before.
-    if (Event.Kind == BusEventKind::StallDays && !Cmos.Time()) {
+    const std::optional<std::chrono::sys_seconds> Before = Cmos.Time();
+    if (Event.Kind == BusEventKind::StallDays && !Before) {
       break;
     }
     const uint64_t Stall = StallOf(Event);
     Clock.Advance(Stall);
+    carried_past_9999_ |=
+        Before && LaterThanYear9999(*Before + std::chrono::seconds(Stall / sim::kSecond + 1));
     longest_stall_ = std::max(longest_stall_, Stall);
     break;
   }
