@@ -1,5 +1,7 @@
 #include "sim/machine/cmos_clock.h"
 
+#include <algorithm>
+
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
 
@@ -11,6 +13,12 @@ using namespace std::chrono;
 constexpr uint8_t kDividerMask = 0x70;
 constexpr uint8_t kDividerRunning = 0x20; // 32.768 kHz time base, divider running
 constexpr uint64_t kStepwiseUpdates = 60;
+
+// Seconds from Time to 9999-12-31 23:59:59, the last second the registers hold whole.
+uint64_t SecondsToLastOfYear9999(sys_seconds Time) {
+  const sys_seconds Last = sys_days(year(9999) / December / 31) + 23h + 59min + 59s;
+  return Time < Last ? static_cast<uint64_t>((Last - Time).count()) : 0;
+}
 
 } // namespace
 
@@ -38,27 +46,23 @@ void CmosClock::CatchUp() {
   }
   // Registers that hold no valid time update second by second until they carry into one;
   // from a valid time a stall of over a minute jumps, with the flags that the updates on the
-  // way would have raised. A run past the year 9999, whose century has no digit, goes second
-  // by second, as do the short ones.
+  // way would have raised. A jump stops at the last second of the year 9999, whose carry the
+  // century has no digit for: that one update runs as the registers do, into the year 0000,
+  // and the stall jumps on from there.
   const CmosFormat Format = FormatOf(bank0_[RTC_STATUS_B]);
-  std::optional<sys_seconds> From = DecodeTime(bank0_, Format);
-  for (; Due > 0 && !From; --Due) {
-    Update();
-    From = DecodeTime(bank0_, Format);
-  }
-  if (Due == 0) {
-    return;
-  }
-  if (Due <= kStepwiseUpdates ||
-      year_month_day(floor<days>(*From + seconds(Due))).year() > year(9999)) {
-    for (; Due > 0; --Due) {
+  while (Due > 0) {
+    const std::optional<sys_seconds> From = DecodeTime(bank0_, Format);
+    const uint64_t Jump = From ? std::min(Due, SecondsToLastOfYear9999(*From)) : 0;
+    if (Due <= kStepwiseUpdates || Jump == 0) {
       Update();
+      --Due;
+      continue;
     }
-    return;
+    const bool Alarm = AlarmMatchesWithin(bank0_, Format, *From, Jump);
+    AdvanceSeconds(bank0_, Format, Jump);
+    RaiseFlags(Alarm);
+    Due -= Jump;
   }
-  const bool Alarm = AlarmMatchesWithin(bank0_, Format, *From, Due);
-  AdvanceSeconds(bank0_, Format, Due);
-  RaiseFlags(Alarm);
 }
 
 void CmosClock::Update() {

@@ -1,6 +1,7 @@
 #include "tests/fuzz/bus_monitor.h"
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
@@ -16,6 +17,11 @@ constexpr uint8_t kAlarmRegisters[] = {RTC_SECONDS_ALARM, RTC_MINUTES_ALARM, RTC
 
 bool OneOf(std::span<const uint8_t> Set, uint8_t Index) {
   return std::ranges::find(Set, Index) != Set.end();
+}
+
+bool LaterThanYear9999(std::chrono::sys_seconds Time) {
+  using namespace std::chrono;
+  return year_month_day{floor<days>(Time)}.year() > year{9999};
 }
 
 } // namespace
@@ -42,6 +48,7 @@ void BusMonitor::BeginCall(bool StartUp) {
   alarm_writes_ = 0;
   repair_marked_ = false;
   longest_stall_ = 0;
+  carried_past_9999_ = false;
   nmi_changes_.clear();
 }
 
@@ -54,23 +61,29 @@ void BusMonitor::Observe(const sim::Access& About) {
     Play(events_[next_event_++]);
   }
   ++accesses_;
-  if (About.Kind != sim::AccessKind::Port || About.Dir != sim::Direction::Write ||
-      About.Width != 1) {
+  if (About.Kind != sim::AccessKind::Port || About.Dir != sim::Direction::Write) {
     return;
   }
-  const uint8_t Index = machine_.cmos.ReadIndexPort();
-  if (About.Address == CMOS_INDEX_PORT) {
-    const bool Changes = ((About.Value ^ Index) & CMOS_INDEX_NMI_MASK) != 0;
-    // The clock check's repair marker goes to index 0x50 with the NMI bit clear, by design.
-    const bool Marker = start_up_ && About.Value == CMOS_REPAIR_MARKER;
-    if (Changes && !Marker) {
-      nmi_changes_.push_back(sim::AccessText(About) + " after port 0x70 held " + sim::Hex(Index));
+  // The bus hands a wide write to the byte-wide ports byte by byte, low byte first, so a
+  // 16-bit write of port 0x70 sets the index and then writes the register it selects.
+  uint8_t Index = machine_.cmos.ReadIndexPort();
+  for (uint8_t I = 0; I < About.Width; ++I) {
+    const uint64_t Port = About.Address + I;
+    const auto Byte = static_cast<uint8_t>(About.Value >> (8 * I));
+    if (Port == CMOS_INDEX_PORT) {
+      const bool Changes = ((Byte ^ Index) & CMOS_INDEX_NMI_MASK) != 0;
+      // The clock check's repair marker goes to index 0x50 with the NMI bit clear, by design.
+      const bool Marker = start_up_ && Byte == CMOS_REPAIR_MARKER;
+      if (Changes && !Marker) {
+        nmi_changes_.push_back(sim::AccessText(About) + " after port 0x70 held " + sim::Hex(Index));
+      }
+      Index = Byte;
+    } else if (Port == CMOS_DATA_PORT) {
+      const uint8_t Register = Index & CMOS_INDEX_MASK;
+      repair_marked_ |= Register == CMOS_REPAIR_MARKER && Byte == CMOS_REPAIR_MARK;
+      time_writes_ += OneOf(kTimeRegisters, Register) ? 1 : 0;
+      alarm_writes_ += OneOf(kAlarmRegisters, Register) ? 1 : 0;
     }
-  } else if (About.Address == CMOS_DATA_PORT) {
-    const uint8_t Register = Index & CMOS_INDEX_MASK;
-    repair_marked_ |= Register == CMOS_REPAIR_MARKER && About.Value == CMOS_REPAIR_MARK;
-    time_writes_ += OneOf(kTimeRegisters, Register) ? 1 : 0;
-    alarm_writes_ += OneOf(kAlarmRegisters, Register) ? 1 : 0;
   }
 }
 
@@ -84,11 +97,14 @@ void BusMonitor::Play(const BusEvent& Event) {
     // The clock steps registers that hold no valid time second by second until they carry
     // into one, which for a bad year takes up to a year of updates: a stall of days waits for
     // a valid clock, and is skipped before.
-    if (Event.Kind == BusEventKind::StallDays && !Cmos.Time()) {
+    const std::optional<std::chrono::sys_seconds> Before = Cmos.Time();
+    if (Event.Kind == BusEventKind::StallDays && !Before) {
       break;
     }
     const uint64_t Stall = StallOf(Event);
     Clock.Advance(Stall);
+    carried_past_9999_ |=
+        Before && LaterThanYear9999(*Before + std::chrono::seconds(Stall / sim::kSecond + 1));
     longest_stall_ = std::max(longest_stall_, Stall);
     break;
   }

@@ -31,6 +31,9 @@ public:
   unsigned AlarmRegisterWrites() const { return alarm_writes_; }
   // The longest stall the current call met, in nanoseconds.
   uint64_t LongestStall() const { return longest_stall_; }
+  // Whether a stall of the current call carried the clock past the year 9999, into the year
+  // 0000 that the registers wrap to.
+  bool CarriedPastYear9999() const { return carried_past_9999_; }
   // Whether the current call wrote the clock check's repair marker to CMOS byte 0x50.
   bool RepairMarked() const { return repair_marked_; }
   // Each change of the NMI bit the current call made, described.
@@ -49,6 +52,7 @@ private:
   unsigned alarm_writes_ = 0;
   bool repair_marked_ = false;
   uint64_t longest_stall_ = 0;
+  bool carried_past_9999_ = false;
   std::vector<std::string> nmi_changes_;
 };
 

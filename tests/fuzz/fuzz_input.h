@@ -61,9 +61,11 @@ struct FirmwareFault {
 // A hold never lasts to the driver's bound of the update wait, 0xFFFFF re-reads: that path
 // costs millions of accesses, and the clock tests cover it; the fuzzer keeps to inputs that
 // run in well under a millisecond.
-// The clock's update runs second by second through a stall of up to two days (so that an alarm
-// on the way matches), so stalls in seconds stay below 256 s and longer ones are of 3 days and
-// more, which the clock jumps.
+// Stalls in seconds stay below 256 s and longer ones are of 3 days and more. The clock updates
+// second by second through a stall of up to a minute and jumps through a longer one, with the
+// flags of the updates on the way; registers that hold no valid time step second by second
+// until they carry into one, which for a bad year takes a year of updates, so a stall of days
+// is skipped while the clock holds no valid time.
 enum class BusEventKind : uint8_t {
   StallMicroseconds, // Amount us
   StallSeconds,      // Amount % 256 s

@@ -395,7 +395,9 @@ void Runner::CheckLoadedClock() {
   const uint8_t B = StatusB();
   const bool Bcd24 = (B & (RTC_STATUS_B_DM | RTC_STATUS_B_24HR)) == RTC_STATUS_B_24HR;
   const bool InRange = Time && year_month_day{floor<days>(*Time)}.year() >= year{1998};
-  if (!Bcd24 || !InRange) {
+  // A stall after the check can carry a clock near the end of the year 9999 into the year
+  // 0000 the registers wrap to: the clock's doing, not the check's.
+  if (!Bcd24 || (!InRange && !monitor_.CarriedPastYear9999())) {
     std::string Registers;
     for (uint8_t Index : {RTC_SECONDS, RTC_MINUTES, RTC_HOURS, RTC_DAY_OF_MONTH, RTC_MONTH,
                           RTC_YEAR, RTC_CENTURY, RTC_STATUS_B}) {

@@ -189,11 +189,13 @@ TEST(CmosAlarm, MatchSetsTheAlarmFlag) {
 
 // A long stall is caught up at once: the registers and the flags end as they would after the
 // updates one by one, in BCD and in 12-hour binary mode, whether the alarm lies inside the
-// stall, just past its end, or on a date the stall reaches or not.
+// stall, just past its end, or on a date the stall reaches or not; and through the carry of
+// the year 9999, which the century register has no digit for.
 struct StallAlarmCase {
   const char* Name;
   uint8_t Hours, Minutes, Seconds, DateAlarm; // BCD; converted for the binary mode
-  uint64_t Stall;                             // seconds, from 2024-07-15 10:20:30
+  uint64_t Stall;                             // seconds, from Start
+  sys_seconds Start = sys_days(2024y / July / 15) + 10h + 20min + 30s;
 };
 
 TEST(CmosAlarm, ALongStallRaisesTheFlagsOfTheUpdatesItSpans) {
@@ -206,6 +208,8 @@ TEST(CmosAlarm, ALongStallRaisesTheFlagsOfTheUpdatesItSpans) {
       {"date alarm reached after 10 days", 0x03, 0x00, 0x00, 0x24, 10 * 86400},
       {"date alarm not reached", 0x03, 0x00, 0x00, 0x24, 5 * 86400},
       {"alarm that matches no time", 0x10, 0x7A, 0x00, 0x00, 3 * 86400},
+      {"alarm past the carry of the year 9999", 0x00, 0x30, 0x00, 0x00, 7200,
+       sys_days(9999y / December / 31) + 23h},
   };
   const auto Run = [](const StallAlarmCase& C, bool Binary, bool AtOnce) {
     sim::Machine Machine;
@@ -216,7 +220,7 @@ TEST(CmosAlarm, ALongStallRaisesTheFlagsOfTheUpdatesItSpans) {
                  : Bcd;
     };
     Machine.cmos.Poke(RTC_STATUS_B, Mode);
-    Machine.cmos.SetTime(sys_days(2024y / July / 15) + 10h + 20min + 30s);
+    Machine.cmos.SetTime(C.Start);
     Machine.cmos.Poke(RTC_HOURS_ALARM, Byte(C.Hours));
     Machine.cmos.Poke(RTC_MINUTES_ALARM, Byte(C.Minutes));
     Machine.cmos.Poke(RTC_SECONDS_ALARM, Byte(C.Seconds));
@@ -252,6 +256,10 @@ TEST(CmosAlarm, ALongStallRaisesTheFlagsOfTheUpdatesItSpans) {
   EXPECT_NE(Flags(Cases[5]) & RTC_STATUS_C_AF, 0);
   EXPECT_EQ(Flags(Cases[6]) & RTC_STATUS_C_AF, 0);
   EXPECT_EQ(Flags(Cases[7]) & RTC_STATUS_C_AF, 0);
+  EXPECT_NE(Flags(Cases[8]) & RTC_STATUS_C_AF, 0);
+  const std::vector<uint8_t> PastTheCarry = Run(Cases[8], false, true);
+  EXPECT_EQ(PastTheCarry[RTC_YEAR], 0x00);
+  EXPECT_EQ(PastTheCarry[RTC_HOURS], 0x01);
 }
 
 TEST_F(CmosRegisters, StatusCIsReadOnlyAndStatusDStoresWhatIsWritten) {
