@@ -1,6 +1,6 @@
-// The DXE services table of the platform initialisation specification: the global coherency
-// domain's memory and I/O space services and the dispatcher services, found through the
-// system table's configuration table. Members in the specification's order.
+// The DXE services table: the global coherency domain's memory and I/O space services and
+// the dispatcher services, found through the system table's configuration table. Members in
+// the order the table defines them.
 #pragma once
 
 #include "uefi_base.h"

@@ -1,5 +1,5 @@
-// The PCI enumeration complete protocol of the platform initialisation specification: the
-// PCI bus driver installs it, with a NULL interface, once every device has its resources.
+// The PCI enumeration complete protocol: the PCI bus driver installs it, with a NULL
+// interface, once every device has its resources.
 #pragma once
 
 #include "uefi_base.h"

@@ -1,4 +1,4 @@
-// The boot services table, every member in the order the UEFI specification gives.
+// The boot services table, every member in the order UEFI defines them.
 #pragma once
 
 #include "uefi_base.h"

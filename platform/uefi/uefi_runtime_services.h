@@ -1,4 +1,4 @@
-// The runtime services table, every member in the order the UEFI specification gives.
+// The runtime services table, every member in the order UEFI defines them.
 #pragma once
 
 #include "uefi_base.h"

@@ -8,7 +8,7 @@ namespace sim {
 UINT32 Crc32(const void* Data, UINTN Size);
 
 // Recomputes Header->CRC32 over HeaderSize bytes, with the field itself zero while it is
-// computed, as the UEFI specification defines a table's checksum.
+// computed, as UEFI defines a table's checksum.
 void UpdateTableCrc32(EFI_TABLE_HEADER& Header);
 
 // Whether the header's CRC32 matches its table.

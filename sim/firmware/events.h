@@ -27,7 +27,7 @@ struct Event {
 
 class EventTable {
 public:
-  // CreateEvent (Group NULL) and CreateEventEx, with the UEFI specification's parameter checks.
+  // CreateEvent (Group NULL) and CreateEventEx, with the parameter checks UEFI defines for them.
   // EVT_SIGNAL_EXIT_BOOT_SERVICES and EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE events join their
   // groups by type.
   EFI_STATUS Create(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY NotifyFunction,

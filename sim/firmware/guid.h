@@ -7,8 +7,8 @@
 
 namespace sim {
 
-// The group that every EVT_SIGNAL_EXIT_BOOT_SERVICES event belongs to (UEFI specification,
-// CreateEventEx).
+// The group that every EVT_SIGNAL_EXIT_BOOT_SERVICES event belongs to, as CreateEventEx
+// names it.
 inline constexpr EFI_GUID EFI_EVENT_GROUP_EXIT_BOOT_SERVICES = {
     0x27ABF055, 0xB1B8, 0x4C26, {0x80, 0x48, 0x74, 0x8F, 0x37, 0xBA, 0xA2, 0xDF}};
 

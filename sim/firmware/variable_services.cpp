@@ -94,7 +94,7 @@ EFI_STATUS VariableServices::Set(const CHAR16* Name, const EFI_GUID* VendorGuid,
     return EFI_INVALID_PARAMETER;
   }
   // Authenticated, hardware-error and append writes are not modelled; runtime access without
-  // boot-service access is a combination the UEFI specification forbids.
+  // boot-service access is a combination UEFI forbids.
   if ((Attributes & ~SupportedAttributes) != 0 ||
       ((Attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0 &&
        (Attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0)) {

@@ -1,4 +1,4 @@
-// GetVariable, GetNextVariableName and SetVariable with the UEFI specification's semantics over
+// GetVariable, GetNextVariableName and SetVariable with UEFI's semantics over
 // a VariableStore. After ExitBootServices only variables with runtime access exist for the
 // caller, and only such variables can be written.
 #pragma once

@@ -1,4 +1,4 @@
-// The statuses the UEFI specification lists for each firmware call the driver makes, other
+// The statuses UEFI defines for each firmware call the driver makes, other
 // than EFI_SUCCESS, with EFI_DEVICE_ERROR added where the call does not list it: any firmware
 // may fail any call that way. Each list is one column of the fault matrix.
 #pragma once

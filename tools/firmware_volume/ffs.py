@@ -1,5 +1,5 @@
-"""Firmware files and their sections, as the PI specification's firmware file system lays
-them out: writing them, and reading them back with every rule checked."""
+"""Firmware files and their sections, as a firmware volume's file system lays them out:
+writing them, and reading them back with every rule checked."""
 
 import dataclasses
 import struct

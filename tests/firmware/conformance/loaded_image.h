@@ -1,6 +1,6 @@
-// The Loaded Image protocol (UEFI specification 9.1), and the device path node types that
-// name the file an image was loaded from (10.3.5.4, and the PI specification's firmware-file
-// node for an image dispatched from a firmware volume).
+// The Loaded Image protocol, and the device path node types that name the file an image was
+// loaded from: the media file-path node, and the firmware-file node of an image dispatched
+// from a firmware volume.
 #pragma once
 
 #include "platform/uefi/uefi_base.h"

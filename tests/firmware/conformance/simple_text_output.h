@@ -1,4 +1,4 @@
-// The Simple Text Output protocol, members in the order of the UEFI specification (12.4).
+// The Simple Text Output protocol, members in the order UEFI defines them.
 // The application only writes strings; the other members are declared for the layout.
 #pragma once
 

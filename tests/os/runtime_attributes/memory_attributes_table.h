@@ -1,4 +1,4 @@
-// The Memory Attributes Table (UEFI specification 4.6.4): the firmware's description of the
+// The Memory Attributes Table: the firmware's description of the
 // runtime memory the operating system maps, page range by page range, with the permissions
 // the OS gives each range once it runs the runtime services in virtual mode.
 #pragma once
