@@ -5,8 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver_entry.h"
-#include "driver/driver_state.h"
 #include "platform/chipset_io.h"
+#include "platform/firmware_services.h"
+#include "reset/reset_notification.h"
 #include "platform/registers/cmos.h"
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/metronome_arch_protocol.h"
