@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/firmware_services.h"
-#include "reset/reset_notification.h"
 #include "platform/uefi/smm_base2_protocol.h"
 #include "reset/capsule_pending.h"
+#include "reset/reset_notification.h"
 #include "rtc/rtc_variables.h"
 #include "sim/platform.h"
 

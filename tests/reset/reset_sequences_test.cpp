@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "platform/firmware_services.h"
-#include "reset/reset_sequences.h"
 #include "platform/registers/acpi_pm.h"
 #include "platform/registers/pm_registers.h"
 #include "platform/registers/reset_control.h"
+#include "reset/reset_sequences.h"
 #include "reset/reset_system.h"
 #include "sim/machine/trace_decoder.h"
 #include "sim/machine/trace_match.h"
