@@ -1,18 +1,18 @@
 #include "driver/driver_entry.h"
 
-#include "driver/driver_state.h"
 #include "driver/runtime_transition.h"
 #include "driver/service_withdrawal.h"
 #include "driver/status_code.h"
 #include "metronome/metronome_protocol.h"
-#include "platform/chipset_io.h"
-#include "platform/registers/cmos.h"
-#include "platform/registers/rtc_registers.h"
+#include "platform/firmware_services.h"
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
+#include "reset/reset_notification.h"
+#include "reset/reset_sequences.h"
 #include "reset/reset_system.h"
+#include "rtc/cmos_clock.h"
 #include "rtc/rtc_load_check.h"
 #include "rtc/rtc_time_services.h"
 #include "rtc/rtc_wakeup_services.h"
@@ -25,13 +25,6 @@ void EFIAPI EmptyNotify(EFI_EVENT, void*) {}
 EFI_STATUS CreateGroupEvent(EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY Notify, const EFI_GUID& Group,
                             EFI_EVENT* Event) {
   return BootServices->CreateEventEx(EVT_NOTIFY_SIGNAL, NotifyTpl, Notify, nullptr, &Group, Event);
-}
-
-// Reading status register C clears the clock's pending interrupt flags. The index keeps the
-// NMI mask as the index port reads back; interrupts stay as they are.
-void ClearRtcInterruptFlags() {
-  SelectCmosIndex(RTC_STATUS_C);
-  IoRead8(CMOS_DATA_PORT);
 }
 
 } // namespace

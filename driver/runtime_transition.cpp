@@ -1,7 +1,7 @@
 #include "driver/runtime_transition.h"
 
-#include "driver/driver_state.h"
 #include "platform/chipset_io.h"
+#include "platform/firmware_services.h"
 
 EFI_RUNTIME_SERVICES* RuntimeServicesAtExit = nullptr;
 

@@ -1,9 +1,10 @@
 #include "driver/service_withdrawal.h"
 
-#include "driver/driver_state.h"
 #include "metronome/metronome_protocol.h"
+#include "platform/firmware_services.h"
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
+#include "reset/reset_notification.h"
 
 DRIVER_INSTALLATION Installation = {};
 

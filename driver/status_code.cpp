@@ -1,6 +1,6 @@
 #include "driver/status_code.h"
 
-#include "driver/driver_state.h"
+#include "platform/firmware_services.h"
 
 EFI_STATUS_CODE_PROTOCOL* StatusCodeProtocol = nullptr;
 

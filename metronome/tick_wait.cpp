@@ -12,7 +12,7 @@ namespace {
 constexpr UINT64 PM_TIMER_COUNTS_PER_100_US = 358;
 
 inline UINT32 ReadPmTimer() {
-  return ReadChipsetWindow32(WINDOW_PM_TIMER);
+  return ReadRegister(WINDOW_PM_TIMER);
 }
 
 } // namespace

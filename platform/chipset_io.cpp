@@ -1,37 +1,46 @@
 #include "platform/chipset_io.h"
 
+#include "platform/registers/chipset_window.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/pm_registers.h"
 
 uintptr_t ChipsetMmioBase = CHIPSET_MMIO_BASE_DEFAULT;
 
+uint8_t ReadRegister(PmRegister Register) {
+  WriteRegister(PM_INDEX, Register.Index);
+  return ReadRegister(PM_DATA);
+}
+
+void WriteRegister(PmRegister Register, uint8_t Value) {
+  WriteRegister(PM_INDEX, Register.Index);
+  WriteRegister(PM_DATA, Value);
+}
+
+uint16_t ReadRegister(PmBaseRegister Register) {
+  const uint8_t Low = ReadRegister(PmRegister{Register.LowIndex});
+  const uint8_t High = ReadRegister(PmRegister{static_cast<uint8_t>(Register.LowIndex + 1)});
+  return static_cast<uint16_t>(Low | (High << 8));
+}
+
+void UpdateRegister(PmRegister Register, uint8_t Clear, uint8_t Set) {
+  WriteRegister(Register, (ReadRegister(Register) & static_cast<uint8_t>(~Clear)) | Set);
+}
+
+void UpdateRegister(WindowRegister8 Register, uint8_t Clear, uint8_t Set) {
+  WriteRegister(Register, (ReadRegister(Register) & static_cast<uint8_t>(~Clear)) | Set);
+}
+
 void SelectCmosIndex(uint8_t Index) {
-  const uint8_t Nmi = IoRead8(CMOS_INDEX_PORT) & CMOS_INDEX_NMI_MASK;
-  IoWrite8(CMOS_INDEX_PORT, Nmi | (Index & CMOS_INDEX_MASK));
+  const uint8_t Nmi = ReadRegister(CMOS_INDEX) & CMOS_INDEX_NMI_MASK;
+  WriteRegister(CMOS_INDEX, Nmi | (Index & CMOS_INDEX_MASK));
 }
 
 uint8_t ReadExtendedCmos(uint8_t Index) {
-  IoWrite8(CMOS_EXT_INDEX_PORT, Index);
-  return IoRead8(CMOS_EXT_DATA_PORT);
+  WriteRegister(CMOS_EXT_INDEX, Index);
+  return ReadRegister(CMOS_EXT_DATA);
 }
 
 void SetExtendedCmosBits(uint8_t Index, uint8_t Bits) {
-  IoWrite8(CMOS_EXT_INDEX_PORT, Index);
-  IoWrite8(CMOS_EXT_DATA_PORT, IoRead8(CMOS_EXT_DATA_PORT) | Bits);
-}
-
-uint8_t ReadPmRegister(uint8_t Index) {
-  IoWrite8(PM_INDEX_PORT, Index);
-  return IoRead8(PM_DATA_PORT);
-}
-
-void WritePmRegister(uint8_t Index, uint8_t Value) {
-  IoWrite8(PM_INDEX_PORT, Index);
-  IoWrite8(PM_DATA_PORT, Value);
-}
-
-uint16_t ReadPmBase16(uint8_t LowIndex) {
-  const uint8_t Low = ReadPmRegister(LowIndex);
-  const uint8_t High = ReadPmRegister(static_cast<uint8_t>(LowIndex + 1));
-  return static_cast<uint16_t>(Low | (High << 8));
+  WriteRegister(CMOS_EXT_INDEX, Index);
+  WriteRegister(CMOS_EXT_DATA, ReadRegister(CMOS_EXT_DATA) | Bits);
 }

@@ -1,15 +1,59 @@
-// The chipset's register access rules: the CMOS index that keeps the NMI mask, the second
-// CMOS bank, the PM index/data pair and the memory-mapped window.
+// Reading and writing the chipset's registers by their declarations (platform/registers/), at
+// each one's width, and the access rules behind them: the CMOS index that keeps the NMI mask,
+// the second CMOS bank, the PM index/data pair and the memory-mapped window.
 #pragma once
 
 #include <stdint.h>
 
 #include "platform/hardware.h"
-#include "platform/registers/chipset_window.h"
+#include "platform/registers/register_types.h"
 
 // Address of the chipset window. It starts at the physical address and is converted when
 // the firmware switches to virtual addresses.
 extern uintptr_t ChipsetMmioBase;
+
+// I/O-space registers.
+inline uint8_t ReadRegister(IoRegister8 Register) {
+  return IoRead8(Register.Port);
+}
+inline uint16_t ReadRegister(IoRegister16 Register) {
+  return IoRead16(Register.Port);
+}
+inline uint32_t ReadRegister(IoRegister32 Register) {
+  return IoRead32(Register.Port);
+}
+inline void WriteRegister(IoRegister8 Register, uint8_t Value) {
+  IoWrite8(Register.Port, Value);
+}
+inline void WriteRegister(IoRegister16 Register, uint16_t Value) {
+  IoWrite16(Register.Port, Value);
+}
+inline void WriteRegister(IoRegister32 Register, uint32_t Value) {
+  IoWrite32(Register.Port, Value);
+}
+
+// PM registers: the index to the index port, then one byte at the data port.
+uint8_t ReadRegister(PmRegister Register);
+void WriteRegister(PmRegister Register, uint8_t Value);
+
+// A base address held in two PM registers, the low byte read first.
+uint16_t ReadRegister(PmBaseRegister Register);
+
+// Window registers. Inline so that a polling loop is a plain load per iteration.
+inline uint8_t ReadRegister(WindowRegister8 Register) {
+  return MmioRead8(ChipsetMmioBase + Register.Offset);
+}
+inline uint32_t ReadRegister(WindowRegister32 Register) {
+  return MmioRead32(ChipsetMmioBase + Register.Offset);
+}
+inline void WriteRegister(WindowRegister8 Register, uint8_t Value) {
+  MmioWrite8(ChipsetMmioBase + Register.Offset, Value);
+}
+
+// Read-modify-write of a byte register: the bits in Clear cleared, then the bits in Set set,
+// in one write.
+void UpdateRegister(PmRegister Register, uint8_t Clear, uint8_t Set);
+void UpdateRegister(WindowRegister8 Register, uint8_t Clear, uint8_t Set);
 
 // Points the bank 0 CMOS index at Index (bits 0-6), keeping the NMI mask (bit 7) as the
 // index port reads back. Interrupts are left as they are: callers that need the index/data
@@ -20,23 +64,3 @@ void SelectCmosIndex(uint8_t Index);
 uint8_t ReadExtendedCmos(uint8_t Index);
 // Sets Bits in a bank 1 byte, the index written once for the read and the write.
 void SetExtendedCmosBits(uint8_t Index, uint8_t Bits);
-
-// PM registers: index to the index port, then one byte at the data port.
-uint8_t ReadPmRegister(uint8_t Index);
-void WritePmRegister(uint8_t Index, uint8_t Value);
-
-// A 16-bit base address held in two PM registers, the low byte (at LowIndex) read first.
-uint16_t ReadPmBase16(uint8_t LowIndex);
-
-// Window registers. Inline so that a polling loop is a plain load per iteration.
-inline uint8_t ReadChipsetWindow8(uint32_t Offset) {
-  return MmioRead8(ChipsetMmioBase + Offset);
-}
-
-inline void WriteChipsetWindow8(uint32_t Offset, uint8_t Value) {
-  MmioWrite8(ChipsetMmioBase + Offset, Value);
-}
-
-inline uint32_t ReadChipsetWindow32(uint32_t Offset) {
-  return MmioRead32(ChipsetMmioBase + Offset);
-}

@@ -1,12 +1,12 @@
 #include "reset/capsule_pending.h"
 
-#include "driver/driver_state.h"
+#include "platform/chipset_io.h"
+#include "platform/firmware_services.h"
 #include "platform/hardware.h"
 #include "platform/registers/acpi_pm.h"
 #include "platform/registers/post_codes.h"
 #include "reset/capsule_shutdown.h"
 #include "reset/capsule_sleep.h"
-#include "reset/sleep_type.h"
 
 namespace {
 
@@ -15,9 +15,9 @@ constexpr CHAR16 CapsuleVariableName[] = u"CapsuleUpdateData";
 // Switches off with the POST code that tells a warm reset was turned into a power-off for the
 // pending capsule. The loop has no bound: the platform is switching off.
 [[noreturn]] void PowerOffForCapsule() {
-  const UINT32 Pm1Cnt = IoRead32(PM1_CNT_PORT);
-  IoWrite32(PM1_CNT_PORT, EnteringSleepType(Pm1Cnt, SLEEP_TYPE_S5));
-  IoWrite8(POST_CODE_PORT, POST_CODE_CAPSULE_WARM_RESET);
+  const UINT32 Pm1Cnt = ReadRegister(PM1_CNT_32);
+  WriteRegister(PM1_CNT_32, EnteringSleepType(Pm1Cnt, SLEEP_TYPE_S5));
+  WriteRegister(POST_CODE, POST_CODE_CAPSULE_WARM_RESET);
   CpuDeadLoop();
 }
 

@@ -6,7 +6,7 @@
 #include "platform/registers/chipset_window.h"
 #include "platform/registers/pm_registers.h"
 #include "platform/registers/post_codes.h"
-#include "reset/sleep_type.h"
+#include "platform/uefi/uefi_base.h"
 
 namespace {
 
@@ -27,28 +27,27 @@ constexpr UINT32 IO_DELAY_WRITES = 256;
 
 void ClearWindowPowerStatus() {
   for (UINT32 Round = 0; Round < POWER_STATUS_MAX_CLEARS; ++Round) {
-    if ((ReadChipsetWindow8(WINDOW_POWER_STATUS) & WINDOW_POWER_STATUS_PENDING) == 0) {
+    if ((ReadRegister(WINDOW_POWER_STATUS) & WINDOW_POWER_STATUS_PENDING) == 0) {
       return;
     }
-    WriteChipsetWindow8(WINDOW_POWER_STATUS,
-                        ReadChipsetWindow8(WINDOW_POWER_STATUS) | WINDOW_POWER_STATUS_PENDING);
+    UpdateRegister(WINDOW_POWER_STATUS, 0, WINDOW_POWER_STATUS_PENDING);
   }
 }
 
 void IoDelay() {
   for (UINT32 I = 0; I < IO_DELAY_WRITES; ++I) {
-    IoWrite8(IO_DELAY_PORT, static_cast<UINT8>(I));
+    WriteRegister(IO_DELAY, static_cast<UINT8>(I));
   }
 }
 
 // The first write clears the button's status; the later ones write back every status bit
 // that reads set, clearing those too.
 void ClearPowerButtonStatus() {
-  UINT16 Status = IoRead16(PM1_STS_PORT) | PM1_STS_PWRBTN;
+  UINT16 Status = ReadRegister(PM1_STS) | PM1_STS_PWRBTN;
   for (UINT32 Pass = 0; Pass < POWER_BUTTON_MAX_PASSES; ++Pass) {
-    IoWrite16(PM1_STS_PORT, Status);
+    WriteRegister(PM1_STS, Status);
     IoDelay();
-    Status = IoRead16(PM1_STS_PORT);
+    Status = ReadRegister(PM1_STS);
     if ((Status & PM1_STS_PWRBTN) == 0) {
       return;
     }
@@ -59,11 +58,11 @@ void ClearPowerButtonStatus() {
 
 void CapsuleShutdown() {
   ClearWindowPowerStatus();
-  WritePmRegister(PM_POWER_OFF_CONTROL, PM_POWER_OFF_CONTROL_CAPSULE);
+  WriteRegister(PM_POWER_OFF_CONTROL, PM_POWER_OFF_CONTROL_CAPSULE);
   ClearPowerButtonStatus();
 
-  const UINT16 Pm1Cnt = IoRead16(PM1_CNT_PORT);
-  IoWrite16(PM1_CNT_PORT, static_cast<UINT16>(EnteringSleepType(Pm1Cnt, SLEEP_TYPE_S5)));
-  IoWrite8(POST_CODE_PORT, POST_CODE_POWER_OFF);
+  const UINT16 Pm1Cnt = ReadRegister(PM1_CNT_16);
+  WriteRegister(PM1_CNT_16, static_cast<UINT16>(EnteringSleepType(Pm1Cnt, SLEEP_TYPE_S5)));
+  WriteRegister(POST_CODE, POST_CODE_POWER_OFF);
   CpuDeadLoop();
 }

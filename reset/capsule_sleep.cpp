@@ -9,9 +9,7 @@
 #include "platform/registers/post_codes.h"
 #include "platform/registers/rtc_registers.h"
 #include "reset/pre_sleep_hooks.h"
-#include "reset/register_update.h"
-#include "reset/sleep_type.h"
-#include "rtc/rtc_register_access.h"
+#include "rtc/cmos_clock.h"
 
 namespace {
 
@@ -108,20 +106,20 @@ void PrepareCapsuleSleep() {
   ArmWakeAlarm();
 
   // The clock's alarm may wake the platform.
-  IoWrite16(PM1_EN_PORT, IoRead16(PM1_EN_PORT) | PM1_EN_RTC);
+  WriteRegister(PM1_EN, ReadRegister(PM1_EN) | PM1_EN_RTC);
 
-  const UINT32 Pm1Cnt = IoRead32(PM1_CNT_PORT);
-  UpdateChipsetWindow8(WINDOW_WAKE_CONFIG, 0, WINDOW_WAKE_CONFIG_CAPSULE);
+  const UINT32 Pm1Cnt = ReadRegister(PM1_CNT_32);
+  UpdateRegister(WINDOW_WAKE_CONFIG, 0, WINDOW_WAKE_CONFIG_CAPSULE);
   // Two writes: the field passes through 00 on its way to 01.
-  UpdateChipsetWindow8(WINDOW_SLEEP_CONFIG, WINDOW_SLEEP_CONFIG_MASK, 0);
-  UpdateChipsetWindow8(WINDOW_SLEEP_CONFIG, 0, WINDOW_SLEEP_CONFIG_CAPSULE);
-  UpdatePmRegister(PM_SLEEP_CONTROL, PM_SLEEP_CONTROL_CAPSULE_CLEAR, 0);
+  UpdateRegister(WINDOW_SLEEP_CONFIG, WINDOW_SLEEP_CONFIG_MASK, 0);
+  UpdateRegister(WINDOW_SLEEP_CONFIG, 0, WINDOW_SLEEP_CONFIG_CAPSULE);
+  UpdateRegister(PM_SLEEP_CONTROL, PM_SLEEP_CONTROL_CAPSULE_CLEAR, 0);
   // S3 chosen but not entered: SLP_EN goes back as it was read.
-  IoWrite32(PM1_CNT_PORT, WithSleepType(Pm1Cnt, SLEEP_TYPE_S3));
+  WriteRegister(PM1_CNT_32, WithSleepType(Pm1Cnt, SLEEP_TYPE_S3));
 
   // Bounded by the list's null terminator; the list is fixed when the driver is built.
   for (const PRE_SLEEP_HOOK* Hook = PreSleepHookList; *Hook != nullptr; ++Hook) {
     (*Hook)();
   }
-  IoWrite8(POST_CODE_PORT, POST_CODE_CAPSULE_SLEEP_READY);
+  WriteRegister(POST_CODE, POST_CODE_CAPSULE_SLEEP_READY);
 }

@@ -1,7 +1,9 @@
 #include "reset/reset_notification.h"
 
-#include "driver/driver_state.h"
+#include "platform/firmware_services.h"
 #include "platform/uefi/smm_base2_protocol.h"
+
+EFI_EVENT ResetSystemEvent = nullptr;
 
 namespace {
 

@@ -3,6 +3,12 @@
 // and 3 were set to by the write before it.
 #pragma once
 
+#include "platform/uefi/uefi_base.h"
+
+// When TRUE, a cold reset asks the reset control for a full reset (power cycled). The entry
+// sets it FALSE.
+extern BOOLEAN FullResetEnabled;
+
 // System reset with bit 1 of PM register 0x10 set; a full reset while FullResetEnabled.
 [[noreturn]] void ColdReset();
 

@@ -1,7 +1,7 @@
 #include "reset/reset_system.h"
 
-#include "driver/driver_state.h"
-#include "platform/hardware.h"
+#include "platform/chipset_io.h"
+#include "platform/firmware_services.h"
 #include "platform/registers/post_codes.h"
 #include "reset/capsule_pending.h"
 #include "reset/reset_notification.h"
@@ -32,7 +32,7 @@ bool StartsWithPlatformResetGuid(UINTN DataSize, const void* ResetData) {
 
 EFI_STATUS ResetPostCodeHook(EFI_RESET_TYPE ResetType, EFI_STATUS, UINTN, void*) {
   // The POST code of a reset type is its low byte.
-  IoWrite8(POST_CODE_PORT, static_cast<UINT8>(ResetType));
+  WriteRegister(POST_CODE, static_cast<UINT8>(ResetType));
   return EFI_SUCCESS;
 }
 

@@ -1,12 +1,8 @@
 #include "rtc/rtc_load_check.h"
 
 #include "platform/chipset_io.h"
-#include "platform/hardware.h"
 #include "platform/registers/cmos.h"
-#include "platform/registers/rtc_registers.h"
-#include "rtc/bcd.h"
-#include "rtc/rtc_mode.h"
-#include "rtc/rtc_register_access.h"
+#include "rtc/cmos_clock.h"
 #include "rtc/rtc_time_services.h"
 #include "rtc/time_validation.h"
 
@@ -30,8 +26,8 @@ bool PlatformWantsRepair() {
 // Tells the platform that the clock was repaired. The index goes out whole, NMI mask clear,
 // and interrupts are left as they are: nothing else touches the CMOS during start-up.
 void MarkCmosRepaired() {
-  IoWrite8(CMOS_INDEX_PORT, CMOS_REPAIR_MARKER);
-  IoWrite8(CMOS_DATA_PORT, CMOS_REPAIR_MARK);
+  WriteRegister(CMOS_INDEX, CMOS_REPAIR_MARKER);
+  WriteRegister(CMOS_DATA, CMOS_REPAIR_MARK);
 }
 
 // The time and date registers GetTime reads, and which half of the record each one belongs to.

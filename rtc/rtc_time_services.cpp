@@ -1,13 +1,13 @@
 #include "rtc/rtc_time_services.h"
 
-#include "platform/registers/rtc_registers.h"
-#include "rtc/rtc_mode.h"
-#include "rtc/rtc_register_access.h"
-#include "rtc/rtc_year.h"
+#include "platform/interrupts_masked.h"
+#include "rtc/cmos_clock.h"
 #include "rtc/time_validation.h"
 
 TimeZoneRecord TimeZoneCache = {0, 0};
 UINT8 TimeZoneCacheLoaded = 0;
+
+// GetTime: the time registers, the year, then the time zone.
 
 namespace {
 
@@ -24,11 +24,14 @@ void ReadDateAndTimeOfDay(EFI_TIME* Time, UINT8* YearInCentury) {
   Time->Minute = ReadRtcRegister(RTC_MINUTES);
 }
 
-// The time registers as one consistent record. The reads start just after an update, so at
-// most one update can fall among them; only an update that carries into the minute (the
-// seconds wrapping round) can make them disagree, and a second pass, read in full right after
-// that update, has the better part of a second before the next one.
+// The time registers as one consistent record, with interrupts masked from the wait for the
+// update's end to the last read. The reads start just after an update, so at most one update
+// can fall among them; only an update that carries into the minute (the seconds wrapping
+// round) can make them disagree, and a second pass, read in full right after that update, has
+// the better part of a second before the next one. Returns the year within the century.
 UINT8 ReadTimeRegisters(EFI_TIME* Time) {
+  const InterruptsMasked Masked;
+  StartAfterRtcUpdate();
   UINT8 YearInCentury;
   const UINT8 FirstSecond = ReadRtcRegister(RTC_SECONDS);
   ReadDateAndTimeOfDay(Time, &YearInCentury);
@@ -56,17 +59,6 @@ void LoadTimeZoneCache() {
   TimeZoneCacheLoaded = 1;
 }
 
-void WriteTimeRegisters(const EFI_TIME* Time) {
-  WriteRtcRegister(RTC_CENTURY, static_cast<UINT8>(Time->Year / YEARS_PER_CENTURY));
-  WriteRtcRegister(RTC_YEAR, static_cast<UINT8>(Time->Year % YEARS_PER_CENTURY));
-  WriteRtcRegister(RTC_MONTH, Time->Month);
-  WriteRtcRegister(RTC_DAY_OF_MONTH, Time->Day);
-  WriteRtcRegister(RTC_DAY_OF_WEEK, RtcDayOfWeek(Time));
-  WriteRtcRegister(RTC_HOURS, Time->Hour);
-  WriteRtcRegister(RTC_MINUTES, Time->Minute);
-  WriteRtcRegister(RTC_SECONDS, Time->Second);
-}
-
 } // namespace
 
 EFI_STATUS EFIAPI GetTime(EFI_TIME* Time, EFI_TIME_CAPABILITIES* Capabilities) {
@@ -77,10 +69,7 @@ EFI_STATUS EFIAPI GetTime(EFI_TIME* Time, EFI_TIME_CAPABILITIES* Capabilities) {
     return EFI_DEVICE_ERROR;
   }
 
-  const bool InterruptsWereEnabled = BeginConsistentRtcRead();
   const UINT8 YearInCentury = ReadTimeRegisters(Time);
-  EndConsistentRtcRead(InterruptsWereEnabled);
-
   // The century is read with interrupts in their normal state, outside the masked stretch.
   Time->Year = RtcYear(YearInCentury);
   Time->Nanosecond = 0;
@@ -94,6 +83,23 @@ EFI_STATUS EFIAPI GetTime(EFI_TIME* Time, EFI_TIME_CAPABILITIES* Capabilities) {
   }
   return EFI_SUCCESS;
 }
+
+// SetTime: the time registers with updates halted, then the time zone.
+
+namespace {
+
+void WriteTimeRegisters(const EFI_TIME* Time) {
+  WriteRtcRegister(RTC_CENTURY, static_cast<UINT8>(Time->Year / YEARS_PER_CENTURY));
+  WriteRtcRegister(RTC_YEAR, static_cast<UINT8>(Time->Year % YEARS_PER_CENTURY));
+  WriteRtcRegister(RTC_MONTH, Time->Month);
+  WriteRtcRegister(RTC_DAY_OF_MONTH, Time->Day);
+  WriteRtcRegister(RTC_DAY_OF_WEEK, RtcDayOfWeek(Time));
+  WriteRtcRegister(RTC_HOURS, Time->Hour);
+  WriteRtcRegister(RTC_MINUTES, Time->Minute);
+  WriteRtcRegister(RTC_SECONDS, Time->Second);
+}
+
+} // namespace
 
 EFI_STATUS EFIAPI SetTime(EFI_TIME* Time) {
   EnsureRtcMode();

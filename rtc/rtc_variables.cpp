@@ -1,6 +1,6 @@
 #include "rtc/rtc_variables.h"
 
-#include "driver/driver_state.h"
+#include "platform/firmware_services.h"
 
 // The variable services take their name, GUID and data through non-const pointers but only
 // read them: the casts below hand over the driver's constants unchanged.

@@ -1,34 +1,31 @@
 #include "rtc/rtc_wakeup_services.h"
 
-#include "platform/registers/rtc_registers.h"
-#include "rtc/bcd.h"
-#include "rtc/rtc_mode.h"
-#include "rtc/rtc_register_access.h"
-#include "rtc/rtc_year.h"
+#include "platform/interrupts_masked.h"
+#include "rtc/cmos_clock.h"
 #include "rtc/time_validation.h"
+
+// GetWakeupTime: the alarm registers, the flags, then "RTCALARM".
 
 namespace {
 
 // What GetWakeupTime reports for the month when "RTCALARM" was missing.
 constexpr UINT8 RTC_ALARM_DEFAULT_MONTH = 1;
 
-// Bits of status register B that an alarm write keeps: the square wave, the data mode, the
-// hour mode and the daylight-saving adjustment. The SET bit and the periodic and update-ended
-// interrupts are cleared by the same write.
-constexpr UINT8 RTC_STATUS_B_KEPT_BY_ALARM =
-    RTC_STATUS_B_SQWE | RTC_STATUS_B_DM | RTC_STATUS_B_24HR | RTC_STATUS_B_DSE;
+// The alarm's time of day, with interrupts masked from the wait for the update's end to the
+// last of its registers.
+void ReadAlarmTime(EFI_TIME* Time) {
+  const InterruptsMasked Masked;
+  StartAfterRtcUpdate();
+  Time->Hour = ReadRtcRegister(RTC_HOURS_ALARM);
+  Time->Minute = ReadRtcRegister(RTC_MINUTES_ALARM);
+  Time->Second = ReadRtcRegister(RTC_SECONDS_ALARM);
+}
 
 // The day-of-month alarm in bits 0-5 of status register D, two BCD digits. A byte that is not
 // two decimal digits reads as 0, as the other BCD registers do, rather than as a day made up
 // from its nibbles.
 UINT8 ReadAlarmDay() {
   return DecodeBcd(ReadRtcRegister(RTC_STATUS_D) & RTC_STATUS_D_DATE_ALARM_MASK);
-}
-
-// Bits 6-7 of status register D are not part of the alarm and keep their value.
-void WriteAlarmDay(UINT8 StatusD, UINT8 Day) {
-  const UINT8 Kept = StatusD & static_cast<UINT8>(~RTC_STATUS_D_DATE_ALARM_MASK);
-  WriteRtcRegister(RTC_STATUS_D, Kept | (EncodeBcd(Day) & RTC_STATUS_D_DATE_ALARM_MASK));
 }
 
 void MergeStoredAlarm(EFI_TIME* Time) {
@@ -51,13 +48,6 @@ void MergeStoredAlarm(EFI_TIME* Time) {
   // Any other failure leaves the values read from the clock.
 }
 
-bool IsAlarmAcceptable(BOOLEAN Enable, const EFI_TIME* Time) {
-  if (Time == nullptr) {
-    return Enable == FALSE;
-  }
-  return IsTimeValid(Time) && Time->Year <= RTC_ALARM_MAX_YEAR;
-}
-
 } // namespace
 
 EFI_STATUS EFIAPI GetWakeupTime(BOOLEAN* Enabled, BOOLEAN* Pending, EFI_TIME* Time) {
@@ -68,12 +58,7 @@ EFI_STATUS EFIAPI GetWakeupTime(BOOLEAN* Enabled, BOOLEAN* Pending, EFI_TIME* Ti
     return EFI_DEVICE_ERROR;
   }
 
-  const bool InterruptsWereEnabled = BeginConsistentRtcRead();
-  Time->Hour = ReadRtcRegister(RTC_HOURS_ALARM);
-  Time->Minute = ReadRtcRegister(RTC_MINUTES_ALARM);
-  Time->Second = ReadRtcRegister(RTC_SECONDS_ALARM);
-  EndConsistentRtcRead(InterruptsWereEnabled);
-
+  ReadAlarmTime(Time);
   Time->Day = ReadAlarmDay();
   Time->Month = ReadRtcRegister(RTC_MONTH);
 
@@ -92,6 +77,31 @@ EFI_STATUS EFIAPI GetWakeupTime(BOOLEAN* Enabled, BOOLEAN* Pending, EFI_TIME* Ti
   MergeStoredAlarm(Time);
   return EFI_SUCCESS;
 }
+
+// SetWakeupTime: the alarm registers with updates halted, the enable, then "RTCALARM".
+
+namespace {
+
+bool IsAlarmAcceptable(BOOLEAN Enable, const EFI_TIME* Time) {
+  if (Time == nullptr) {
+    return Enable == FALSE;
+  }
+  return IsTimeValid(Time) && Time->Year <= RTC_ALARM_MAX_YEAR;
+}
+
+// Bits of status register B that an alarm write keeps: the square wave, the data mode, the
+// hour mode and the daylight-saving adjustment. The SET bit and the periodic and update-ended
+// interrupts are cleared by the same write.
+constexpr UINT8 RTC_STATUS_B_KEPT_BY_ALARM =
+    RTC_STATUS_B_SQWE | RTC_STATUS_B_DM | RTC_STATUS_B_24HR | RTC_STATUS_B_DSE;
+
+// Bits 6-7 of status register D are not part of the alarm and keep their value.
+void WriteAlarmDay(UINT8 StatusD, UINT8 Day) {
+  const UINT8 Kept = StatusD & static_cast<UINT8>(~RTC_STATUS_D_DATE_ALARM_MASK);
+  WriteRtcRegister(RTC_STATUS_D, Kept | (EncodeBcd(Day) & RTC_STATUS_D_DATE_ALARM_MASK));
+}
+
+} // namespace
 
 EFI_STATUS EFIAPI SetWakeupTime(BOOLEAN Enable, EFI_TIME* Time) {
   if (!IsRtcInDriverMode()) {

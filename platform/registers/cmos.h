@@ -4,15 +4,17 @@
 
 #include <stdint.h>
 
+#include "platform/registers/register_types.h"
+
 // Bank 0: index port (bit 7 masks NMI, bits 0-6 select the byte) and data port.
-inline constexpr uint16_t CMOS_INDEX_PORT = 0x70;
-inline constexpr uint16_t CMOS_DATA_PORT = 0x71;
+inline constexpr IoRegister8 CMOS_INDEX = {0x70};
+inline constexpr IoRegister8 CMOS_DATA = {0x71};
 inline constexpr uint8_t CMOS_INDEX_NMI_MASK = 0x80; // NMI disabled while set
 inline constexpr uint8_t CMOS_INDEX_MASK = 0x7F;
 
 // Bank 1: the whole byte written to the index port selects the byte.
-inline constexpr uint16_t CMOS_EXT_INDEX_PORT = 0x72;
-inline constexpr uint16_t CMOS_EXT_DATA_PORT = 0x73;
+inline constexpr IoRegister8 CMOS_EXT_INDEX = {0x72};
+inline constexpr IoRegister8 CMOS_EXT_DATA = {0x73};
 
 // Bank 0 byte set to CMOS_REPAIR_MARK whenever the clock check at load repairs the clock.
 inline constexpr uint8_t CMOS_REPAIR_MARKER = 0x50;

@@ -3,8 +3,11 @@
 
 #include <stdint.h>
 
-inline constexpr uint16_t POST_CODE_PORT = 0x80;
-inline constexpr uint16_t IO_DELAY_PORT = 0xED;
+#include "platform/registers/register_types.h"
+
+inline constexpr IoRegister8 POST_CODE = {0x80};
+// A write to it does nothing but take the time of one legacy bus cycle.
+inline constexpr IoRegister8 IO_DELAY = {0xED};
 
 inline constexpr uint8_t POST_CODE_POWER_OFF = 0x05;
 inline constexpr uint8_t POST_CODE_CAPSULE_WARM_RESET = 0x53;

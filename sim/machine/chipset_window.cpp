@@ -11,7 +11,7 @@ bool Within(uint64_t Address, uint8_t Width, uint64_t Base) {
 }
 
 bool IsTimerByte(uint32_t Offset) {
-  return Offset >= WINDOW_PM_TIMER && Offset < WINDOW_PM_TIMER + 4;
+  return Offset >= WINDOW_PM_TIMER.Offset && Offset < WINDOW_PM_TIMER.Offset + 4;
 }
 
 } // namespace
@@ -33,7 +33,7 @@ uint32_t ChipsetWindow::OffsetOf(uint64_t Address, uint8_t Width) const {
 
 uint8_t ChipsetWindow::Read8(uint32_t Offset) const {
   if (IsTimerByte(Offset)) {
-    return static_cast<uint8_t>(timer.Read() >> (8 * (Offset - WINDOW_PM_TIMER)));
+    return static_cast<uint8_t>(timer.Read() >> (8 * (Offset - WINDOW_PM_TIMER.Offset)));
   }
   return bytes_[Offset];
 }
@@ -42,7 +42,7 @@ void ChipsetWindow::Write8(uint32_t Offset, uint8_t Value) {
   if (IsTimerByte(Offset)) {
     return; // the timer is read-only
   }
-  if (Offset == WINDOW_POWER_STATUS) {
+  if (Offset == WINDOW_POWER_STATUS.Offset) {
     // The pending bit is cleared by writing 1; the other bits are plain storage.
     const uint8_t Status = WINDOW_POWER_STATUS_PENDING;
     const uint8_t Cleared = Value & Status & static_cast<uint8_t>(~power_status_stuck_);
@@ -53,7 +53,7 @@ void ChipsetWindow::Write8(uint32_t Offset, uint8_t Value) {
 }
 
 uint32_t ChipsetWindow::Read32(uint32_t Offset) const {
-  if (Offset == WINDOW_PM_TIMER) {
+  if (Offset == WINDOW_PM_TIMER.Offset) {
     return timer.Read(); // one sample, not four bytes read at different moments
   }
   uint32_t Value = 0;

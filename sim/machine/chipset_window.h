@@ -36,7 +36,7 @@ public:
   // Test side.
   uint8_t Peek(uint32_t Offset) const { return bytes_.at(Offset); }
   void Poke(uint32_t Offset, uint8_t Value) { bytes_.at(Offset) = Value; }
-  // Fault: status bits at WINDOW_POWER_STATUS that writing 1 does not clear.
+  // Fault: status bits at WINDOW_POWER_STATUS.Offset that writing 1 does not clear.
   void SetPowerStatusStuck(uint8_t Bits) { power_status_stuck_ = Bits; }
 
   PmTimer timer;

@@ -8,10 +8,10 @@ std::optional<RegisterAccess> RegisterPairs::Next(const Access& A) {
   if (A.Kind != AccessKind::Port) {
     return std::nullopt;
   }
-  if (A.Address == CMOS_INDEX_PORT && A.Dir == Direction::Write) {
+  if (A.Address == CMOS_INDEX.Port && A.Dir == Direction::Write) {
     Index_ = static_cast<uint8_t>(A.Value & CMOS_INDEX_MASK);
     InterruptsAtIndex_ = A.InterruptsEnabled;
-  } else if (A.Address == CMOS_DATA_PORT) {
+  } else if (A.Address == CMOS_DATA.Port) {
     return RegisterAccess{Index_, A.Dir, static_cast<uint8_t>(A.Value), InterruptsAtIndex_,
                           A.InterruptsEnabled};
   }

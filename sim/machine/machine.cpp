@@ -39,9 +39,9 @@ std::optional<AcpiPort> DecodeAcpi(const PmRegisters& Pm, uint16_t Port) {
     uint8_t BaseIndex;
     uint16_t Length;
   } Blocks[] = {
-      {AcpiBlock::Pm1Event, PM_PM1_EVT_BLK_LOW, AcpiPm::kPm1EventLength},
-      {AcpiBlock::Pm1Control, PM_PM1_CNT_BLK_LOW, AcpiPm::kPm1ControlLength},
-      {AcpiBlock::Gpe0, PM_GPE0_BLK_LOW, AcpiPm::kGpe0Length},
+      {AcpiBlock::Pm1Event, PM_PM1_EVT_BLK.LowIndex, AcpiPm::kPm1EventLength},
+      {AcpiBlock::Pm1Control, PM_PM1_CNT_BLK.LowIndex, AcpiPm::kPm1ControlLength},
+      {AcpiBlock::Gpe0, PM_GPE0_BLK.LowIndex, AcpiPm::kGpe0Length},
   };
   for (const auto& B : Blocks) {
     const uint16_t Base = Pm.Base16(B.BaseIndex);
@@ -138,19 +138,19 @@ void Machine::PortWrite(uint16_t Port, uint8_t Width, uint32_t Value) {
 
 uint8_t Machine::ReadPortByte(uint16_t Port) {
   switch (Port) {
-  case CMOS_INDEX_PORT:
+  case CMOS_INDEX.Port:
     return cmos.ReadIndexPort();
-  case CMOS_DATA_PORT:
+  case CMOS_DATA.Port:
     return cmos.ReadDataPort();
-  case CMOS_EXT_INDEX_PORT:
+  case CMOS_EXT_INDEX.Port:
     return cmos.ReadExtendedIndexPort();
-  case CMOS_EXT_DATA_PORT:
+  case CMOS_EXT_DATA.Port:
     return cmos.ReadExtendedDataPort();
-  case PM_INDEX_PORT:
+  case PM_INDEX.Port:
     return pm.ReadIndexPort();
-  case PM_DATA_PORT:
+  case PM_DATA.Port:
     return pm.ReadDataPort();
-  case RESET_CONTROL_PORT:
+  case RESET_CONTROL.Port:
     return reset.Read();
   default:
     break;
@@ -172,23 +172,23 @@ uint8_t Machine::ReadPortByte(uint16_t Port) {
 
 void Machine::WritePortByte(uint16_t Port, uint8_t Value) {
   switch (Port) {
-  case CMOS_INDEX_PORT:
+  case CMOS_INDEX.Port:
     return cmos.WriteIndexPort(Value);
-  case CMOS_DATA_PORT:
+  case CMOS_DATA.Port:
     return cmos.WriteDataPort(Value);
-  case CMOS_EXT_INDEX_PORT:
+  case CMOS_EXT_INDEX.Port:
     return cmos.WriteExtendedIndexPort(Value);
-  case CMOS_EXT_DATA_PORT:
+  case CMOS_EXT_DATA.Port:
     return cmos.WriteExtendedDataPort(Value);
-  case PM_INDEX_PORT:
+  case PM_INDEX.Port:
     return pm.WriteIndexPort(Value);
-  case PM_DATA_PORT:
+  case PM_DATA.Port:
     return pm.WriteDataPort(Value);
-  case RESET_CONTROL_PORT:
+  case RESET_CONTROL.Port:
     return reset.Write(Value);
-  case POST_CODE_PORT:
+  case POST_CODE.Port:
     return post.Write(Value);
-  case IO_DELAY_PORT:
+  case IO_DELAY.Port:
     return delay.Write();
   default:
     break;
@@ -209,7 +209,7 @@ void Machine::WritePortByte(uint16_t Port, uint8_t Value) {
 }
 
 uint32_t Machine::MmioRead(uint64_t Address, uint8_t Width) {
-  const bool Timer = Address == window.Base() + WINDOW_PM_TIMER;
+  const bool Timer = Address == window.Base() + WINDOW_PM_TIMER.Offset;
   return static_cast<uint32_t>(Perform(AccessKind::Mmio, Direction::Read, Width, Address, 0,
                                        Timer ? costs.PmTimerRead : costs.Mmio, [&]() -> uint64_t {
                                          const uint32_t Offset = window.OffsetOf(Address, Width);

@@ -11,9 +11,9 @@ PmRegisters::PmRegisters() {
     registers_[LowIndex] = static_cast<uint8_t>(Base);
     registers_[LowIndex + 1] = static_cast<uint8_t>(Base >> 8);
   };
-  SetBase(PM_PM1_EVT_BLK_LOW, AcpiPm::kDefaultPm1EventBase);
-  SetBase(PM_PM1_CNT_BLK_LOW, AcpiPm::kDefaultPm1ControlBase);
-  SetBase(PM_GPE0_BLK_LOW, AcpiPm::kDefaultGpe0Base);
+  SetBase(PM_PM1_EVT_BLK.LowIndex, AcpiPm::kDefaultPm1EventBase);
+  SetBase(PM_PM1_CNT_BLK.LowIndex, AcpiPm::kDefaultPm1ControlBase);
+  SetBase(PM_GPE0_BLK.LowIndex, AcpiPm::kDefaultGpe0Base);
 }
 
 uint16_t PmRegisters::Base16(uint8_t LowIndex) const {

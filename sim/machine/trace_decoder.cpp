@@ -121,7 +121,7 @@ std::string TraceDecoder::PortMeaning(const Access& A) {
   const std::string Arrow = Write ? " <- " : " -> ";
   const std::string Value = Hex(A.Value);
   switch (A.Address) {
-  case CMOS_INDEX_PORT: {
+  case CMOS_INDEX.Port: {
     if (Write) {
       cmos_index_ = static_cast<uint8_t>(A.Value) & CMOS_INDEX_MASK;
     }
@@ -129,33 +129,33 @@ std::string TraceDecoder::PortMeaning(const Access& A) {
     return "CMOS index" + Arrow + Value + " (" + Nmi + ", " +
            CmosRegisterName(static_cast<uint8_t>(A.Value) & CMOS_INDEX_MASK) + ")";
   }
-  case CMOS_DATA_PORT:
+  case CMOS_DATA.Port:
     return "CMOS data" + Arrow + Value + " (" + CmosRegisterName(cmos_index_) + ")";
-  case CMOS_EXT_INDEX_PORT:
+  case CMOS_EXT_INDEX.Port:
     if (Write) {
       extended_index_ = static_cast<uint8_t>(A.Value);
     }
     return "extended CMOS index" + Arrow + Value;
-  case CMOS_EXT_DATA_PORT:
+  case CMOS_EXT_DATA.Port:
     return "extended CMOS data" + Arrow + Value + " (bank 1 byte " + Hex(extended_index_) + ")";
-  case POST_CODE_PORT:
+  case POST_CODE.Port:
     return "POST code" + Arrow + Value;
-  case IO_DELAY_PORT:
+  case IO_DELAY.Port:
     return "delay port" + Arrow + Value;
-  case PM_INDEX_PORT:
+  case PM_INDEX.Port:
     if (Write) {
       pm_index_ = static_cast<uint8_t>(A.Value);
     }
     return "PM index" + Arrow + Value;
-  case PM_DATA_PORT:
+  case PM_DATA.Port:
     return "PM data" + Arrow + Value + " (PM register " + Hex(pm_index_) + ")";
-  case RESET_CONTROL_PORT:
+  case RESET_CONTROL.Port:
     return "reset control" + Arrow + Value + " (" + ResetControlMeaning(A.Value) + ")";
-  case PM1_STS_PORT:
+  case PM1_STS.Port:
     return "PM1_STS" + Arrow + Value;
-  case PM1_EN_PORT:
+  case PM1_EN.Port:
     return "PM1_EN" + Arrow + Value;
-  case PM1_CNT_PORT:
+  case PM1_CNT_32.Port:
     return "PM1_CNT" + Arrow + Value + " (" + Pm1ControlMeaning(A.Value) + ")";
   case AcpiPm::kDefaultGpe0Base:
     return "GPE0_STS" + Arrow + Value;
@@ -170,7 +170,7 @@ std::string TraceDecoder::MmioMeaning(const Access& A) const {
   for (uint64_t Base : window_bases_) {
     if (A.Address >= Base && A.Address - Base < ChipsetWindow::kSize) {
       const uint64_t Offset = A.Address - Base;
-      const bool Timer = Offset >= WINDOW_PM_TIMER && Offset < WINDOW_PM_TIMER + 4;
+      const bool Timer = Offset >= WINDOW_PM_TIMER.Offset && Offset < WINDOW_PM_TIMER.Offset + 4;
       return "window +" + Hex(Offset) + (Timer ? " PM timer" : "");
     }
   }

@@ -2,8 +2,9 @@
 // for the next, as after a new load of the image from flash.
 #include <gtest/gtest.h>
 
-#include "driver/driver_state.h"
 #include "platform/chipset_io.h"
+#include "platform/firmware_services.h"
+#include "reset/reset_notification.h"
 #include "sim/platform.h"
 
 namespace {

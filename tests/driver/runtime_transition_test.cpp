@@ -5,9 +5,9 @@
 
 #include <optional>
 
-#include "driver/driver_state.h"
 #include "driver/runtime_transition.h"
 #include "platform/chipset_io.h"
+#include "platform/firmware_services.h"
 #include "platform/uefi/event_groups.h"
 #include "sim/firmware/guid.h"
 #include "sim/platform.h"
@@ -52,7 +52,7 @@ TEST_F(RuntimeTransition, ServicesWorkThroughTheConvertedPointersAlone) {
   ASSERT_EQ(P.Runtime()->GetTime(&Time, nullptr), EFI_SUCCESS);
   Time.TimeZone = -300;
   EXPECT_EQ(P.Runtime()->SetTime(&Time), EFI_SUCCESS);
-  EXPECT_NO_THROW(ReadChipsetWindow32(WINDOW_PM_TIMER));
+  EXPECT_NO_THROW(ReadRegister(WINDOW_PM_TIMER));
   EXPECT_EQ(P.firmware.Log().Count("SetVariable", sim::FirmwarePhase::Virtual), 1u);
 }
 

@@ -3,14 +3,16 @@
 
 #include <set>
 
-#include "driver/driver_state.h"
 #include "metronome/metronome_protocol.h"
+#include "platform/firmware_services.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
+#include "reset/reset_notification.h"
+#include "reset/reset_sequences.h"
 #include "reset/reset_system.h"
 #include "rtc/rtc_time_services.h"
 #include "rtc/rtc_wakeup_services.h"
@@ -208,15 +210,15 @@ TEST(StartupClockFlags, ReadsStatusCOnceKeepingTheNmiBit) {
     std::vector<sim::Access> StatusC;
     for (size_t I = 1; I + 1 < Records.size(); ++I) {
       const sim::Access& A = Records[I];
-      if (A.Kind == sim::AccessKind::Port && A.Address == CMOS_INDEX_PORT &&
+      if (A.Kind == sim::AccessKind::Port && A.Address == CMOS_INDEX.Port &&
           A.Dir == sim::Direction::Write && (A.Value & CMOS_INDEX_MASK) == RTC_STATUS_C &&
           A.InterruptsEnabled) {
         StatusC.insert(StatusC.end(), Records.begin() + I - 1, Records.begin() + I + 2);
       }
     }
     EXPECT_EQ(
-        sim::TraceMismatch(StatusC, {sim::R8(CMOS_INDEX_PORT), sim::W8(CMOS_INDEX_PORT, Index),
-                                     sim::R8(CMOS_DATA_PORT)}),
+        sim::TraceMismatch(StatusC, {sim::R8(CMOS_INDEX.Port), sim::W8(CMOS_INDEX.Port, Index),
+                                     sim::R8(CMOS_DATA.Port)}),
         "")
         << "index port read back " << int(IndexBefore);
     for (const sim::Access& A : StatusC) {

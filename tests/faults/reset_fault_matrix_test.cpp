@@ -3,9 +3,10 @@
 // Rows the driver's rules decide say "Decided:".
 #include <gtest/gtest.h>
 
-#include "driver/driver_state.h"
+#include "platform/firmware_services.h"
 #include "platform/uefi/smm_base2_protocol.h"
 #include "reset/capsule_pending.h"
+#include "reset/reset_notification.h"
 #include "rtc/rtc_variables.h"
 #include "sim/platform.h"
 

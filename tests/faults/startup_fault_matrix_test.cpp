@@ -5,14 +5,15 @@
 #include <gtest/gtest.h>
 
 #include "driver/driver_entry.h"
-#include "driver/driver_state.h"
 #include "platform/chipset_io.h"
+#include "platform/firmware_services.h"
 #include "platform/registers/cmos.h"
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
 #include "platform/uefi/status_code_protocol.h"
+#include "reset/reset_notification.h"
 #include "rtc/rtc_time_services.h"
 #include "rtc/rtc_variables.h"
 #include "sim/firmware/crc32.h"

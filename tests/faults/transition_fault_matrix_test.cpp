@@ -4,8 +4,8 @@
 // that use faults. Rows the driver's rules decide say "Decided:".
 #include <gtest/gtest.h>
 
-#include "driver/driver_state.h"
 #include "platform/chipset_io.h"
+#include "platform/firmware_services.h"
 #include "reset/capsule_pending.h"
 #include "rtc/rtc_variables.h"
 #include "sim/platform.h"

@@ -70,7 +70,7 @@ void BusMonitor::Observe(const sim::Access& About) {
   for (uint8_t I = 0; I < About.Width; ++I) {
     const uint64_t Port = About.Address + I;
     const auto Byte = static_cast<uint8_t>(About.Value >> (8 * I));
-    if (Port == CMOS_INDEX_PORT) {
+    if (Port == CMOS_INDEX.Port) {
       const bool Changes = ((Byte ^ Index) & CMOS_INDEX_NMI_MASK) != 0;
       // The clock check's repair marker goes to index 0x50 with the NMI bit clear, by design.
       const bool Marker = start_up_ && Byte == CMOS_REPAIR_MARKER;
@@ -78,7 +78,7 @@ void BusMonitor::Observe(const sim::Access& About) {
         nmi_changes_.push_back(sim::AccessText(About) + " after port 0x70 held " + sim::Hex(Index));
       }
       Index = Byte;
-    } else if (Port == CMOS_DATA_PORT) {
+    } else if (Port == CMOS_DATA.Port) {
       const uint8_t Register = Index & CMOS_INDEX_MASK;
       repair_marked_ |= Register == CMOS_REPAIR_MARKER && Byte == CMOS_REPAIR_MARK;
       time_writes_ += OneOf(kTimeRegisters, Register) ? 1 : 0;

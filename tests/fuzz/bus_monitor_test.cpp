@@ -21,16 +21,16 @@ struct WriteCase {
 
 TEST(BusMonitor, SeesEveryByteOfAPortWrite) {
   const WriteCase Cases[] = {
-      {"index byte keeping the NMI bit", 0x80, CMOS_INDEX_PORT, 1, 0x8B, 0, 0, 0},
-      {"index byte clearing the NMI bit", 0x80, CMOS_INDEX_PORT, 1, 0x0B, 1, 0, 0},
-      {"index byte setting the NMI bit", 0x00, CMOS_INDEX_PORT, 1, 0x80, 1, 0, 0},
-      {"data byte to the selected hours", 0x84, CMOS_DATA_PORT, 1, 0x12, 0, 1, 0},
-      {"data byte to the selected alarm hours", 0x05, CMOS_DATA_PORT, 1, 0x12, 0, 0, 1},
-      {"16-bit write of the index keeping the bit, then the seconds", 0x80, CMOS_INDEX_PORT, 2,
+      {"index byte keeping the NMI bit", 0x80, CMOS_INDEX.Port, 1, 0x8B, 0, 0, 0},
+      {"index byte clearing the NMI bit", 0x80, CMOS_INDEX.Port, 1, 0x0B, 1, 0, 0},
+      {"index byte setting the NMI bit", 0x00, CMOS_INDEX.Port, 1, 0x80, 1, 0, 0},
+      {"data byte to the selected hours", 0x84, CMOS_DATA.Port, 1, 0x12, 0, 1, 0},
+      {"data byte to the selected alarm hours", 0x05, CMOS_DATA.Port, 1, 0x12, 0, 0, 1},
+      {"16-bit write of the index keeping the bit, then the seconds", 0x80, CMOS_INDEX.Port, 2,
        0x1180, 0, 1, 0},
-      {"16-bit write of the index clearing the bit, then the seconds", 0x80, CMOS_INDEX_PORT, 2,
+      {"16-bit write of the index clearing the bit, then the seconds", 0x80, CMOS_INDEX.Port, 2,
        0x1100, 1, 1, 0},
-      {"16-bit write of the index, then the alarm seconds", 0x00, CMOS_INDEX_PORT, 2, 0x0001, 0, 0,
+      {"16-bit write of the index, then the alarm seconds", 0x00, CMOS_INDEX.Port, 2, 0x0001, 0, 0,
        1},
   };
   for (const WriteCase& C : Cases) {

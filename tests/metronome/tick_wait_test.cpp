@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr uint64_t TimerAddress = CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER;
+constexpr uint64_t TimerAddress = CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset;
 
 struct TickWait : ::testing::Test {
   sim::Platform P;

@@ -17,7 +17,7 @@
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
 #include "reset/capsule_pending.h"
-#include "rtc/bcd.h"
+#include "rtc/cmos_clock.h"
 #include "rtc/rtc_variables.h"
 #include "rtc_test_support.h"
 #include "sim/firmware/guid.h"

@@ -20,8 +20,8 @@ constexpr uint8_t kBytes = 4;
 void WriteBytes(sim::Platform& P) {
   for (uint8_t I = 0; I < kBytes; ++I) {
     P.machine.DisableInterrupts();
-    P.machine.PortWrite(CMOS_INDEX_PORT, 1, kFirstByte + I);
-    P.machine.PortWrite(CMOS_DATA_PORT, 1, 0xA0 + I);
+    P.machine.PortWrite(CMOS_INDEX.Port, 1, kFirstByte + I);
+    P.machine.PortWrite(CMOS_DATA.Port, 1, 0xA0 + I);
   }
 }
 
@@ -77,7 +77,7 @@ TEST(PowerCutter, CutsBeforeASetVariableOrAfterIt) {
         P.Runtime()->SetVariable(const_cast<CHAR16*>(EfiTimeVariableName),
                                  const_cast<EFI_GUID*>(&RtcVariableGuid), RTC_VARIABLE_ATTRIBUTES,
                                  sizeof(Zone), const_cast<TimeZoneRecord*>(&Zone));
-        P.machine.PortWrite(CMOS_INDEX_PORT, 1, kFirstByte);
+        P.machine.PortWrite(CMOS_INDEX.Port, 1, kFirstByte);
       } catch (const sim::PowerCut& Stop) {
         CutAt = Stop.Step;
       }

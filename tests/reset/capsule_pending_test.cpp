@@ -118,7 +118,7 @@ TEST_P(CapsuleCourseTest, TakesTheCourseOfTheTypeAndCapsule) {
   if (Case.PendingFromWarmPath) {
     // The warm path reads the reset control port right before its capsule test.
     P.machine.SetAccessHook([this](const sim::Access& A, uint64_t) {
-      if (A.Kind == sim::AccessKind::Port && A.Address == RESET_CONTROL_PORT &&
+      if (A.Kind == sim::AccessKind::Port && A.Address == RESET_CONTROL.Port &&
           A.Dir == sim::Direction::Read) {
         MakeCapsulePending();
       }
@@ -131,9 +131,9 @@ TEST_P(CapsuleCourseTest, TakesTheCourseOfTheTypeAndCapsule) {
 
   EXPECT_EQ(Result, Case.Result);
   EXPECT_EQ(PostCodes(), Case.PostCodes);
-  EXPECT_EQ(PortWrites(RESET_CONTROL_PORT), Case.ResetControlWrites);
+  EXPECT_EQ(PortWrites(RESET_CONTROL.Port), Case.ResetControlWrites);
   EXPECT_EQ(CapsuleProbes(), Case.Probes);
-  EXPECT_EQ(P.machine.pm.Peek(PM_POWER_OFF_CONTROL),
+  EXPECT_EQ(P.machine.pm.Peek(PM_POWER_OFF_CONTROL.Index),
             Case.CapsuleShutdown ? PM_POWER_OFF_CONTROL_CAPSULE : 0);
   EXPECT_EQ(P.machine.acpi.Gpe0Enable(), Case.Shutdown ? 0 : kGpe0EnablesBefore);
 }
@@ -174,10 +174,11 @@ TEST_F(ResetTest, AWarmResetWithACapsulePendingSwitchesOffThroughTheFixedPm1Cont
 
   EXPECT_EQ(CallResetSystem(EfiResetWarm), Outcome::Slept(5));
 
-  EXPECT_EQ(sim::TraceMismatch(P.machine.trace.Records(),
-                               {sim::R32(PM1_CNT_PORT, 0x0801), sim::W32(PM1_CNT_PORT, 0x3401),
-                                sim::W8(0x80, 0x53), sim::Cpu(sim::CpuOp::DeadLoop)}),
-            "");
+  EXPECT_EQ(
+      sim::TraceMismatch(P.machine.trace.Records(),
+                         {sim::R32(PM1_CNT_32.Port, 0x0801), sim::W32(PM1_CNT_32.Port, 0x3401),
+                          sim::W8(0x80, 0x53), sim::Cpu(sim::CpuOp::DeadLoop)}),
+      "");
 }
 
 } // namespace

@@ -18,14 +18,15 @@ TEST_F(ResetTest, CapsuleShutdownWithTheStatusAlreadyClear) {
   EXPECT_EQ(RunUntilStopped([] { CapsuleShutdown(); }), Outcome::Slept(5));
 
   std::vector<sim::ExpectedAccess> Expected = {
-      sim::MmioR8(Window + WINDOW_POWER_STATUS, 0x00), sim::W8(PM_INDEX_PORT, 0x5B),
-      sim::W8(PM_DATA_PORT, 0x02), sim::R16(PM1_STS_PORT, 0x0000), sim::W16(PM1_STS_PORT, 0x0100)};
+      sim::MmioR8(Window + WINDOW_POWER_STATUS.Offset, 0x00), sim::W8(PM_INDEX.Port, 0x5B),
+      sim::W8(PM_DATA.Port, 0x02), sim::R16(PM1_STS.Port, 0x0000), sim::W16(PM1_STS.Port, 0x0100)};
   for (unsigned Byte = 0; Byte < 256; ++Byte) {
-    Expected.push_back(sim::W8(IO_DELAY_PORT, static_cast<uint8_t>(Byte)));
+    Expected.push_back(sim::W8(IO_DELAY.Port, static_cast<uint8_t>(Byte)));
   }
-  Expected.insert(Expected.end(), {sim::R16(PM1_STS_PORT, 0x0000), sim::R16(PM1_CNT_PORT, 0x0801),
-                                   sim::W16(PM1_CNT_PORT, 0x3401), sim::W8(POST_CODE_PORT, 0x05),
-                                   sim::Cpu(sim::CpuOp::DeadLoop)});
+  Expected.insert(Expected.end(),
+                  {sim::R16(PM1_STS.Port, 0x0000), sim::R16(PM1_CNT_32.Port, 0x0801),
+                   sim::W16(PM1_CNT_32.Port, 0x3401), sim::W8(POST_CODE.Port, 0x05),
+                   sim::Cpu(sim::CpuOp::DeadLoop)});
   EXPECT_EQ(sim::TraceMismatch(P.machine.trace.Records(), Expected), "");
 }
 
@@ -49,11 +50,11 @@ class CapsuleShutdownStatusTest : public ResetTest,
 
 TEST_P(CapsuleShutdownStatusTest, ClearsWhatItCanAndSwitchesOff) {
   const StatusCase& Case = GetParam();
-  P.machine.window.Poke(WINDOW_POWER_STATUS, Case.WindowStatus);
+  P.machine.window.Poke(WINDOW_POWER_STATUS.Offset, Case.WindowStatus);
   P.machine.window.SetPowerStatusStuck(Case.WindowStuck);
   P.machine.acpi.RaisePm1Status(Case.Pm1Status);
   P.machine.acpi.SetPm1StatusStuck(Case.Pm1Stuck);
-  const uint64_t WindowStatus = P.machine.window.Base() + WINDOW_POWER_STATUS;
+  const uint64_t WindowStatus = P.machine.window.Base() + WINDOW_POWER_STATUS.Offset;
 
   EXPECT_EQ(RunUntilStopped([] { CapsuleShutdown(); }), Outcome::Slept(5));
 
@@ -65,9 +66,9 @@ TEST_P(CapsuleShutdownStatusTest, ClearsWhatItCanAndSwitchesOff) {
     WindowWrites.push_back(static_cast<uint32_t>(A.Value));
   }
   EXPECT_EQ(WindowWrites, Case.WindowWrites);
-  EXPECT_EQ(PortWrites(PM1_STS_PORT), Case.Pm1StatusWrites);
+  EXPECT_EQ(PortWrites(PM1_STS.Port), Case.Pm1StatusWrites);
   EXPECT_EQ(P.machine.delay.Writes(), 256 * Case.Pm1StatusWrites.size());
-  EXPECT_EQ(P.machine.pm.Peek(PM_POWER_OFF_CONTROL), PM_POWER_OFF_CONTROL_CAPSULE);
+  EXPECT_EQ(P.machine.pm.Peek(PM_POWER_OFF_CONTROL.Index), PM_POWER_OFF_CONTROL_CAPSULE);
 }
 
 // A write-one-to-clear bit that stays set is given 1,024 tries before the power-off goes ahead.

@@ -82,8 +82,8 @@ TEST_F(ResetTest, PreparesTheSleepInOrder) {
   P.machine.cmos.SetTime(kDay + 10h + 20min + 30s);
   P.machine.cmos.Freeze();
   P.machine.acpi.SetPm1Control(0x1C01); // SLP_TYP 7, SCI_EN
-  P.machine.window.Poke(WINDOW_SLEEP_CONFIG, 0xFE);
-  P.machine.pm.Poke(PM_SLEEP_CONTROL, 0xFF);
+  P.machine.window.Poke(WINDOW_SLEEP_CONFIG.Offset, 0xFE);
+  P.machine.pm.Poke(PM_SLEEP_CONTROL.Index, 0xFF);
   P.machine.cmos.PokeExtended(CMOS_EXT_SLEEP_FLAGS, 0x01);
   const uint64_t Window = P.machine.window.Base();
   const uint64_t Cr0 = P.machine.cpu.Cr0();
@@ -93,7 +93,7 @@ TEST_F(ResetTest, PreparesTheSleepInOrder) {
   // Everything but the clock registers and the interrupt masking around them.
   const std::vector<sim::Access> Rest = P.machine.trace.Select([](const sim::Access& A) {
     if (A.Kind == sim::AccessKind::Port) {
-      return A.Address != CMOS_INDEX_PORT && A.Address != CMOS_DATA_PORT;
+      return A.Address != CMOS_INDEX.Port && A.Address != CMOS_DATA.Port;
     }
     return A.Kind == sim::AccessKind::Mmio ||
            (A.Address != static_cast<uint64_t>(sim::CpuOp::DisableInterrupts) &&
@@ -103,16 +103,16 @@ TEST_F(ResetTest, PreparesTheSleepInOrder) {
   EXPECT_EQ(sim::TraceMismatch(
                 Rest, {sim::Cpu(CpuOp::WriteBackInvalidate), sim::Cpu(CpuOp::ReadCr0),
                        sim::Cpu(CpuOp::WriteCr0, Cr0 | 0x60000000),
-                       sim::Cpu(CpuOp::WriteBackInvalidate), sim::R16(PM1_EN_PORT, 0x0000),
-                       sim::W16(PM1_EN_PORT, 0x0400), sim::R32(PM1_CNT_PORT, 0x1C01),
+                       sim::Cpu(CpuOp::WriteBackInvalidate), sim::R16(PM1_EN.Port, 0x0000),
+                       sim::W16(PM1_EN.Port, 0x0400), sim::R32(PM1_CNT_32.Port, 0x1C01),
                        sim::MmioR8(Window + 0x2BE, 0x00), sim::MmioW8(Window + 0x2BE, 0x20),
                        sim::MmioR8(Window + 0x20B, 0xFE), sim::MmioW8(Window + 0x20B, 0xFC),
                        sim::MmioR8(Window + 0x20B, 0xFC), sim::MmioW8(Window + 0x20B, 0xFD),
-                       sim::W8(PM_INDEX_PORT, 0xB0), sim::R8(PM_DATA_PORT, 0xFF),
-                       sim::W8(PM_INDEX_PORT, 0xB0), sim::W8(PM_DATA_PORT, 0xF3),
+                       sim::W8(PM_INDEX.Port, 0xB0), sim::R8(PM_DATA.Port, 0xFF),
+                       sim::W8(PM_INDEX.Port, 0xB0), sim::W8(PM_DATA.Port, 0xF3),
                        // SLP_TYP 3 without SLP_EN: chosen, not entered.
-                       sim::W32(PM1_CNT_PORT, 0x0C01), sim::W8(CMOS_EXT_INDEX_PORT, 0x84),
-                       sim::R8(CMOS_EXT_DATA_PORT, 0x01), sim::W8(CMOS_EXT_DATA_PORT, 0x41),
+                       sim::W32(PM1_CNT_32.Port, 0x0C01), sim::W8(CMOS_EXT_INDEX.Port, 0x84),
+                       sim::R8(CMOS_EXT_DATA.Port, 0x01), sim::W8(CMOS_EXT_DATA.Port, 0x41),
                        sim::W8(0x80, 0x75)}),
             "");
 
@@ -142,7 +142,7 @@ TEST_F(ResetTest, AClockStuckInItsUpdateStillGetsItsAlarm) {
 
   // Status C; status A once and re-read up to the update wait's bound of 0xFFFFF; then hours,
   // minutes, seconds, status D and status B.
-  EXPECT_EQ(P.machine.trace.Count(sim::PortReads(CMOS_DATA_PORT)), 1u + 0xFFFFF + 6u);
+  EXPECT_EQ(P.machine.trace.Count(sim::PortReads(CMOS_DATA.Port)), 1u + 0xFFFFF + 6u);
   EXPECT_EQ(P.machine.cmos.Peek(RTC_SECONDS_ALARM), 0x33);
   EXPECT_EQ(PostCodes(), std::vector<uint8_t>{0x75});
 }

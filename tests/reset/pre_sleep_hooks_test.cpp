@@ -14,9 +14,9 @@ TEST_F(ResetTest, PreSleepHookMarksTheSleepAndReportsTheProtocolStepUnsupported)
   EXPECT_EQ(PreSleepHook(), EFI_UNSUPPORTED);
 
   // Second bank access without interrupt masking.
-  EXPECT_EQ(sim::TraceMismatch(P.machine.trace.Records(), {sim::W8(CMOS_EXT_INDEX_PORT, 0x84),
-                                                           sim::R8(CMOS_EXT_DATA_PORT, 0x81),
-                                                           sim::W8(CMOS_EXT_DATA_PORT, 0xC1)}),
+  EXPECT_EQ(sim::TraceMismatch(P.machine.trace.Records(), {sim::W8(CMOS_EXT_INDEX.Port, 0x84),
+                                                           sim::R8(CMOS_EXT_DATA.Port, 0x81),
+                                                           sim::W8(CMOS_EXT_DATA.Port, 0xC1)}),
             "");
   EXPECT_TRUE(FirmwareCalls().empty());
 }

@@ -1,8 +1,9 @@
 // What ResetSystem does with the firmware before ExitBootServices, and that it does nothing of
 // it afterwards.
-#include "driver/driver_state.h"
+#include "platform/firmware_services.h"
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/smm_base2_protocol.h"
+#include "reset/reset_notification.h"
 #include "tests/reset/reset_fixture.h"
 
 namespace reset_test {

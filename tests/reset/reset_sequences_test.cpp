@@ -2,10 +2,11 @@
 #include <array>
 #include <cstring>
 
-#include "driver/driver_state.h"
+#include "platform/firmware_services.h"
 #include "platform/registers/acpi_pm.h"
 #include "platform/registers/pm_registers.h"
 #include "platform/registers/reset_control.h"
+#include "reset/reset_sequences.h"
 #include "reset/reset_system.h"
 #include "sim/machine/trace_decoder.h"
 #include "sim/machine/trace_match.h"
@@ -41,17 +42,17 @@ class ResetSequenceTest : public ResetTest, public ::testing::WithParamInterface
 TEST_P(ResetSequenceTest, WritesTheResetControlInOrder) {
   const SequenceCase& Case = GetParam();
   P.machine.reset.Poke(kResetControlBefore);
-  P.machine.pm.Poke(PM_RESET_CONTROL, Case.Pm10Before);
+  P.machine.pm.Poke(PM_RESET_CONTROL.Index, Case.Pm10Before);
   FullResetEnabled = Case.FullReset;
 
   const Outcome Result =
       Case.PlatformGuid ? CallResetSystemWithPlatformGuid(Case.Type) : CallResetSystem(Case.Type);
 
   EXPECT_EQ(Result, Outcome::Stopped(Case.Stop));
-  EXPECT_EQ(sim::TraceMismatch(PortAccesses({RESET_CONTROL_PORT, PM_INDEX_PORT, PM_DATA_PORT}),
+  EXPECT_EQ(sim::TraceMismatch(PortAccesses({RESET_CONTROL.Port, PM_INDEX.Port, PM_DATA.Port}),
                                Case.Expected),
             "");
-  EXPECT_EQ(P.machine.pm.Peek(PM_RESET_CONTROL), Case.Pm10After);
+  EXPECT_EQ(P.machine.pm.Peek(PM_RESET_CONTROL.Index), Case.Pm10After);
   EXPECT_EQ(PostCodes(), std::vector<uint8_t>{static_cast<uint8_t>(Case.Type)});
 }
 
@@ -131,7 +132,7 @@ TEST_P(PlatformResetGuidTest, ChoosesThePlatformSequenceOnlyForTheGuidAtTheStart
   // The platform sequence writes fixed values; the warm one keeps the port's other bits.
   const std::vector<uint32_t> Expected =
       Case.PlatformSequence ? std::vector<uint32_t>{0x02, 0x06} : std::vector<uint32_t>{0xA1, 0xA7};
-  EXPECT_EQ(PortWrites(RESET_CONTROL_PORT), Expected);
+  EXPECT_EQ(PortWrites(RESET_CONTROL.Port), Expected);
   EXPECT_EQ(PostCodes(), std::vector<uint8_t>{EfiResetPlatformSpecific});
 }
 
@@ -153,9 +154,9 @@ TEST_F(ResetTest, ShutdownTakesThePm1AndGpe0BlocksFromThePmRegisters) {
     P.machine.pm.Poke(LowIndex, static_cast<uint8_t>(Base));
     P.machine.pm.Poke(static_cast<uint8_t>(LowIndex + 1), static_cast<uint8_t>(Base >> 8));
   };
-  SetBase(PM_GPE0_BLK_LOW, 0x0940);
-  SetBase(PM_PM1_EVT_BLK_LOW, 0x0900);
-  SetBase(PM_PM1_CNT_BLK_LOW, 0x0904);
+  SetBase(PM_GPE0_BLK.LowIndex, 0x0940);
+  SetBase(PM_PM1_EVT_BLK.LowIndex, 0x0900);
+  SetBase(PM_PM1_CNT_BLK.LowIndex, 0x0904);
   P.machine.acpi.SetGpe0Enable(0xFFFFFFFF);
   P.machine.acpi.RaisePm1Status(PM1_STS_WAK | PM1_STS_PWRBTN);
   // SLP_TYP 2 (bit 11) and SCI_EN: bit 11 must go.
@@ -164,7 +165,7 @@ TEST_F(ResetTest, ShutdownTakesThePm1AndGpe0BlocksFromThePmRegisters) {
   EXPECT_EQ(CallResetSystem(EfiResetShutdown), Outcome::Slept(5));
 
   EXPECT_EQ(sim::TraceMismatch(
-                PortAccesses({PM_INDEX_PORT, PM_DATA_PORT, 0x900, 0x904, 0x944, 0x80}),
+                PortAccesses({PM_INDEX.Port, PM_DATA.Port, 0x900, 0x904, 0x944, 0x80}),
                 {W8(0x80, 0x02), W8(0xCD6, 0x68), R8(0xCD7, 0x40), W8(0xCD6, 0x69), R8(0xCD7, 0x09),
                  W32(0x944, 0), W8(0xCD6, 0x60), R8(0xCD7, 0x00), W8(0xCD6, 0x61), R8(0xCD7, 0x09),
                  W16(0x900, 0x8100), W8(0xCD6, 0x62), R8(0xCD7, 0x04), W8(0xCD6, 0x63),

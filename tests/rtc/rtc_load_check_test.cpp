@@ -48,7 +48,7 @@ TEST_P(LoadCheck, RepairsWithTheLeastChange) {
   const CheckCase& Case = GetParam();
   if (!Case.After) {
     EXPECT_TRUE(RegisterWrites().empty());
-    EXPECT_EQ(Trace().Count(sim::PortWrites(CMOS_EXT_DATA_PORT)), 0u);
+    EXPECT_EQ(Trace().Count(sim::PortWrites(CMOS_EXT_DATA.Port)), 0u);
     EXPECT_EQ(Cmos().Peek(RTC_STATUS_A), OTHER_RATE);
     EXPECT_EQ(Log().Count("SetVariable"), 0u);
     EXPECT_EQ(Cmos().Time(), At(2023, 5, 10, 14, 22, 5));
@@ -60,7 +60,7 @@ TEST_P(LoadCheck, RepairsWithTheLeastChange) {
   EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), RTC_STATUS_B_24HR);
   EXPECT_EQ(Stored(u"EfiTime"), TimeZoneBytes(EFI_UNSPECIFIED_TIMEZONE, 0));
   // The marker goes to the index port whole, NMI mask clear, without masking interrupts.
-  const std::vector<sim::Access> Index = Trace().Select(sim::PortWrites(CMOS_INDEX_PORT));
+  const std::vector<sim::Access> Index = Trace().Select(sim::PortWrites(CMOS_INDEX.Port));
   EXPECT_TRUE(std::any_of(Index.begin(), Index.end(), [](const sim::Access& A) {
     return A.Value == CMOS_REPAIR_MARKER && A.InterruptsEnabled;
   }));
@@ -182,7 +182,7 @@ TEST_F(RtcTest, LoadCheckRunsBeforeAnyServiceIsPublished) {
   int ClockAccesses = 0;
   bool PublishedDuringCheck = false;
   P.machine.SetAccessHook([&](const sim::Access& A, uint64_t) {
-    if (A.Kind == sim::AccessKind::Port && A.Address == CMOS_DATA_PORT &&
+    if (A.Kind == sim::AccessKind::Port && A.Address == CMOS_DATA.Port &&
         Log().Count("InstallProtocolInterface") == 0) {
       ++ClockAccesses;
       PublishedDuringCheck |= Table->GetTime == GetTime || Table->SetTime == SetTime;

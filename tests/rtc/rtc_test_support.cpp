@@ -37,13 +37,13 @@ std::string Text(const EFI_TIME& Time) {
 
 std::vector<sim::ExpectedAccess> RegisterRead(uint8_t Index, std::optional<uint8_t> Value,
                                               uint8_t Nmi) {
-  return {sim::R8(CMOS_INDEX_PORT), sim::W8(CMOS_INDEX_PORT, static_cast<uint8_t>(Nmi | Index)),
-          sim::R8(CMOS_DATA_PORT, Value)};
+  return {sim::R8(CMOS_INDEX.Port), sim::W8(CMOS_INDEX.Port, static_cast<uint8_t>(Nmi | Index)),
+          sim::R8(CMOS_DATA.Port, Value)};
 }
 
 std::vector<sim::ExpectedAccess> RegisterWrite(uint8_t Index, uint8_t Value, uint8_t Nmi) {
-  return {sim::R8(CMOS_INDEX_PORT), sim::W8(CMOS_INDEX_PORT, static_cast<uint8_t>(Nmi | Index)),
-          sim::W8(CMOS_DATA_PORT, Value)};
+  return {sim::R8(CMOS_INDEX.Port), sim::W8(CMOS_INDEX.Port, static_cast<uint8_t>(Nmi | Index)),
+          sim::W8(CMOS_DATA.Port, Value)};
 }
 
 namespace {
@@ -112,7 +112,7 @@ std::vector<RegisterAccess> RtcTest::RegisterWrites() {
 
 void RtcTest::StallBeforeDataRead(int Read, std::function<uint64_t()> Stall) {
   P.machine.SetAccessHook([this, Read, Stall, Seen = 0](const sim::Access& A, uint64_t) mutable {
-    if (A.Kind == sim::AccessKind::Port && A.Address == CMOS_DATA_PORT &&
+    if (A.Kind == sim::AccessKind::Port && A.Address == CMOS_DATA.Port &&
         A.Dir == sim::Direction::Read && Seen++ == Read) {
       P.machine.clock.Advance(Stall());
     }

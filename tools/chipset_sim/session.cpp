@@ -7,13 +7,13 @@
 #include <stdexcept>
 #include <utility>
 
-#include "driver/driver_state.h"
 #include "metronome/metronome_protocol.h"
 #include "platform/chipset_io.h"
+#include "platform/firmware_services.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
 #include "reset/capsule_pending.h"
-#include "rtc/bcd.h"
+#include "rtc/cmos_clock.h"
 #include "sim/firmware/guid.h"
 #include "sim/machine/trace_decoder.h"
 #include "tools/chipset_sim/status_text.h"

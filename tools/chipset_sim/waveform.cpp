@@ -35,11 +35,11 @@ enum ResetKindCode : uint8_t { kNoReset, kColdReset, kWarmReset, kFullReset };
 
 const char* WindowRegisterName(uint32_t Offset) {
   switch (Offset) {
-  case WINDOW_SLEEP_CONFIG:
+  case WINDOW_SLEEP_CONFIG.Offset:
     return "sleep_config";
-  case WINDOW_POWER_STATUS:
+  case WINDOW_POWER_STATUS.Offset:
     return "power_status";
-  case WINDOW_WAKE_CONFIG:
+  case WINDOW_WAKE_CONFIG.Offset:
     return "wake_config";
   default:
     return nullptr;
@@ -92,23 +92,23 @@ void WaveformBuilder::Declare() {
   vcd_.BeginScope("cmos");
   cmos_index_ = vcd_.Wire("index", 7);
   cmos_nmi_masked_ = vcd_.Wire("nmi_masked", 1);
-  Port(CMOS_DATA_PORT, 1, "data");
-  Port(CMOS_EXT_INDEX_PORT, 1, "ext_index");
-  Port(CMOS_EXT_DATA_PORT, 1, "ext_data");
+  Port(CMOS_DATA.Port, 1, "data");
+  Port(CMOS_EXT_INDEX.Port, 1, "ext_index");
+  Port(CMOS_EXT_DATA.Port, 1, "ext_data");
   vcd_.EndScope();
   vcd_.BeginScope("pm");
-  Port(PM_INDEX_PORT, 1, "index");
-  Port(PM_DATA_PORT, 1, "data");
+  Port(PM_INDEX.Port, 1, "index");
+  Port(PM_DATA.Port, 1, "data");
   vcd_.EndScope();
   vcd_.BeginScope("acpi");
-  Port(PM1_STS_PORT, 2, "pm1_sts");
-  Port(PM1_EN_PORT, 2, "pm1_en");
-  Port(PM1_CNT_PORT, 2, "pm1_cnt");
+  Port(PM1_STS.Port, 2, "pm1_sts");
+  Port(PM1_EN.Port, 2, "pm1_en");
+  Port(PM1_CNT_32.Port, 2, "pm1_cnt");
   slp_typ_ = vcd_.Wire("slp_typ", 3);
   slp_en_ = vcd_.Wire("slp_en", 1);
   vcd_.EndScope();
-  Port(RESET_CONTROL_PORT, 1, "reset_control");
-  Port(POST_CODE_PORT, 1, "post_code");
+  Port(RESET_CONTROL.Port, 1, "reset_control");
+  Port(POST_CODE.Port, 1, "post_code");
   vcd_.BeginScope("window");
   pm_timer_ = vcd_.Wire("pm_timer", 32);
   for (const sim::Access& A : run_.Accesses) {
@@ -116,7 +116,8 @@ void WaveformBuilder::Declare() {
         A.Kind == sim::AccessKind::Mmio ? WindowOffset(A.Address) : std::nullopt;
     for (unsigned I = 0; Offset && I < A.Width; ++I) {
       const uint32_t Byte = *Offset + I;
-      if ((Byte < WINDOW_PM_TIMER || Byte >= WINDOW_PM_TIMER + 4) && !window_bytes_.count(Byte)) {
+      if ((Byte < WINDOW_PM_TIMER.Offset || Byte >= WINDOW_PM_TIMER.Offset + 4) &&
+          !window_bytes_.count(Byte)) {
         window_bytes_[Byte] = 0;
       }
     }
@@ -151,7 +152,7 @@ void WaveformBuilder::ShowPort(const sim::Access& A) {
   for (unsigned I = 0; I < A.Width; ++I) {
     const uint64_t Port = A.Address + I;
     const uint8_t Byte = static_cast<uint8_t>(A.Value >> (8 * I));
-    if (Port == CMOS_INDEX_PORT) {
+    if (Port == CMOS_INDEX.Port) {
       vcd_.Set(A.Time, cmos_index_, Byte & CMOS_INDEX_MASK);
       vcd_.Set(A.Time, cmos_nmi_masked_, (Byte & CMOS_INDEX_NMI_MASK) != 0);
     }
@@ -160,7 +161,7 @@ void WaveformBuilder::ShowPort(const sim::Access& A) {
         const unsigned Shift = 8 * static_cast<unsigned>(Port - R.Port);
         R.Value = (R.Value & ~(uint64_t{0xFF} << Shift)) | (uint64_t{Byte} << Shift);
         vcd_.Set(A.Time, R.Signal, R.Value);
-        if (R.Port == PM1_CNT_PORT) {
+        if (R.Port == PM1_CNT_32.Port) {
           vcd_.Set(A.Time, slp_typ_, (R.Value & PM1_CNT_SLP_TYP_MASK) >> PM1_CNT_SLP_TYP_SHIFT);
           vcd_.Set(A.Time, slp_en_, (R.Value & PM1_CNT_SLP_EN) != 0);
         }
@@ -174,7 +175,7 @@ void WaveformBuilder::ShowMmio(const sim::Access& A) {
   if (!Offset) {
     return;
   }
-  if (*Offset == WINDOW_PM_TIMER && A.Dir == sim::Direction::Read) {
+  if (*Offset == WINDOW_PM_TIMER.Offset && A.Dir == sim::Direction::Read) {
     vcd_.Set(A.Time, pm_timer_, A.Value);
     return;
   }

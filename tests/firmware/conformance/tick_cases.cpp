@@ -70,7 +70,7 @@ UINT32 Elapsed(UINT32 Since) {
 // Waits for the window's counter to step, so that the wait that follows starts on a fresh
 // count rather than one up to an update interval old. False if it does not step at all.
 bool AtCounterStep() {
-  const uintptr_t Counter = CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER;
+  const uintptr_t Counter = CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset;
   const UINT32 Seen = MmioRead32(Counter);
   const UINT32 Since = ReadMachineTimer();
   while (MmioRead32(Counter) == Seen) {

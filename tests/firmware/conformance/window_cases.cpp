@@ -51,7 +51,8 @@ struct MemoryMap {
 
 void RunWindowCases() {
   MemoryMap Map;
-  const EFI_MEMORY_DESCRIPTOR* Window = Map.Holding(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER);
+  const EFI_MEMORY_DESCRIPTOR* Window =
+      Map.Holding(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset);
   if (!Check("window.in_memory_map", Window != nullptr)) {
     return;
   }

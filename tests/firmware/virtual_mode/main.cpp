@@ -56,9 +56,9 @@ bool ExitBootServices(EFI_HANDLE Image, UINTN& Size, UINTN& DescriptorSize, UINT
 }
 
 [[noreturn]] void ReportAndReset(UINT8 Code) {
-  IoWrite8(POST_CODE_PORT, Code);
-  IoWrite8(RESET_CONTROL_PORT, RESET_CONTROL_SYS_RST);
-  IoWrite8(RESET_CONTROL_PORT, RESET_CONTROL_SYS_RST | RESET_CONTROL_RST_CPU);
+  IoWrite8(POST_CODE.Port, Code);
+  IoWrite8(RESET_CONTROL.Port, RESET_CONTROL_SYS_RST);
+  IoWrite8(RESET_CONTROL.Port, RESET_CONTROL_SYS_RST | RESET_CONTROL_RST_CPU);
   CpuDeadLoop();
 }
 

@@ -11,13 +11,13 @@ namespace {
 using sim::AcpiPm;
 
 uint8_t ReadPm(uint8_t Index) {
-  IoWrite8(PM_INDEX_PORT, Index);
-  return IoRead8(PM_DATA_PORT);
+  IoWrite8(PM_INDEX.Port, Index);
+  return IoRead8(PM_DATA.Port);
 }
 
 void WritePm(uint8_t Index, uint8_t Value) {
-  IoWrite8(PM_INDEX_PORT, Index);
-  IoWrite8(PM_DATA_PORT, Value);
+  IoWrite8(PM_INDEX.Port, Index);
+  IoWrite8(PM_DATA.Port, Value);
 }
 
 TEST(PmRegisters, BlockBasesResetToThePlatformValues) {
@@ -27,15 +27,15 @@ TEST(PmRegisters, BlockBasesResetToThePlatformValues) {
   for (const auto& [Index, Value] : Resets) {
     EXPECT_EQ(ReadPm(Index), Value) << int{Index};
   }
-  EXPECT_EQ(IoRead8(PM_INDEX_PORT), 0x69);
+  EXPECT_EQ(IoRead8(PM_INDEX.Port), 0x69);
 }
 
 TEST(PmRegisters, IndexSelectsOneOf256Bytes) {
   sim::Machine Machine;
-  WritePm(PM_SLEEP_CONTROL, 0x5A);
-  WritePm(PM_RESET_CONTROL, 0xA5);
-  EXPECT_EQ(ReadPm(PM_SLEEP_CONTROL), 0x5A);
-  EXPECT_EQ(Machine.pm.Peek(PM_RESET_CONTROL), 0xA5);
+  WritePm(PM_SLEEP_CONTROL.Index, 0x5A);
+  WritePm(PM_RESET_CONTROL.Index, 0xA5);
+  EXPECT_EQ(ReadPm(PM_SLEEP_CONTROL.Index), 0x5A);
+  EXPECT_EQ(Machine.pm.Peek(PM_RESET_CONTROL.Index), 0xA5);
   EXPECT_EQ(Machine.pm.Peek(0xFF), 0);
 }
 
@@ -43,18 +43,18 @@ TEST(AcpiBlocks, AreDecodedAtTheBasesThePmRegistersHold) {
   sim::Machine Machine;
   Machine.acpi.RaisePm1Status(PM1_STS_WAK);
   Machine.acpi.SetPm1Control(0x0001);
-  EXPECT_EQ(IoRead16(PM1_STS_PORT), PM1_STS_WAK);
-  EXPECT_EQ(IoRead16(PM1_CNT_PORT), 0x0001);
+  EXPECT_EQ(IoRead16(PM1_STS.Port), PM1_STS_WAK);
+  EXPECT_EQ(IoRead16(PM1_CNT_32.Port), 0x0001);
 
-  WritePm(PM_PM1_EVT_BLK_LOW + 1, 0x09); // event block to 0x900
-  WritePm(PM_PM1_CNT_BLK_LOW, 0x40);     // control block to 0x840
+  WritePm(PM_PM1_EVT_BLK.LowIndex + 1, 0x09); // event block to 0x900
+  WritePm(PM_PM1_CNT_BLK.LowIndex, 0x40);     // control block to 0x840
   EXPECT_EQ(IoRead16(0x900), PM1_STS_WAK);
   EXPECT_EQ(IoRead16(0x840), 0x0001);
-  EXPECT_EQ(IoRead16(PM1_STS_PORT), 0xFFFF) << "nothing decodes the old base";
-  EXPECT_EQ(IoRead16(PM1_CNT_PORT), 0xFFFF);
+  EXPECT_EQ(IoRead16(PM1_STS.Port), 0xFFFF) << "nothing decodes the old base";
+  EXPECT_EQ(IoRead16(PM1_CNT_32.Port), 0xFFFF);
 
-  WritePm(PM_GPE0_BLK_LOW, 0x00);
-  WritePm(PM_GPE0_BLK_LOW + 1, 0x00);
+  WritePm(PM_GPE0_BLK.LowIndex, 0x00);
+  WritePm(PM_GPE0_BLK.LowIndex + 1, 0x00);
   IoWrite32(GPE0_EN_OFFSET, 0x12345678);
   EXPECT_EQ(Machine.acpi.Gpe0Enable(), 0u) << "a base of 0 is not decoded";
 }
@@ -77,15 +77,15 @@ TEST(AcpiBlocks, Pm1StatusIsWriteOneToClear) {
     sim::Machine Machine;
     Machine.acpi.RaisePm1Status(PM1_STS_WAK | PM1_STS_PWRBTN);
     Machine.acpi.SetPm1StatusStuck(C.Stuck);
-    IoWrite16(PM1_STS_PORT, C.Written);
-    EXPECT_EQ(IoRead16(PM1_STS_PORT), C.Left);
+    IoWrite16(PM1_STS.Port, C.Written);
+    EXPECT_EQ(IoRead16(PM1_STS.Port), C.Left);
   }
 }
 
 TEST(AcpiBlocks, Pm1EnableIsPlainStorage) {
   sim::Machine Machine;
-  IoWrite16(PM1_EN_PORT, PM1_EN_RTC);
-  EXPECT_EQ(IoRead16(PM1_EN_PORT), PM1_EN_RTC);
+  IoWrite16(PM1_EN.Port, PM1_EN_RTC);
+  EXPECT_EQ(IoRead16(PM1_EN.Port), PM1_EN_RTC);
   EXPECT_EQ(Machine.acpi.Pm1Enable(), PM1_EN_RTC);
   EXPECT_EQ(Machine.acpi.Pm1Status(), 0);
 }
@@ -108,8 +108,8 @@ TEST(AcpiBlocks, SleepEnableStartsTheSleepTypeWritten) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     sim::Machine Machine;
-    C.Width == 2 ? IoWrite16(PM1_CNT_PORT, static_cast<uint16_t>(C.Value))
-                 : IoWrite32(PM1_CNT_PORT, C.Value);
+    C.Width == 2 ? IoWrite16(PM1_CNT_32.Port, static_cast<uint16_t>(C.Value))
+                 : IoWrite32(PM1_CNT_32.Port, C.Value);
     IoWrite8(0x80, 0x05);
     EXPECT_EQ(Machine.post.Codes(), std::vector<uint8_t>{0x05});
     try {
@@ -129,14 +129,14 @@ TEST(AcpiBlocks, SleepEnableStartsTheSleepTypeWritten) {
     }
     EXPECT_EQ(Machine.acpi.Pm1Control(), C.Value & 0xFFFF & ~PM1_CNT_SLP_EN)
         << "SLP_EN reads back 0";
-    EXPECT_EQ(Machine.trace.Count(sim::PortWrites(PM1_CNT_PORT)), 1u);
+    EXPECT_EQ(Machine.trace.Count(sim::PortWrites(PM1_CNT_32.Port)), 1u);
   }
 }
 
 TEST(AcpiBlocks, SleepTypeWithoutSleepEnableIsOnlyStored) {
   sim::Machine Machine;
-  IoWrite32(PM1_CNT_PORT, 0x00000C01);
-  EXPECT_EQ(IoRead32(PM1_CNT_PORT), 0x00000C01u);
+  IoWrite32(PM1_CNT_32.Port, 0x00000C01);
+  EXPECT_EQ(IoRead32(PM1_CNT_32.Port), 0x00000C01u);
   EXPECT_EQ(Machine.acpi.Pm1Control(), 0x0C01);
 }
 

@@ -36,10 +36,10 @@ TEST(ChipsetWindow, PowerStatusPendingBitIsWriteOneToClear) {
   for (const Case& C : Cases) {
     SCOPED_TRACE(C.Name);
     sim::Machine Machine;
-    Machine.window.Poke(WINDOW_POWER_STATUS, WINDOW_POWER_STATUS_PENDING);
+    Machine.window.Poke(WINDOW_POWER_STATUS.Offset, WINDOW_POWER_STATUS_PENDING);
     Machine.window.SetPowerStatusStuck(C.Stuck);
-    MmioWrite8(kBase + WINDOW_POWER_STATUS, C.Written);
-    EXPECT_EQ(MmioRead8(kBase + WINDOW_POWER_STATUS), C.Left);
+    MmioWrite8(kBase + WINDOW_POWER_STATUS.Offset, C.Written);
+    EXPECT_EQ(MmioRead8(kBase + WINDOW_POWER_STATUS.Offset), C.Left);
   }
 }
 
@@ -54,18 +54,18 @@ TEST(ChipsetWindow, AccessesOutsideTheWindowFaultLoudly) {
 
 TEST(ChipsetWindow, AfterRelocationOnlyTheVirtualAddressWorks) {
   sim::Machine Machine;
-  MmioWrite8(kBase + WINDOW_WAKE_CONFIG, 0x20);
+  MmioWrite8(kBase + WINDOW_WAKE_CONFIG.Offset, 0x20);
   Machine.RelocateWindow(kVirtualBase);
 
-  EXPECT_EQ(MmioRead8(kVirtualBase + WINDOW_WAKE_CONFIG), 0x20);
+  EXPECT_EQ(MmioRead8(kVirtualBase + WINDOW_WAKE_CONFIG.Offset), 0x20);
   try {
-    MmioRead8(kBase + WINDOW_WAKE_CONFIG);
+    MmioRead8(kBase + WINDOW_WAKE_CONFIG.Offset);
     ADD_FAILURE() << "the physical address still works";
   } catch (const sim::StaleWindowAddress& Fault) {
     EXPECT_NE(std::string(Fault.what()).find("unconverted pointer"), std::string::npos)
         << Fault.what();
   }
-  EXPECT_EQ(MmioRead32(kVirtualBase + WINDOW_PM_TIMER), Machine.window.timer.Read());
+  EXPECT_EQ(MmioRead32(kVirtualBase + WINDOW_PM_TIMER.Offset), Machine.window.timer.Read());
 }
 
 } // namespace

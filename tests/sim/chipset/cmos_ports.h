@@ -7,11 +7,11 @@
 #include "platform/registers/cmos.h"
 
 inline uint8_t ReadCmos(uint8_t Index) {
-  IoWrite8(CMOS_INDEX_PORT, Index);
-  return IoRead8(CMOS_DATA_PORT);
+  IoWrite8(CMOS_INDEX.Port, Index);
+  return IoRead8(CMOS_DATA.Port);
 }
 
 inline void WriteCmos(uint8_t Index, uint8_t Value) {
-  IoWrite8(CMOS_INDEX_PORT, Index);
-  IoWrite8(CMOS_DATA_PORT, Value);
+  IoWrite8(CMOS_INDEX.Port, Index);
+  IoWrite8(CMOS_DATA.Port, Value);
 }

@@ -32,15 +32,15 @@ TEST(CmosIndexPort, ReadsBackItsInitialValue) {
   for (uint8_t Initial : {0x00, 0x80, 0xFF}) {
     sim::Machine Machine;
     Machine.cmos.SetIndexPort(Initial);
-    EXPECT_EQ(IoRead8(CMOS_INDEX_PORT), Initial);
+    EXPECT_EQ(IoRead8(CMOS_INDEX.Port), Initial);
   }
 }
 
 TEST_F(CmosRegisters, IndexPortReadsBackTheLastByteWrittenNmiBitIncluded) {
-  IoWrite8(CMOS_INDEX_PORT, 0x8C);
-  EXPECT_EQ(IoRead8(CMOS_INDEX_PORT), 0x8C);
-  IoRead8(CMOS_DATA_PORT);
-  EXPECT_EQ(IoRead8(CMOS_INDEX_PORT), 0x8C);
+  IoWrite8(CMOS_INDEX.Port, 0x8C);
+  EXPECT_EQ(IoRead8(CMOS_INDEX.Port), 0x8C);
+  IoRead8(CMOS_DATA.Port);
+  EXPECT_EQ(IoRead8(CMOS_INDEX.Port), 0x8C);
 }
 
 TEST_F(CmosRegisters, NmiBitDoesNotChangeTheRegisterSelected) {
@@ -273,16 +273,16 @@ TEST_F(CmosRegisters, StatusCIsReadOnlyAndStatusDStoresWhatIsWritten) {
 
 TEST_F(CmosRegisters, TheTwoBanksAreSeparateMemories) {
   WriteCmos(0x50, 0xEE);
-  IoWrite8(CMOS_EXT_INDEX_PORT, 0x50);
-  IoWrite8(CMOS_EXT_DATA_PORT, 0x55);
-  IoWrite8(CMOS_EXT_INDEX_PORT, 0xD0); // bank 1 uses the whole index byte
-  IoWrite8(CMOS_EXT_DATA_PORT, 0x12);
+  IoWrite8(CMOS_EXT_INDEX.Port, 0x50);
+  IoWrite8(CMOS_EXT_DATA.Port, 0x55);
+  IoWrite8(CMOS_EXT_INDEX.Port, 0xD0); // bank 1 uses the whole index byte
+  IoWrite8(CMOS_EXT_DATA.Port, 0x12);
 
   EXPECT_EQ(ReadCmos(0x50), 0xEE);
   EXPECT_EQ(machine.cmos.PeekExtended(0x50), 0x55);
   EXPECT_EQ(machine.cmos.PeekExtended(0xD0), 0x12);
-  IoWrite8(CMOS_EXT_INDEX_PORT, 0x50);
-  EXPECT_EQ(IoRead8(CMOS_EXT_DATA_PORT), 0x55);
+  IoWrite8(CMOS_EXT_INDEX.Port, 0x50);
+  EXPECT_EQ(IoRead8(CMOS_EXT_DATA.Port), 0x55);
 }
 
 TEST_F(CmosRegisters, UpdateThatNeverEndsHoldsUipAndTheTime) {

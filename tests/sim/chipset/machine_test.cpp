@@ -30,7 +30,7 @@ TEST(Machine, EachAccessCostsTheTimeSetForItsKind) {
   } Cases[] = {
       {"port", [] { IoRead16(0x800); }, 7},
       {"mmio", [] { MmioWrite8(CHIPSET_MMIO_BASE_DEFAULT + 0x20B, 1); }, 50},
-      {"pm timer", [] { MmioRead32(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER); }, 900},
+      {"pm timer", [] { MmioRead32(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset); }, 900},
       {"processor", [] { DisableInterrupts(); }, 3},
   };
   for (const auto& C : Cases) {
@@ -73,10 +73,10 @@ TEST(Machine, UnknownPortsFloatHighAndIgnoreWrites) {
 
 TEST(Machine, PostCodesAreLoggedAndDelayWritesCounted) {
   sim::Machine Machine;
-  IoWrite8(POST_CODE_PORT, 0x02);
-  IoWrite8(POST_CODE_PORT, 0x05);
+  IoWrite8(POST_CODE.Port, 0x02);
+  IoWrite8(POST_CODE.Port, 0x05);
   for (int I = 0; I < 256; ++I) {
-    IoWrite8(IO_DELAY_PORT, static_cast<uint8_t>(I));
+    IoWrite8(IO_DELAY.Port, static_cast<uint8_t>(I));
   }
   EXPECT_EQ(Machine.post.Codes(), (std::vector<uint8_t>{0x02, 0x05}));
   EXPECT_EQ(Machine.delay.Writes(), 256u);

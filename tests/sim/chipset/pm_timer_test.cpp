@@ -9,7 +9,7 @@ namespace {
 
 using sim::kSecond;
 
-constexpr uintptr_t kTimer = CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER;
+constexpr uintptr_t kTimer = CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset;
 
 class PmTimer : public ::testing::Test {
 protected:

@@ -37,22 +37,22 @@ TEST(ResetControl, RisingBit2ResetsWithTheKindStoredBefore) {
     Machine.reset.Poke(C.Held);
     std::optional<StopKind> Stopped;
     try {
-      IoWrite8(RESET_CONTROL_PORT, C.Written);
+      IoWrite8(RESET_CONTROL.Port, C.Written);
     } catch (const sim::PlatformStopped& Stop) {
       Stopped = Stop.Kind;
     }
     EXPECT_EQ(Stopped, C.Stop);
     EXPECT_EQ(Machine.reset.Peek(), C.Written);
-    EXPECT_EQ(sim::TraceMismatch(Machine.trace.Records(), {sim::W8(RESET_CONTROL_PORT, C.Written)}),
+    EXPECT_EQ(sim::TraceMismatch(Machine.trace.Records(), {sim::W8(RESET_CONTROL.Port, C.Written)}),
               "");
   }
 }
 
 TEST(ResetControl, ReadsBackWhatWasStored) {
   sim::Machine Machine;
-  IoWrite8(RESET_CONTROL_PORT, 0x02);
-  EXPECT_EQ(IoRead8(RESET_CONTROL_PORT), 0x02);
-  EXPECT_THROW(IoWrite8(RESET_CONTROL_PORT, 0x06), sim::PlatformStopped);
+  IoWrite8(RESET_CONTROL.Port, 0x02);
+  EXPECT_EQ(IoRead8(RESET_CONTROL.Port), 0x02);
+  EXPECT_THROW(IoWrite8(RESET_CONTROL.Port, 0x06), sim::PlatformStopped);
 }
 
 } // namespace

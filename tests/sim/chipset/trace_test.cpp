@@ -19,11 +19,11 @@ TEST(Trace, RecordsEachAccessWithTimeValueAndInterruptFlag) {
   sim::Machine Machine;
   Machine.cmos.SetIndexPort(0x80);
   DisableInterrupts();
-  const uint8_t Index = IoRead8(CMOS_INDEX_PORT);
-  IoWrite8(CMOS_INDEX_PORT, Index | RTC_STATUS_B);
-  IoRead8(CMOS_DATA_PORT);
+  const uint8_t Index = IoRead8(CMOS_INDEX.Port);
+  IoWrite8(CMOS_INDEX.Port, Index | RTC_STATUS_B);
+  IoRead8(CMOS_DATA.Port);
   EnableInterrupts();
-  MmioRead32(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER);
+  MmioRead32(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset);
 
   const uint64_t Cpu = Machine.costs.Cpu;
   const uint64_t Port = Machine.costs.Port;
@@ -84,13 +84,13 @@ TEST(TraceSelect, FiltersByPortAddressKindAndDirection) {
   ReadCmos(RTC_SECONDS);
   WriteBackInvalidateCaches();
 
-  EXPECT_EQ(Machine.trace.Count(sim::OnPort(CMOS_INDEX_PORT)), 2u);
-  EXPECT_EQ(Machine.trace.Count(sim::PortWrites(CMOS_DATA_PORT)), 1u);
-  EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_DATA_PORT)), 1u);
+  EXPECT_EQ(Machine.trace.Count(sim::OnPort(CMOS_INDEX.Port)), 2u);
+  EXPECT_EQ(Machine.trace.Count(sim::PortWrites(CMOS_DATA.Port)), 1u);
+  EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_DATA.Port)), 1u);
   EXPECT_EQ(Machine.trace.Count(sim::OnCpu(CpuOp::WriteBackInvalidate)), 1u);
   EXPECT_EQ(Machine.trace.Count({AccessKind::Port, std::nullopt, std::nullopt}), 4u);
-  EXPECT_EQ(sim::TraceMismatch(Machine.trace.Select(sim::OnPort(CMOS_DATA_PORT)),
-                               {sim::W8(CMOS_DATA_PORT, 0x10), sim::R8(CMOS_DATA_PORT, 0x10)}),
+  EXPECT_EQ(sim::TraceMismatch(Machine.trace.Select(sim::OnPort(CMOS_DATA.Port)),
+                               {sim::W8(CMOS_DATA.Port, 0x10), sim::R8(CMOS_DATA.Port, 0x10)}),
             "");
 }
 
@@ -98,50 +98,50 @@ TEST(TraceLimit, BeyondTheRecordLimitOnlyCountsGoOn) {
   sim::Machine Machine;
   Machine.trace.SetRecordLimit(10);
   for (int I = 0; I < 100; ++I) {
-    IoRead8(CMOS_DATA_PORT);
+    IoRead8(CMOS_DATA.Port);
   }
-  IoWrite8(CMOS_INDEX_PORT, 0);
+  IoWrite8(CMOS_INDEX.Port, 0);
   EXPECT_EQ(Machine.trace.Records().size(), 10u);
   EXPECT_TRUE(Machine.trace.Truncated());
   EXPECT_EQ(Machine.trace.Total(), 101u);
-  EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_DATA_PORT)), 100u);
-  EXPECT_EQ(Machine.trace.Count(sim::OnPort(CMOS_INDEX_PORT)), 1u);
+  EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_DATA.Port)), 100u);
+  EXPECT_EQ(Machine.trace.Count(sim::OnPort(CMOS_INDEX.Port)), 1u);
 
   Machine.trace.Clear();
-  IoRead8(CMOS_DATA_PORT);
+  IoRead8(CMOS_DATA.Port);
   EXPECT_EQ(Machine.trace.Total(), 1u);
-  EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_DATA_PORT)), 1u);
+  EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_DATA.Port)), 1u);
 }
 
 TEST(TraceLimit, WithRecordingOffOnlyTheTotalGoesOn) {
   sim::Machine Machine;
-  IoRead8(CMOS_DATA_PORT);
+  IoRead8(CMOS_DATA.Port);
   Machine.trace.SetRecording(false);
   for (int I = 0; I < 5; ++I) {
-    EXPECT_EQ(IoRead8(CMOS_EXT_DATA_PORT), 0u);
+    EXPECT_EQ(IoRead8(CMOS_EXT_DATA.Port), 0u);
   }
   EXPECT_EQ(Machine.trace.Total(), 6u);
   EXPECT_EQ(Machine.trace.Records().size(), 1u);
-  EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_EXT_DATA_PORT)), 0u);
+  EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_EXT_DATA.Port)), 0u);
 
   Machine.trace.SetRecording(true);
-  IoRead8(CMOS_EXT_DATA_PORT);
-  EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_EXT_DATA_PORT)), 1u);
+  IoRead8(CMOS_EXT_DATA.Port);
+  EXPECT_EQ(Machine.trace.Count(sim::PortReads(CMOS_EXT_DATA.Port)), 1u);
   EXPECT_EQ(Machine.trace.Records().back().Value, 0u);
 }
 
 TEST(TraceDecoder, NamesPortsAndTheRegistersBehindIndexPairs) {
   sim::Machine Machine;
   Machine.cmos.SetIndexPort(0x80);
-  IoWrite8(CMOS_INDEX_PORT, 0x8C);
-  IoRead8(CMOS_DATA_PORT);
-  IoWrite8(CMOS_INDEX_PORT, 0x0A);
+  IoWrite8(CMOS_INDEX.Port, 0x8C);
+  IoRead8(CMOS_DATA.Port);
+  IoWrite8(CMOS_INDEX.Port, 0x0A);
   IoWrite8(0xCD6, 0x10);
   IoRead8(0xCD7);
   IoWrite8(0xCF9, 0x02);
   IoWrite16(0x804, 0x1400);
   IoWrite8(0x80, 0x05);
-  MmioRead32(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER);
+  MmioRead32(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset);
   WriteCr0(0xE0000011);
 
   const std::string Meanings[] = {
@@ -173,7 +173,7 @@ TEST(AccessHook, SeesEachAccessBeforeItHappensAndCanMoveTheClock) {
   Machine.SetAccessHook([&](const Access& About, uint64_t Index) {
     Indices.push_back(Index);
     EXPECT_EQ(Machine.trace.Total(), Index) << "the access is not traced yet";
-    if (About.Kind == AccessKind::Port && About.Address == CMOS_DATA_PORT &&
+    if (About.Kind == AccessKind::Port && About.Address == CMOS_DATA.Port &&
         About.Dir == Direction::Read && ++DataReads == 3) {
       Machine.clock.Advance(Machine.cmos.NextUpdateEnd() - Machine.clock.Now());
     }

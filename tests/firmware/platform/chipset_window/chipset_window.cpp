@@ -23,7 +23,7 @@ constexpr UINT8 SharedMemoryBar = 2;
 
 constexpr EFI_PHYSICAL_ADDRESS WindowBase = CHIPSET_MMIO_BASE_DEFAULT;
 constexpr UINT64 WindowLength = 0x1000; // the page that holds every register the driver uses
-static_assert(WINDOW_PM_TIMER + sizeof(UINT32) <= WindowLength);
+static_assert(WINDOW_PM_TIMER.Offset + sizeof(UINT32) <= WindowLength);
 
 void* Registration;
 
@@ -47,7 +47,9 @@ EFI_STATUS ReportMove(PciFunction At, const BarMove& Move) {
     return EFI_UNSUPPORTED;
   case BarMoveOutcome::WrongSize:
     Out.Text("spans ").Hex(Move.Size).Text(" bytes: not movable, the window needs a size from ");
-    Out.Hex(WINDOW_PM_TIMER + sizeof(UINT32)).Text(" up to the alignment of ").Hex(WindowBase);
+    Out.Hex(WINDOW_PM_TIMER.Offset + sizeof(UINT32))
+        .Text(" up to the alignment of ")
+        .Hex(WindowBase);
     Out.Print();
     return EFI_UNSUPPORTED;
   case BarMoveOutcome::DidNotTake:
@@ -63,10 +65,11 @@ EFI_STATUS GiveWindow() {
   if (!FindPciFunction(SharedMemoryVendorId, SharedMemoryDeviceId, At)) {
     Line Out;
     Say(Out).Text("no shared-memory PCI device 1AF4:1110 on this machine: nothing counts at ");
-    Out.Hex(WindowBase + WINDOW_PM_TIMER).Print();
+    Out.Hex(WindowBase + WINDOW_PM_TIMER.Offset).Print();
     return EFI_NOT_FOUND;
   }
-  BarMove Move = MoveMemoryBar(At, SharedMemoryBar, WindowBase, WINDOW_PM_TIMER + sizeof(UINT32));
+  BarMove Move =
+      MoveMemoryBar(At, SharedMemoryBar, WindowBase, WINDOW_PM_TIMER.Offset + sizeof(UINT32));
   EFI_STATUS Status = ReportMove(At, Move);
   if (EFI_ERROR(Status)) {
     return Status;

@@ -1,5 +1,4 @@
-// Driver-wide state that several subsystems share. The chipset window's address,
-// ChipsetMmioBase, lives with the window access in platform/chipset_io.h.
+// The firmware's service tables, as every part of the driver reaches them.
 #pragma once
 
 #include "platform/uefi/uefi_base.h"
@@ -12,12 +11,5 @@ extern EFI_BOOT_SERVICES* BootServices;
 extern EFI_RUNTIME_SERVICES* RuntimeServices;
 
 // 1 from ExitBootServices on (or from the entry on, when its boot-time events could not be
-// created); never cleared. While it is 1, ResetSystem calls no boot service.
+// created); never cleared. While it is 1, nothing calls a boot service.
 extern UINT8 AfterExitBootServices;
-
-// Member of the reset-system event group; signalled and closed by the first ResetSystem call
-// before ExitBootServices.
-extern EFI_EVENT ResetSystemEvent;
-
-// When TRUE, a cold reset asks the reset control for a full reset (power cycled).
-extern BOOLEAN FullResetEnabled;

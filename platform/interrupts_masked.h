@@ -1,5 +1,6 @@
-// Interrupts masked for one index/data port pair, and restored as they were found, as the
-// firmware's own accesses to such pairs do.
+// Interrupts masked for the life of a scope, and the interrupt flag restored as it was found:
+// enabled again only when it was enabled on entry, so that a caller that runs with interrupts
+// masked finds them masked on return.
 #pragma once
 
 #include "platform/hardware.h"

@@ -4,7 +4,7 @@
 
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
-#include "rtc/rtc_register_access.h"
+#include "rtc/cmos_clock.h"
 #include "rtc_test_support.h"
 
 namespace rtc_test {
@@ -120,8 +120,8 @@ TEST_F(RtcTest, UpdateWaitGivesUpAfterItsBoundAndRecoversOnTheNextWait) {
   WaitForRtcUpdate();
   EXPECT_EQ(RtcUpdateTimedOut, 1);
   // The first read and 0xFFFFF re-reads of status A, nothing else.
-  EXPECT_EQ(Trace().Count(sim::PortReads(CMOS_DATA_PORT)), 1u + 0xFFFFF);
-  EXPECT_EQ(Trace().Count(sim::PortWrites(CMOS_DATA_PORT)), 0u);
+  EXPECT_EQ(Trace().Count(sim::PortReads(CMOS_DATA.Port)), 1u + 0xFFFFF);
+  EXPECT_EQ(Trace().Count(sim::PortWrites(CMOS_DATA.Port)), 0u);
 
   Cmos().SetUpdateNeverEnds(false);
   Trace().Clear();
@@ -138,7 +138,7 @@ TEST_F(RtcTest, UpdateWaitEndsWhenTheUpdateCycleEnds) {
   WaitForRtcUpdate();
   EXPECT_EQ(RtcUpdateTimedOut, 0);
   EXPECT_FALSE(Cmos().UpdateInProgress());
-  EXPECT_GT(Trace().Count(sim::PortReads(CMOS_DATA_PORT)), 1u);
+  EXPECT_GT(Trace().Count(sim::PortReads(CMOS_DATA.Port)), 1u);
   EXPECT_LT(P.machine.clock.Now() - (Cmos().NextUpdateEnd() - sim::kSecond),
             10 * sim::kMicrosecond);
 }

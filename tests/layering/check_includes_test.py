@@ -1,0 +1,68 @@
+#!/usr/bin/env python3
+"""The layering check finds what it is for: on small trees of its own, each kind of forbidden
+include is reported with its file and line, and a tree that keeps to the table passes."""
+
+import pathlib
+import tempfile
+import unittest
+
+from check_includes import violations
+
+
+def tree(files):
+    root = pathlib.Path(tempfile.mkdtemp(prefix="layering-"))
+    for name, text in files.items():
+        path = root / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+    return root
+
+
+GOOD = {
+    "platform/hardware.h": '#include <stdint.h>\n#include "hardware_backend.h"\n',
+    "platform/uefi/uefi_base.h": "#include <stddef.h>\n",
+    "platform/uefi/table.h": '#include "uefi_base.h"\n',
+    "rtc/clock.h": '#include "platform/uefi/uefi_base.h"\n',
+    "rtc/clock.cpp": '#include "rtc/clock.h"\n#include "platform/hardware.h"\n',
+    "reset/reset.cpp": '#include "rtc/clock.h"\n',
+    "driver/entry.cpp": '#include "reset/reset.h"\n#include "rtc/clock.h"\n',
+    "reset/reset.h": "",
+}
+
+
+class LayeringCheck(unittest.TestCase):
+    def test_a_tree_that_keeps_to_the_table_passes(self):
+        self.assertEqual(list(violations(tree(GOOD))), [])
+
+    def test_each_forbidden_include_is_reported_where_it_is(self):
+        cases = [
+            # (file, its text, the message expected)
+            ("rtc/clock.cpp", '#include "reset/reset.h"\n',
+             'rtc/ may not include "reset/reset.h"'),
+            ("rtc/clock.cpp", '#include "driver/entry.h"\n',
+             'rtc/ may not include "driver/entry.h"'),
+            ("platform/io.cpp", '#include "rtc/clock.h"\n',
+             'platform/ may not include "rtc/clock.h"'),
+            ("platform/uefi/table.h", '#include "platform/hardware.h"\n',
+             'platform/uefi/ may not include "platform/hardware.h"'),
+            ("metronome/tick.cpp", '#include "rtc/clock.h"\n',
+             'metronome/ may not include "rtc/clock.h"'),
+            ("reset/reset.cpp", '#include "sim/machine/machine.h"\n',
+             '"sim/machine/machine.h" is outside the driver'),
+            ("rtc/clock.cpp", "#include <vector>\n", "<vector> is not a freestanding header"),
+            ("rtc/clock.cpp", '#include "hardware_backend.h"\n',
+             '"hardware_backend.h" is outside the driver'),
+            ("rtc/clock.cpp", '#include "rtc/missing.h"\n', '"rtc/missing.h" does not exist'),
+            ("platform/uefi/table.h", '#include "../hardware.h"\n',
+             'platform/uefi/ may not include "platform/hardware.h"'),
+        ]
+        for name, text, message in cases:
+            with self.subTest(file=name, include=text.strip()):
+                files = dict(GOOD)
+                files[name] = "// a comment first\n" + text
+                found = list(violations(tree(files)))
+                self.assertEqual(found, [(name, 2, message)])
+
+
+if __name__ == "__main__":
+    unittest.main()
