@@ -10,14 +10,13 @@
 #include "platform/chipset_io.h"
 #include "platform/uefi/event_groups.h"
 #include "sim/firmware/guid.h"
-#include "sim/platform.h"
+#include "tests/support/platform_test.h"
 
 namespace {
 
 using sim::FirmwareService;
 
-struct RuntimeTransition : ::testing::Test {
-  sim::Platform P;
+struct RuntimeTransition : test_support::PlatformTest {
   EFI_RUNTIME_SERVICES* Physical = P.firmware.PhysicalRuntimeServices();
   const sim::FirmwareOptions Defaults;
 

@@ -17,15 +17,13 @@
 #include "sim/firmware/crc32.h"
 #include "sim/firmware/guid.h"
 #include "sim/machine/trace_match.h"
-#include "sim/platform.h"
+#include "tests/support/platform_test.h"
 
 namespace {
 
 using sim::FirmwareService;
 
-struct Startup : ::testing::Test {
-  sim::Platform P;
-
+struct Startup : test_support::PlatformTest {
   std::vector<EFI_HANDLE> HandlesWith(const EFI_GUID& Guid) {
     return P.firmware.Protocols().HandlesWith(Guid);
   }

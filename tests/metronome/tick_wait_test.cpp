@@ -4,15 +4,14 @@
 
 #include "metronome/metronome_protocol.h"
 #include "platform/registers/chipset_window.h"
-#include "sim/platform.h"
+#include "tests/support/platform_test.h"
 
 namespace {
 
 constexpr uint64_t TimerAddress = CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER;
 
-struct TickWait : ::testing::Test {
-  sim::Platform P;
-
+// The driver is not started: the wait needs nothing of the entry.
+struct TickWait : test_support::PlatformTest {
   // The counter values the wait read, in order.
   std::vector<uint32_t> TimerReads() {
     std::vector<uint32_t> Values;

@@ -25,9 +25,9 @@
 
 namespace {
 
-using rtc_test::At;
-using rtc_test::Efi;
 using rtc_test::TimeZoneBytes;
+using test_support::At;
+using test_support::Efi;
 using namespace std::chrono_literals;
 
 // One piece of what a cut keeps, as bytes: a CMOS byte (under a mask) or a whole variable
@@ -150,8 +150,8 @@ void CheckFreshLoad(const Scenario& S, const sim::NonVolatileState& Kept, uint64
 
   EFI_TIME Time = {};
   ASSERT_EQ(P.Runtime()->GetTime(&Time, nullptr), EFI_SUCCESS);
-  EXPECT_TRUE(rtc_test::CalendarTime(Time).has_value() && Time.Year >= 1998)
-      << rtc_test::Text(Time);
+  EXPECT_TRUE(test_support::CalendarTime(Time).has_value() && Time.Year >= 1998)
+      << test_support::Text(Time);
   const uint8_t StatusA = P.machine.cmos.Peek(RTC_STATUS_A);
   const uint8_t StatusB = P.machine.cmos.Peek(RTC_STATUS_B);
   EXPECT_EQ(StatusB & RTC_STATUS_B_SET, 0) << "clock left halted";

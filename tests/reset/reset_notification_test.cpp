@@ -147,7 +147,7 @@ TEST_F(ResetTest, AfterExitBootServicesOnlyTheVariableServiceIsCalled) {
 TEST_F(UnstartedResetTest, WithoutTheResetEventFromTheStartNoBootServiceIsCalled) {
   P.firmware.Faults().Fail(sim::FirmwareService::CreateEventEx, EFI_OUT_OF_RESOURCES,
                            EFI_EVENT_GROUP_RESET_SYSTEM);
-  ASSERT_NO_FATAL_FAILURE(StartDriver());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
 
   EXPECT_EQ(CallResetSystem(kNoReset), Outcome::Returned());
 

@@ -32,7 +32,7 @@ class GetTimeSequence : public GetTimeTest, public testing::WithParamInterface<O
 TEST_P(GetTimeSequence, MasksInterruptsFromTheUpdateWaitToTheLastTimeRead) {
   const Outer Before = GetParam();
   Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   P.machine.cpu.SetInterruptsEnabled(Before == Outer::InterruptsOn);
 
   EFI_TIME Time = {};
@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(Callers, GetTimeSequence,
 TEST_F(GetTimeTest, ReportsTheCapabilitiesAndTheCachedTimeZone) {
   Store(u"EfiTime", TimeZoneBytes(-300, EFI_TIME_ADJUST_DAYLIGHT));
   Cmos().SetTime(At(2024, 2, 29, 23, 0, 1));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Time;
   std::memset(&Time, 0xAB, sizeof(Time));
   EFI_TIME_CAPABILITIES Capabilities = {7, 7, TRUE};
@@ -91,7 +91,7 @@ TEST_F(GetTimeTest, ReportsTheCapabilitiesAndTheCachedTimeZone) {
 // the old year and the new everything else, so the second pass is taken whole.
 TEST_F(GetTimeTest, SecondsWrapDuringTheReadsTakesTheSecondPass) {
   Cmos().SetTime(At(2023, 12, 31, 23, 59, 59));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   StallBeforeDataRead(3, UntilNextUpdate()); // mode, status A, seconds, then the year
   EFI_TIME Time = {};
   ASSERT_EQ(Get(&Time), EFI_SUCCESS);
@@ -123,7 +123,7 @@ class GetTimeStall : public GetTimeTest,
 TEST_P(GetTimeStall, NeverReturnsATornRecord) {
   const auto& [Case, Read, ClockStart] = GetParam();
   Cmos().SetTime(ClockStart);
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   const uint64_t Stall = Case.Stall;
   StallBeforeDataRead(
       Read, Stall == 0 ? UntilNextUpdate() : [Stall] { return Stall; });
@@ -159,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(
 // minute from after it.
 TEST_F(GetTimeTest, AStallOfOverAMinuteBetweenTheReadsTearsTheRecord) {
   Cmos().SetTime(At(2099, 12, 31, 23, 0, 5));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   StallBeforeDataRead(6, [] { return 4000 * sim::kSecond; }); // mode, status A, 0x00, 0x09,
                                                               // 0x08, 0x07, then the hour
   EFI_TIME Time = {};
@@ -172,7 +172,7 @@ TEST_F(GetTimeTest, AStallOfOverAMinuteBetweenTheReadsTearsTheRecord) {
 // re-initialised with interrupts still masked, and the time is read anyway.
 TEST_F(GetTimeTest, StuckUpdateReinitialisesTheClockAndReadsAnyway) {
   Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   Cmos().Poke(RTC_STATUS_B, BCD_24H | RTC_STATUS_B_AIE);
   Cmos().SetUpdateNeverEnds(true);
 
@@ -224,7 +224,7 @@ class ForeignMode : public RtcTest, public testing::WithParamInterface<ModeCase>
 // BCD mode, keeping the other bits of status B (the alarm enable among them).
 TEST_P(ForeignMode, GetTimeRefusesUntilSetTimeForcesTheMode) {
   Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   Cmos().PresetMode(GetParam().Binary, GetParam().Hour24);
   Cmos().Poke(RTC_STATUS_B, Cmos().Peek(RTC_STATUS_B) | RTC_STATUS_B_AIE);
   Trace().Clear();
@@ -257,7 +257,7 @@ class SetTimeWrites : public RtcTest, public testing::WithParamInterface<SetCase
 // Updates halted, the registers written century first with the weekday computed, updates
 // resumed; each pair masked on its own, interrupts on in between.
 TEST_P(SetTimeWrites, HaltsWritesAndResumesTheClock) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Time = GetParam().Time;
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
 
@@ -292,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SetCase{Efi(2022, 1, 1, 0, 0, 0), 0x20, 0x22, 0x01, 0x01, 7, 0, 0, 0}));
 
 TEST_F(RtcTest, SetTimeRefusesInvalidRecordsWithoutTouchingTheClock) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Bad = Efi(2023, 5, 10, 14, 22, 5);
   Bad.Nanosecond = 1000000000;
   const EFI_TIME Other[] = {Bad, Efi(2023, 2, 29), Efi(1997, 1, 1), Efi(2023, 1, 1, 24),
@@ -306,7 +306,7 @@ TEST_F(RtcTest, SetTimeRefusesInvalidRecordsWithoutTouchingTheClock) {
 }
 
 TEST_F(RtcTest, SetTimeAcceptsTheLastNanosecondAndGetTimeReportsZero) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Time = Efi(2023, 5, 10, 14, 22, 5, EFI_UNSPECIFIED_TIMEZONE);
   Time.Nanosecond = 999999999;
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
@@ -362,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RtcTest, SetTimeWritesEfiTimeOnlyWhenTheZoneOrDaylightChanges) {
   Store(u"EfiTime", TimeZoneBytes(60, 0));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Time = Efi(2023, 5, 10, 14, 22, 5, 60, 0);
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
   EXPECT_EQ(Log().Count("SetVariable"), 0u);
@@ -388,7 +388,7 @@ class FailedEfiTimeWrite : public RtcTest, public testing::WithParamInterface<EF
 
 TEST_P(FailedEfiTimeWrite, IsADeviceErrorAndNotForgotten) {
   Store(u"EfiTime", TimeZoneBytes(0, 0));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   FailVariable(sim::FirmwareService::SetVariable, u"EfiTime", GetParam());
   EFI_TIME Time = Efi(2024, 2, 29, 7, 45, 30, 60, 0);
   EXPECT_EQ(Rt()->SetTime(&Time), EFI_DEVICE_ERROR);
@@ -427,7 +427,7 @@ class EfiTimeAttributes : public RtcTest,
 TEST_P(EfiTimeAttributes, AreMadeTheClocksOwnOrTheFailureReported) {
   const ForeignAttributesCase& Case = GetParam();
   P.firmware.Variables().Put({u"EfiTime", RtcVariableGuid, Case.Attributes, TimeZoneBytes(0, 0)});
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   if (Case.AfterExitBootServices) {
     P.firmware.ExitBootServices();
   }

@@ -10,18 +10,14 @@
 
 namespace {
 
-using rtc_test::Efi;
+using test_support::Efi;
+using test_support::WithNanosecond;
 
 struct ValidityCase {
   const char* Name;
   EFI_TIME Time;
   bool Valid;
 };
-
-EFI_TIME WithNanosecond(EFI_TIME Time, uint32_t Nanosecond) {
-  Time.Nanosecond = Nanosecond;
-  return Time;
-}
 
 EFI_TIME WithDaylightAndPads(EFI_TIME Time, uint8_t Value) {
   Time.Daylight = Value;

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "rtc_test_support.h"
+#include "tests/support/efi_time.h"
 #include "tools/chipset_sim/time_text.h"
 
 namespace {
@@ -12,7 +12,8 @@ namespace {
 using chipset_sim::ParseTime;
 using chipset_sim::TimeText;
 
-using rtc_test::Efi;
+using test_support::Efi;
+using test_support::WithNanosecond;
 // ParseTime's time zone when the text gives none.
 constexpr INT16 Unspecified = EFI_UNSPECIFIED_TIMEZONE;
 
@@ -85,11 +86,6 @@ struct TextCase {
   EFI_TIME Time;
   const char* Text;
 };
-
-EFI_TIME WithNanosecond(EFI_TIME Time, UINT32 Nanosecond) {
-  Time.Nanosecond = Nanosecond;
-  return Time;
-}
 
 const TextCase TextCases[] = {
     {Efi(2024, 2, 29, 12, 0, 0, Unspecified), "2024-02-29 12:00:00 tz=unspecified dst=0"},
