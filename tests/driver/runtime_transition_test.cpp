@@ -10,6 +10,7 @@
 #include "platform/chipset_io.h"
 #include "platform/uefi/event_groups.h"
 #include "sim/firmware/guid.h"
+#include "tests/support/case_printer.h"
 #include "tests/support/platform_test.h"
 
 namespace {
@@ -78,6 +79,14 @@ struct UnconvertedCase {
   bool VirtualAddressChangeEvents;
   bool RuntimeServicesConverted;
 };
+
+void PrintTo(const UnconvertedCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("WindowInMemoryMap", Case.WindowInMemoryMap)
+      .Field("FailedConversion", Case.FailedConversion)
+      .Field("VirtualAddressChangeEvents", Case.VirtualAddressChangeEvents)
+      .Field("RuntimeServicesConverted", Case.RuntimeServicesConverted);
+}
 
 class Unconverted : public ::testing::TestWithParam<UnconvertedCase> {};
 

@@ -17,6 +17,7 @@
 #include "sim/firmware/crc32.h"
 #include "sim/firmware/guid.h"
 #include "sim/machine/trace_match.h"
+#include "tests/support/case_printer.h"
 #include "tests/support/platform_test.h"
 
 namespace {
@@ -111,6 +112,14 @@ struct FailedCall {
   EFI_STATUS EntryStatus;
   UINT8 AfterExitBootServices;
 };
+
+void PrintTo(const FailedCall& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Service", sim::FirmwareServiceName(Case.Service))
+      .Field("Subject", sim::GuidText(Case.Subject))
+      .Field("EntryStatus", test_support::Status{Case.EntryStatus})
+      .Field("AfterExitBootServices", Case.AfterExitBootServices);
+}
 
 struct StartupFailure : ::testing::TestWithParam<FailedCall> {};
 

@@ -4,6 +4,7 @@
 
 #include "metronome/metronome_protocol.h"
 #include "platform/registers/chipset_window.h"
+#include "tests/support/case_printer.h"
 #include "tests/support/platform_test.h"
 
 namespace {
@@ -41,6 +42,13 @@ struct TickCase {
   UINT32 TickNumber;
   uint64_t Counts; // after both truncating divisions
 };
+
+void PrintTo(const TickCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "TickCase")
+      .Field("TickPeriod", Case.TickPeriod)
+      .Field("TickNumber", Case.TickNumber)
+      .Field("Counts", Case.Counts);
+}
 
 class TickConversion : public TickWait, public ::testing::WithParamInterface<TickCase> {};
 

@@ -22,6 +22,7 @@
 #include "rtc_test_support.h"
 #include "sim/firmware/guid.h"
 #include "sim/power_cut.h"
+#include "tests/support/case_printer.h"
 
 namespace {
 
@@ -96,6 +97,18 @@ struct Scenario {
   // A variable may be found deleted: the sequence deletes it and writes it again.
   bool MayDeleteVariable = false;
 };
+
+// The steps are code; the case shows its name and what it compares.
+void PrintTo(const Scenario& S, std::ostream* Out) {
+  std::vector<std::string> Fields;
+  for (const Field& F : S.Fields) {
+    Fields.push_back(F.Name);
+  }
+  test_support::CaseFields(Out, S.Name)
+      .Field("CutsEntry", S.CutsEntry)
+      .Field("Fields", Fields)
+      .Field("MayDeleteVariable", S.MayDeleteVariable);
+}
 
 // Runs the scenario up to the cut (or to its end without one), leaving what it kept.
 struct RunResult {

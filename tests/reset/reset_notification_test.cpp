@@ -4,6 +4,7 @@
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/smm_base2_protocol.h"
 #include "tests/reset/reset_fixture.h"
+#include "tests/support/case_printer.h"
 
 namespace reset_test {
 namespace {
@@ -102,7 +103,11 @@ struct SmmCase {
 };
 
 void PrintTo(const SmmCase& Case, std::ostream* Out) {
-  *Out << Case.Name;
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Installed", Case.Installed)
+      .Field("InSmram", Case.InSmram)
+      .Field("InSmmFails", Case.InSmmFails)
+      .Field("TplStep", Case.TplStep);
 }
 
 class SmmTest : public ResetNotificationTest, public ::testing::WithParamInterface<SmmCase> {};

@@ -28,6 +28,10 @@ std::vector<sim::ExpectedAccess> Masked(std::vector<sim::ExpectedAccess> Pair, O
 
 } // namespace
 
+void PrintTo(Outer Before, std::ostream* Out) {
+  *Out << (Before == Outer::InterruptsOn ? "InterruptsOn" : "InterruptsOff");
+}
+
 std::vector<sim::ExpectedAccess> MaskedRead(uint8_t Index, std::optional<uint8_t> Value,
                                             Outer Before) {
   return Masked(RegisterRead(Index, Value), Before);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,7 @@ std::vector<sim::ExpectedAccess> RegisterWrite(uint8_t Index, uint8_t Value, uin
 // ReadRtcRegister and WriteRtcRegister as the trace shows them: interrupts disabled around
 // the pair, and enabled again afterwards only when they were enabled before.
 enum class Outer { InterruptsOn, InterruptsOff };
+void PrintTo(Outer Before, std::ostream* Out);
 std::vector<sim::ExpectedAccess> MaskedRead(uint8_t Index, std::optional<uint8_t> Value,
                                             Outer Before);
 std::vector<sim::ExpectedAccess> MaskedWrite(uint8_t Index, uint8_t Value, Outer Before);

@@ -9,6 +9,7 @@
 #include "platform/registers/rtc_registers.h"
 #include "rtc/rtc_variables.h"
 #include "rtc_test_support.h"
+#include "tests/support/case_printer.h"
 
 namespace rtc_test {
 namespace {
@@ -62,10 +63,7 @@ TEST_P(GetTimeSequence, MasksInterruptsFromTheUpdateWaitToTheLastTimeRead) {
 
 INSTANTIATE_TEST_SUITE_P(Callers, GetTimeSequence,
                          testing::Values(Outer::InterruptsOn, Outer::InterruptsOff),
-                         [](const auto& Info) {
-                           return Info.param == Outer::InterruptsOn ? "InterruptsOn"
-                                                                    : "InterruptsOff";
-                         });
+                         [](const auto& Info) { return testing::PrintToString(Info.param); });
 
 TEST_F(GetTimeTest, ReportsTheCapabilitiesAndTheCachedTimeZone) {
   Store(u"EfiTime", TimeZoneBytes(-300, EFI_TIME_ADJUST_DAYLIGHT));
@@ -114,14 +112,28 @@ struct StallCase {
   uint64_t Stall; // 0: until the next update ends
 };
 
+void PrintTo(const StallCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name).Field("Stall", Case.Stall);
+}
+
 // Mode, status A, up to two passes of the time registers, the century.
 constexpr int MaxGetTimeReads = 2 + 7 + 6 + 1;
 
+// The clock's time as the test starts it, a type of its own so that a case prints it as a date.
+struct Start {
+  sys_seconds Time;
+};
+
+void PrintTo(const Start& S, std::ostream* Out) {
+  test_support::PrintValue(S.Time, Out);
+}
+
 class GetTimeStall : public GetTimeTest,
-                     public testing::WithParamInterface<std::tuple<StallCase, int, sys_seconds>> {};
+                     public testing::WithParamInterface<std::tuple<StallCase, int, Start>> {};
 
 TEST_P(GetTimeStall, NeverReturnsATornRecord) {
-  const auto& [Case, Read, ClockStart] = GetParam();
+  const auto& [Case, Read, From] = GetParam();
+  const sys_seconds ClockStart = From.Time;
   Cmos().SetTime(ClockStart);
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   const uint64_t Stall = Case.Stall;
@@ -141,10 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                                      StallCase{"OneAndAHalfSeconds", 1500 * sim::kMillisecond},
                                      StallCase{"TwoAndAHalfSeconds", 2500 * sim::kMillisecond}),
                      testing::Range(0, MaxGetTimeReads),
-                     testing::Values(At(2023, 12, 31, 23, 59, 58), At(2023, 12, 31, 23, 59, 59),
-                                     At(2099, 12, 31, 23, 59, 59))),
+                     testing::Values(Start{At(2023, 12, 31, 23, 59, 58)},
+                                     Start{At(2023, 12, 31, 23, 59, 59)},
+                                     Start{At(2099, 12, 31, 23, 59, 59)})),
     [](const auto& Info) {
-      const auto Start = std::get<2>(Info.param);
+      const sys_seconds Start = std::get<2>(Info.param).Time;
       const auto Year =
           int(std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(Start)).year());
       return std::string(std::get<0>(Info.param).Name) + "BeforeRead" +
@@ -218,6 +231,12 @@ struct ModeCase {
   bool Hour24;
 };
 
+void PrintTo(const ModeCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Binary", Case.Binary)
+      .Field("Hour24", Case.Hour24);
+}
+
 class ForeignMode : public RtcTest, public testing::WithParamInterface<ModeCase> {};
 
 // A clock left in another mode is refused by GetTime, untouched, until SetTime forces 24-hour
@@ -251,6 +270,19 @@ struct SetCase {
   EFI_TIME Time;
   uint8_t Century, Year, Month, Day, Weekday, Hour, Minute, Second;
 };
+
+void PrintTo(const SetCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "SetCase")
+      .Field("Time", Case.Time)
+      .Field("Century", Case.Century)
+      .Field("Year", Case.Year)
+      .Field("Month", Case.Month)
+      .Field("Day", Case.Day)
+      .Field("Weekday", Case.Weekday)
+      .Field("Hour", Case.Hour)
+      .Field("Minute", Case.Minute)
+      .Field("Second", Case.Second);
+}
 
 class SetTimeWrites : public RtcTest, public testing::WithParamInterface<SetCase> {};
 
@@ -324,6 +356,14 @@ struct EfiTimeCase {
   int16_t TimeZone;
   uint8_t Daylight;
 };
+
+void PrintTo(const EfiTimeCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Stored", Case.Stored)
+      .Field("ReadFault", test_support::Status{Case.ReadFault})
+      .Field("TimeZone", Case.TimeZone)
+      .Field("Daylight", Case.Daylight);
+}
 
 class EfiTimeRead : public RtcTest, public testing::WithParamInterface<EfiTimeCase> {};
 
@@ -420,6 +460,14 @@ struct ForeignAttributesCase {
   EFI_STATUS Expected;
   std::optional<std::vector<uint8_t>> Left; // "EfiTime" afterwards, with the clock's attributes
 };
+
+void PrintTo(const ForeignAttributesCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Attributes", Case.Attributes)
+      .Field("AfterExitBootServices", Case.AfterExitBootServices)
+      .Field("Expected", test_support::Status{Case.Expected})
+      .Field("Left", Case.Left);
+}
 
 class EfiTimeAttributes : public RtcTest,
                           public testing::WithParamInterface<ForeignAttributesCase> {};

@@ -9,6 +9,7 @@
 #include "rtc/rtc_variables.h"
 #include "rtc/rtc_wakeup_services.h"
 #include "rtc_test_support.h"
+#include "tests/support/case_printer.h"
 
 namespace rtc_test {
 namespace {
@@ -139,6 +140,10 @@ struct RefusedCase {
   std::optional<EFI_TIME> Time;
 };
 
+void PrintTo(const RefusedCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name).Field("Enable", Case.Enable).Field("Time", Case.Time);
+}
+
 class SetWakeupArguments : public WakeupTest, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(SetWakeupArguments, AreCheckedBeforeAnythingIsWritten) {
@@ -232,6 +237,15 @@ struct VariableCase {
   const char* Reported;
   int16_t TimeZone;
 };
+
+void PrintTo(const VariableCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Stored", Case.Stored)
+      .Field("ReadFault", test_support::Status{Case.ReadFault})
+      .Field("WriteFault", test_support::Status{Case.WriteFault})
+      .Field("Reported", Case.Reported)
+      .Field("TimeZone", Case.TimeZone);
+}
 
 class AlarmVariable : public WakeupTest, public testing::WithParamInterface<VariableCase> {};
 

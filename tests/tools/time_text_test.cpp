@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_printer.h"
 #include "tests/support/efi_time.h"
 #include "tools/chipset_sim/time_text.h"
 
@@ -27,6 +28,10 @@ struct ReadCase {
   EFI_TIME Time;
 };
 
+void PrintTo(const ReadCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "ReadCase").Field("Text", Case.Text).Field("Time", Case.Time);
+}
+
 const ReadCase ReadCases[] = {
     {"2024-02-29T12:00:00", Efi(2024, 2, 29, 12, 0, 0, Unspecified)},
     {"2024-2-9T1:2:3", Efi(2024, 2, 9, 1, 2, 3, Unspecified)},
@@ -41,7 +46,7 @@ const ReadCase ReadCases[] = {
 
 TEST(ParseTime, ReadsEveryFieldAsWritten) {
   for (const ReadCase& Case : ReadCases) {
-    SCOPED_TRACE(Case.Text);
+    SCOPED_TRACE(testing::PrintToString(Case));
     const std::optional<EFI_TIME> Time = ParseTime(Case.Text);
     ASSERT_TRUE(Time.has_value());
     EXPECT_EQ(Fields(*Time), Fields(Case.Time));
@@ -87,6 +92,10 @@ struct TextCase {
   const char* Text;
 };
 
+void PrintTo(const TextCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "TextCase").Field("Time", Case.Time).Field("Text", Case.Text);
+}
+
 const TextCase TextCases[] = {
     {Efi(2024, 2, 29, 12, 0, 0, Unspecified), "2024-02-29 12:00:00 tz=unspecified dst=0"},
     {Efi(2024, 2, 29, 12, 0, 0, -300, 1), "2024-02-29 12:00:00 tz=-300 dst=1"},
@@ -100,6 +109,7 @@ const TextCase TextCases[] = {
 
 TEST(TimeText, PrintsEveryField) {
   for (const TextCase& Case : TextCases) {
+    SCOPED_TRACE(testing::PrintToString(Case));
     EXPECT_EQ(TimeText(Case.Time), Case.Text);
   }
 }
