@@ -23,6 +23,43 @@ bool SubjectMatches(const FaultSubject& Armed, const FaultSubject& Call) {
 
 } // namespace
 
+const char* FirmwareServiceName(FirmwareService Service) {
+  using enum FirmwareService;
+  switch (Service) {
+  case CreateEvent:
+    return "CreateEvent";
+  case CreateEventEx:
+    return "CreateEventEx";
+  case SignalEvent:
+    return "SignalEvent";
+  case CloseEvent:
+    return "CloseEvent";
+  case InstallProtocolInterface:
+    return "InstallProtocolInterface";
+  case InstallMultipleProtocolInterfaces:
+    return "InstallMultipleProtocolInterfaces";
+  case LocateProtocol:
+    return "LocateProtocol";
+  case HandleProtocol:
+    return "HandleProtocol";
+  case InSmm:
+    return "InSmm";
+  case GetVariable:
+    return "GetVariable";
+  case SetVariable:
+    return "SetVariable";
+  case GetNextVariableName:
+    return "GetNextVariableName";
+  case ConvertPointer:
+    return "ConvertPointer";
+  case UninstallProtocolInterface:
+    return "UninstallProtocolInterface";
+  case CalculateCrc32:
+    return "CalculateCrc32";
+  }
+  return "?";
+}
+
 void FaultInjection::Fail(FirmwareService Service, EFI_STATUS Status, FaultSubject Subject,
                           FaultWindow When) {
   Faults_.push_back({Service, std::move(Subject), Status, When});

@@ -31,6 +31,9 @@ enum class FirmwareService {
   CalculateCrc32,
 };
 
+// The service's name as the firmware's tables give it: "GetVariable".
+const char* FirmwareServiceName(FirmwareService Service);
+
 // What a call is about: nothing in particular, an event group or protocol GUID (CreateEvent
 // for an EVT_SIGNAL_EXIT_BOOT_SERVICES event is about the ExitBootServices group), a variable
 // name, or for ConvertPointer the address being converted.

@@ -10,14 +10,14 @@
 #include "platform/firmware_services.h"
 #include "platform/uefi/event_groups.h"
 #include "sim/firmware/guid.h"
-#include "sim/platform.h"
+#include "tests/support/case_printer.h"
+#include "tests/support/platform_test.h"
 
 namespace {
 
 using sim::FirmwareService;
 
-struct RuntimeTransition : ::testing::Test {
-  sim::Platform P;
+struct RuntimeTransition : test_support::PlatformTest {
   EFI_RUNTIME_SERVICES* Physical = P.firmware.PhysicalRuntimeServices();
   const sim::FirmwareOptions Defaults;
 
@@ -79,6 +79,14 @@ struct UnconvertedCase {
   bool VirtualAddressChangeEvents;
   bool RuntimeServicesConverted;
 };
+
+void PrintTo(const UnconvertedCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("WindowInMemoryMap", Case.WindowInMemoryMap)
+      .Field("FailedConversion", Case.FailedConversion)
+      .Field("VirtualAddressChangeEvents", Case.VirtualAddressChangeEvents)
+      .Field("RuntimeServicesConverted", Case.RuntimeServicesConverted);
+}
 
 class Unconverted : public ::testing::TestWithParam<UnconvertedCase> {};
 

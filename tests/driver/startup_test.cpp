@@ -19,15 +19,14 @@
 #include "sim/firmware/crc32.h"
 #include "sim/firmware/guid.h"
 #include "sim/machine/trace_match.h"
-#include "sim/platform.h"
+#include "tests/support/case_printer.h"
+#include "tests/support/platform_test.h"
 
 namespace {
 
 using sim::FirmwareService;
 
-struct Startup : ::testing::Test {
-  sim::Platform P;
-
+struct Startup : test_support::PlatformTest {
   std::vector<EFI_HANDLE> HandlesWith(const EFI_GUID& Guid) {
     return P.firmware.Protocols().HandlesWith(Guid);
   }
@@ -115,6 +114,14 @@ struct FailedCall {
   EFI_STATUS EntryStatus;
   UINT8 AfterExitBootServices;
 };
+
+void PrintTo(const FailedCall& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Service", sim::FirmwareServiceName(Case.Service))
+      .Field("Subject", sim::GuidText(Case.Subject))
+      .Field("EntryStatus", test_support::Status{Case.EntryStatus})
+      .Field("AfterExitBootServices", Case.AfterExitBootServices);
+}
 
 struct StartupFailure : ::testing::TestWithParam<FailedCall> {};
 

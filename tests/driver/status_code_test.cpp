@@ -4,7 +4,7 @@
 
 #include "driver/status_code.h"
 #include "platform/uefi/status_code_protocol.h"
-#include "sim/platform.h"
+#include "tests/support/platform_test.h"
 
 namespace {
 
@@ -16,10 +16,11 @@ size_t StatusCodeLookups(sim::Platform& P) {
   return Lookups;
 }
 
-TEST(StatusCode, ReportsTheProgressCodeOnceWithItsArguments) {
-  sim::Platform P;
+class StatusCode : public test_support::PlatformTest {};
+
+TEST_F(StatusCode, ReportsTheProgressCodeOnceWithItsArguments) {
   sim::StatusCodeProtocol& Listener = P.firmware.InstallStatusCodeProtocol();
-  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  ASSERT_NO_FATAL_FAILURE(StartDriver());
 
   ASSERT_EQ(Listener.Reports().size(), 1u);
   const sim::StatusCodeReport& Report = Listener.Reports()[0];
@@ -32,22 +33,19 @@ TEST(StatusCode, ReportsTheProgressCodeOnceWithItsArguments) {
   EXPECT_EQ(StatusCodeLookups(P), 1u);
 }
 
-TEST(StatusCode, WithoutTheProtocolLooksTwiceAndReportsNothing) {
-  sim::Platform P;
-  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+TEST_F(StatusCode, WithoutTheProtocolLooksTwiceAndReportsNothing) {
+  ASSERT_NO_FATAL_FAILURE(StartDriver());
   EXPECT_EQ(StatusCodeLookups(P), 2u);
   EXPECT_EQ(StatusCodeProtocol, nullptr);
 }
 
-TEST(StatusCode, AReportFailureDoesNotChangeTheEntryStatus) {
-  sim::Platform P;
+TEST_F(StatusCode, AReportFailureDoesNotChangeTheEntryStatus) {
   P.firmware.InstallStatusCodeProtocol().SetResult(EFI_DEVICE_ERROR);
   EXPECT_EQ(P.StartDriver(), EFI_SUCCESS);
 }
 
-TEST(StatusCode, AProtocolInstalledAfterTheEntryIsNeverUsed) {
-  sim::Platform P;
-  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+TEST_F(StatusCode, AProtocolInstalledAfterTheEntryIsNeverUsed) {
+  ASSERT_NO_FATAL_FAILURE(StartDriver());
   sim::StatusCodeProtocol& Late = P.firmware.InstallStatusCodeProtocol();
 
   EFI_TIME Time{};

@@ -9,10 +9,11 @@
 #include "platform/registers/rtc_registers.h"
 #include "rtc/rtc_variables.h"
 #include "rtc/rtc_wakeup_services.h"
-#include "sim/platform.h"
+#include "tests/support/calendar_time.h"
+#include "tests/support/efi_time.h"
+#include "tests/support/platform_test.h"
 
 #include "fault_statuses.h"
-#include "rtc_test_support.h"
 
 namespace fault_matrix {
 namespace {
@@ -26,13 +27,14 @@ std::vector<UINT8> Bytes(const void* Data, size_t Size) {
 
 // A started driver over a clock at 2023-05-10 14:00:00 with "EfiTime" at TimeZone 0 and an
 // alarm stored for 2030-06-15 07:30:00, TimeZone 60.
-class ClockFault : public testing::TestWithParam<EFI_STATUS> {
+class ClockFault : public test_support::PlatformTest,
+                   public testing::WithParamInterface<EFI_STATUS> {
 protected:
   void SetUp() override {
-    P.machine.cmos.SetTime(rtc_test::At(2023, 5, 10, 14));
+    P.machine.cmos.SetTime(test_support::At(2023, 5, 10, 14));
     Put(EfiTimeVariableName, RTC_VARIABLE_ATTRIBUTES, Bytes(&Zone, sizeof(Zone)));
-    ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-    EFI_TIME Alarm = rtc_test::Efi(2030, 6, 15, 7, 30, 0, 60);
+    ASSERT_NO_FATAL_FAILURE(StartDriver());
+    EFI_TIME Alarm = test_support::Efi(2030, 6, 15, 7, 30, 0, 60);
     ASSERT_EQ(P.Runtime()->SetWakeupTime(TRUE, &Alarm), EFI_SUCCESS);
     StoredAlarm = Stored(RtcAlarmVariableName);
     P.firmware.Log().Clear();
@@ -70,7 +72,6 @@ protected:
 
   static constexpr TimeZoneRecord Zone = {0, 0};
 
-  sim::Platform P;
   std::optional<std::vector<UINT8>> StoredAlarm;
 };
 
@@ -80,7 +81,7 @@ TEST_P(SetTimeZoneWrite, IsADeviceErrorWithTheClockSet) {
                "zone could not be stored; the cache keeps what \"EfiTime\" holds");
   const std::optional<std::vector<UINT8>> Before = Stored(EfiTimeVariableName);
   Fail(FirmwareService::SetVariable, EfiTimeVariableName);
-  EFI_TIME Time = rtc_test::Efi(2024, 2, 29, 7, 45, 30, -300);
+  EFI_TIME Time = test_support::Efi(2024, 2, 29, 7, 45, 30, -300);
   EXPECT_EQ(P.Runtime()->SetTime(&Time), EFI_DEVICE_ERROR);
   const EFI_TIME After = Now();
   EXPECT_EQ(After.Year, 2024);
@@ -99,7 +100,7 @@ TEST_P(SetTimeAttributeLookup, LeavesTheVariableAlone) {
                "reports EFI_DEVICE_ERROR");
   PutBootServiceOnlyEfiTime();
   Fail(FirmwareService::GetVariable, EfiTimeVariableName);
-  EFI_TIME Time = rtc_test::Efi(2024, 2, 29, 7, 45, 30, -300);
+  EFI_TIME Time = test_support::Efi(2024, 2, 29, 7, 45, 30, -300);
   EXPECT_EQ(P.Runtime()->SetTime(&Time), EFI_DEVICE_ERROR);
   EXPECT_EQ(Now().Year, 2024);
   ExpectBootServiceOnlyEfiTimeKept();
@@ -114,7 +115,7 @@ TEST_P(SetTimeOverForeignEfiTime, KeepsTheVariableAndIsADeviceError) {
                "SetTime reports EFI_DEVICE_ERROR with the clock set");
   PutBootServiceOnlyEfiTime();
   Fail(FirmwareService::SetVariable, EfiTimeVariableName);
-  EFI_TIME Time = rtc_test::Efi(2024, 2, 29, 7, 45, 30, -300);
+  EFI_TIME Time = test_support::Efi(2024, 2, 29, 7, 45, 30, -300);
   EXPECT_EQ(P.Runtime()->SetTime(&Time), EFI_DEVICE_ERROR);
   const EFI_TIME After = Now();
   EXPECT_EQ(After.Year, 2024);
@@ -176,7 +177,7 @@ TEST_P(SetWakeupTimeAlarmWrite, SucceedsWithTheRegistersSet) {
   SCOPED_TRACE("Decided: \"RTCALARM\" not writable is ignored; the registers hold the new alarm "
                "and the call succeeds");
   Fail(FirmwareService::SetVariable, RtcAlarmVariableName);
-  EFI_TIME Alarm = rtc_test::Efi(2031, 1, 20, 18, 5, 45, -300);
+  EFI_TIME Alarm = test_support::Efi(2031, 1, 20, 18, 5, 45, -300);
   EXPECT_EQ(P.Runtime()->SetWakeupTime(FALSE, &Alarm), EFI_SUCCESS);
   EXPECT_EQ(P.machine.cmos.Peek(RTC_HOURS_ALARM), 0x18);
   EXPECT_EQ(P.machine.cmos.Peek(RTC_MINUTES_ALARM), 0x05);

@@ -1,6 +1,6 @@
 #include "fault_statuses.h"
 
-#include "tools/chipset_sim/status_text.h"
+#include "sim/status_text.h"
 
 namespace fault_matrix {
 
@@ -29,7 +29,7 @@ const std::vector<EFI_STATUS> ConvertPointerStatuses = {EFI_NOT_FOUND, EFI_INVAL
                                                         EFI_UNSUPPORTED, EFI_DEVICE_ERROR};
 
 std::string StatusRowName(const testing::TestParamInfo<EFI_STATUS>& Info) {
-  return chipset_sim::StatusText(Info.param);
+  return sim::StatusText(Info.param);
 }
 
 } // namespace fault_matrix

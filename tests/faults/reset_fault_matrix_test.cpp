@@ -8,7 +8,7 @@
 #include "reset/capsule_pending.h"
 #include "reset/reset_notification.h"
 #include "rtc/rtc_variables.h"
-#include "sim/platform.h"
+#include "tests/support/platform_test.h"
 
 #include "fault_statuses.h"
 
@@ -20,18 +20,15 @@ using sim::FirmwareService;
 // Not a reset type: the hooks run and the call returns, so the boot-time steps can be watched.
 constexpr EFI_RESET_TYPE NotAResetType = static_cast<EFI_RESET_TYPE>(7);
 
-class ResetFault : public testing::TestWithParam<EFI_STATUS> {
+class ResetFault : public test_support::StartedPlatformTest,
+                   public testing::WithParamInterface<EFI_STATUS> {
 protected:
-  void SetUp() override { ASSERT_EQ(P.StartDriver(), EFI_SUCCESS); }
-
   void Fail(FirmwareService Service, sim::FaultSubject Subject = {}) {
     P.firmware.Faults().Fail(Service, GetParam(), std::move(Subject));
     P.firmware.Log().Clear();
   }
   void Reset(EFI_RESET_TYPE Type) { P.Runtime()->ResetSystem(Type, EFI_SUCCESS, 0, nullptr); }
   size_t Calls(const char* Service) { return P.firmware.Log().Count(Service); }
-
-  sim::Platform P;
 };
 
 class ResetGroupSignal : public ResetFault {};

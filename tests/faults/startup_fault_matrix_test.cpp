@@ -17,7 +17,8 @@
 #include "rtc/rtc_time_services.h"
 #include "rtc/rtc_variables.h"
 #include "sim/firmware/crc32.h"
-#include "sim/platform.h"
+#include "tests/support/calendar_time.h"
+#include "tests/support/platform_test.h"
 
 #include "fault_statuses.h"
 #include "rtc_test_support.h"
@@ -30,10 +31,11 @@ using sim::FirmwareService;
 // A valid clock, and "EfiTime" holding a zone of its own, so that defaults show.
 const std::vector<uint8_t> StoredZone = rtc_test::TimeZoneBytes(-60, EFI_TIME_ADJUST_DAYLIGHT);
 
-class EntryFault : public testing::TestWithParam<EFI_STATUS> {
+class EntryFault : public test_support::PlatformTest,
+                   public testing::WithParamInterface<EFI_STATUS> {
 protected:
   EntryFault() {
-    P.machine.cmos.SetTime(rtc_test::At(2023, 5, 10, 14));
+    P.machine.cmos.SetTime(test_support::At(2023, 5, 10, 14));
     P.firmware.Variables().Put(
         {EfiTimeVariableName, RtcVariableGuid, RTC_VARIABLE_ATTRIBUTES, StoredZone});
   }
@@ -65,8 +67,6 @@ protected:
     const sim::Variable* V = P.firmware.Variables().Find(EfiTimeVariableName, RtcVariableGuid);
     return V != nullptr ? V->Data : std::vector<UINT8>{};
   }
-
-  sim::Platform P;
 };
 
 // E1, created by the start-up sequence alone: failed there, and not when the entry creates E2.

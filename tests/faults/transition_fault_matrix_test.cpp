@@ -8,7 +8,7 @@
 #include "platform/firmware_services.h"
 #include "reset/capsule_pending.h"
 #include "rtc/rtc_variables.h"
-#include "sim/platform.h"
+#include "tests/support/platform_test.h"
 
 #include "fault_statuses.h"
 
@@ -17,17 +17,14 @@ namespace {
 
 using sim::FirmwareService;
 
-class ConversionFault : public testing::TestWithParam<EFI_STATUS> {
+class ConversionFault : public test_support::StartedPlatformTest,
+                        public testing::WithParamInterface<EFI_STATUS> {
 protected:
-  void SetUp() override { ASSERT_EQ(P.StartDriver(), EFI_SUCCESS); }
-
   void SwitchFailing(UINT64 Address) {
     P.firmware.Faults().Fail(FirmwareService::ConvertPointer, GetParam(), Address);
     P.firmware.ExitBootServices();
     ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
   }
-
-  sim::Platform P;
 };
 
 class WindowConversion : public ConversionFault {};

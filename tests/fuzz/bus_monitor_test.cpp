@@ -5,6 +5,7 @@
 
 #include "platform/registers/cmos.h"
 #include "tests/fuzz/bus_monitor.h"
+#include "tests/support/case_printer.h"
 
 namespace {
 
@@ -18,6 +19,17 @@ struct WriteCase {
   unsigned TimeWrites;
   unsigned AlarmWrites;
 };
+
+void PrintTo(const WriteCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("IndexBefore", Case.IndexBefore)
+      .Field("Port", Case.Port)
+      .Field("Width", Case.Width)
+      .Field("Value", Case.Value)
+      .Field("NmiChanges", Case.NmiChanges)
+      .Field("TimeWrites", Case.TimeWrites)
+      .Field("AlarmWrites", Case.AlarmWrites);
+}
 
 TEST(BusMonitor, SeesEveryByteOfAPortWrite) {
   const WriteCase Cases[] = {
@@ -34,7 +46,7 @@ TEST(BusMonitor, SeesEveryByteOfAPortWrite) {
        1},
   };
   for (const WriteCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
+    SCOPED_TRACE(testing::PrintToString(C));
     sim::Machine Machine;
     fuzz::BusMonitor Monitor(Machine, {});
     Machine.SetAccessHook([&](const sim::Access& About, uint64_t) { Monitor.Observe(About); });

@@ -8,43 +8,6 @@
 namespace fuzz {
 namespace {
 
-const char* ServiceName(sim::FirmwareService Service) {
-  using enum sim::FirmwareService;
-  switch (Service) {
-  case CreateEvent:
-    return "CreateEvent";
-  case CreateEventEx:
-    return "CreateEventEx";
-  case SignalEvent:
-    return "SignalEvent";
-  case CloseEvent:
-    return "CloseEvent";
-  case InstallProtocolInterface:
-    return "InstallProtocolInterface";
-  case InstallMultipleProtocolInterfaces:
-    return "InstallMultipleProtocolInterfaces";
-  case LocateProtocol:
-    return "LocateProtocol";
-  case HandleProtocol:
-    return "HandleProtocol";
-  case InSmm:
-    return "InSmm";
-  case GetVariable:
-    return "GetVariable";
-  case SetVariable:
-    return "SetVariable";
-  case GetNextVariableName:
-    return "GetNextVariableName";
-  case ConvertPointer:
-    return "ConvertPointer";
-  case UninstallProtocolInterface:
-    return "UninstallProtocolInterface";
-  case CalculateCrc32:
-    return "CalculateCrc32";
-  }
-  return "?";
-}
-
 const char* TargetName(FaultTarget Target) {
   switch (Target) {
   case FaultTarget::Any:
@@ -197,8 +160,9 @@ std::string Describe(const Input& In) {
         << "\n";
   }
   for (const FirmwareFault& F : In.Faults) {
-    Out << "fault: " << ServiceName(F.Service) << " about " << TargetName(F.Target) << " returns "
-        << StatusText(F.Status) << " from call " << F.K << ", " << SpanName(F.Span) << "\n";
+    Out << "fault: " << sim::FirmwareServiceName(F.Service) << " about " << TargetName(F.Target)
+        << " returns " << StatusText(F.Status) << " from call " << F.K << ", " << SpanName(F.Span)
+        << "\n";
   }
   for (const BusEvent& E : In.Events) {
     Out << "before access " << E.Before << ": " << EventName(E.Kind);

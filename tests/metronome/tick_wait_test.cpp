@@ -4,15 +4,15 @@
 
 #include "metronome/metronome_protocol.h"
 #include "platform/registers/chipset_window.h"
-#include "sim/platform.h"
+#include "tests/support/case_printer.h"
+#include "tests/support/platform_test.h"
 
 namespace {
 
 constexpr uint64_t TimerAddress = CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset;
 
-struct TickWait : ::testing::Test {
-  sim::Platform P;
-
+// The driver is not started: the wait needs nothing of the entry.
+struct TickWait : test_support::PlatformTest {
   // The counter values the wait read, in order.
   std::vector<uint32_t> TimerReads() {
     std::vector<uint32_t> Values;
@@ -42,6 +42,13 @@ struct TickCase {
   UINT32 TickNumber;
   uint64_t Counts; // after both truncating divisions
 };
+
+void PrintTo(const TickCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "TickCase")
+      .Field("TickPeriod", Case.TickPeriod)
+      .Field("TickNumber", Case.TickNumber)
+      .Field("Counts", Case.Counts);
+}
 
 class TickConversion : public TickWait, public ::testing::WithParamInterface<TickCase> {};
 

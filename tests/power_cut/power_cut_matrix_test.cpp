@@ -22,12 +22,13 @@
 #include "rtc_test_support.h"
 #include "sim/firmware/guid.h"
 #include "sim/power_cut.h"
+#include "tests/support/case_printer.h"
 
 namespace {
 
-using rtc_test::At;
-using rtc_test::Efi;
 using rtc_test::TimeZoneBytes;
+using test_support::At;
+using test_support::Efi;
 using namespace std::chrono_literals;
 
 // One piece of what a cut keeps, as bytes: a CMOS byte (under a mask) or a whole variable
@@ -97,6 +98,18 @@ struct Scenario {
   bool MayDeleteVariable = false;
 };
 
+// The steps are code; the case shows its name and what it compares.
+void PrintTo(const Scenario& S, std::ostream* Out) {
+  std::vector<std::string> Fields;
+  for (const Field& F : S.Fields) {
+    Fields.push_back(F.Name);
+  }
+  test_support::CaseFields(Out, S.Name)
+      .Field("CutsEntry", S.CutsEntry)
+      .Field("Fields", Fields)
+      .Field("MayDeleteVariable", S.MayDeleteVariable);
+}
+
 // Runs the scenario up to the cut (or to its end without one), leaving what it kept.
 struct RunResult {
   sim::NonVolatileState Before;
@@ -150,8 +163,8 @@ void CheckFreshLoad(const Scenario& S, const sim::NonVolatileState& Kept, uint64
 
   EFI_TIME Time = {};
   ASSERT_EQ(P.Runtime()->GetTime(&Time, nullptr), EFI_SUCCESS);
-  EXPECT_TRUE(rtc_test::CalendarTime(Time).has_value() && Time.Year >= 1998)
-      << rtc_test::Text(Time);
+  EXPECT_TRUE(test_support::CalendarTime(Time).has_value() && Time.Year >= 1998)
+      << test_support::Text(Time);
   const uint8_t StatusA = P.machine.cmos.Peek(RTC_STATUS_A);
   const uint8_t StatusB = P.machine.cmos.Peek(RTC_STATUS_B);
   EXPECT_EQ(StatusB & RTC_STATUS_B_SET, 0) << "clock left halted";

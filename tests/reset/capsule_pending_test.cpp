@@ -7,6 +7,7 @@
 #include "reset/capsule_pending.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
+#include "tests/support/case_printer.h"
 
 namespace reset_test {
 namespace {
@@ -23,7 +24,7 @@ struct ProbeCase {
 };
 
 void PrintTo(const ProbeCase& Case, std::ostream* Out) {
-  *Out << Case.Name;
+  test_support::CaseFields(Out, Case.Name).Field("Pending", Case.Pending);
 }
 
 class CapsuleProbeTest : public ResetTest, public ::testing::WithParamInterface<ProbeCase> {};
@@ -101,7 +102,17 @@ struct CourseCase {
 };
 
 void PrintTo(const CourseCase& Case, std::ostream* Out) {
-  *Out << Case.Name;
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Type", Case.Type)
+      .Field("PlatformGuid", Case.PlatformGuid)
+      .Field("Pending", Case.Pending)
+      .Field("PendingFromWarmPath", Case.PendingFromWarmPath)
+      .Field("Result", Case.Result)
+      .Field("PostCodes", Case.PostCodes)
+      .Field("ResetControlWrites", Case.ResetControlWrites)
+      .Field("Probes", Case.Probes)
+      .Field("CapsuleShutdown", Case.CapsuleShutdown)
+      .Field("Shutdown", Case.Shutdown);
 }
 
 constexpr uint32_t kGpe0EnablesBefore = 0x0000FFFF;

@@ -7,6 +7,7 @@
 #include "reset/capsule_shutdown.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
+#include "tests/support/case_printer.h"
 
 namespace reset_test {
 namespace {
@@ -42,7 +43,13 @@ struct StatusCase {
 };
 
 void PrintTo(const StatusCase& Case, std::ostream* Out) {
-  *Out << Case.Name;
+  test_support::CaseFields(Out, Case.Name)
+      .Field("WindowStatus", Case.WindowStatus)
+      .Field("WindowStuck", Case.WindowStuck)
+      .Field("Pm1Status", Case.Pm1Status)
+      .Field("Pm1Stuck", Case.Pm1Stuck)
+      .Field("WindowWrites", Case.WindowWrites)
+      .Field("Pm1StatusWrites", Case.Pm1StatusWrites);
 }
 
 class CapsuleShutdownStatusTest : public ResetTest,

@@ -11,6 +11,7 @@
 #include "sim/machine/cmos_register_pairs.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
+#include "tests/support/case_printer.h"
 
 namespace reset_test {
 namespace {
@@ -30,7 +31,12 @@ struct AlarmCase {
 };
 
 void PrintTo(const AlarmCase& Case, std::ostream* Out) {
-  *Out << Case.Name;
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Hour24", Case.Hour24)
+      .Field("TimeOfDay", Case.TimeOfDay)
+      .Field("Hours", Case.Hours)
+      .Field("Minutes", Case.Minutes)
+      .Field("Seconds", Case.Seconds);
 }
 
 class CapsuleAlarmTest : public ResetTest, public ::testing::WithParamInterface<AlarmCase> {};

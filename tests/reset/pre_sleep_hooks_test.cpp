@@ -4,6 +4,7 @@
 #include "reset/pre_sleep_hooks.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
+#include "tests/support/case_printer.h"
 
 namespace reset_test {
 namespace {
@@ -26,6 +27,10 @@ struct SignatureCase {
   UINT32 Eax;
   UINT32 Argument;
 };
+
+void PrintTo(const SignatureCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name).Field("Eax", Case.Eax).Field("Argument", Case.Argument);
+}
 
 class PlatformSleepArgumentTest : public ::testing::TestWithParam<SignatureCase> {};
 

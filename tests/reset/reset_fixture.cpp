@@ -34,10 +34,8 @@ Outcome RunUntilStopped(const std::function<void()>& Body) {
   return Outcome::Returned();
 }
 
-void ResetTest::StartDriver() {
-  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-  P.machine.trace.Clear();
-  P.firmware.Log().Clear();
+void ResetTest::StartDriverAndForget() {
+  ASSERT_NO_FATAL_FAILURE(PlatformTest::StartDriverAndForget());
   PostCodesAtStart_ = P.machine.post.Codes().size();
 }
 

@@ -16,6 +16,7 @@
 #include "platform/uefi/uefi_base.h"
 #include "platform/uefi/uefi_runtime_services.h"
 #include "sim/platform.h"
+#include "tests/support/platform_test.h"
 
 namespace reset_test {
 
@@ -42,14 +43,14 @@ std::array<uint8_t, sizeof(EFI_GUID)> PlatformResetGuidBytes();
 // exceeded, a firmware misuse) fails the test.
 Outcome RunUntilStopped(const std::function<void()>& Body);
 
-class ResetTest : public ::testing::Test {
+class ResetTest : public test_support::PlatformTest {
 protected:
-  void SetUp() override { StartDriver(); }
+  void SetUp() override { StartDriverAndForget(); }
 
-  // Starts the driver, then forgets what the start did, so that the trace, the call log and
-  // the POST codes hold only what the test makes happen. A failed start is a fatal failure:
-  // outside SetUp, call it in ASSERT_NO_FATAL_FAILURE.
-  void StartDriver();
+  // The platform fixture's start, which forgets the trace and the call log, and the POST codes
+  // of the start forgotten too, so that all three hold only what the test makes happen. A
+  // failed start is a fatal failure: outside SetUp, call it in ASSERT_NO_FATAL_FAILURE.
+  void StartDriverAndForget();
 
   // ResetSystem through the runtime table the caller would use now.
   Outcome CallResetSystem(EFI_RESET_TYPE Type, UINTN DataSize = 0, void* Data = nullptr);
@@ -67,8 +68,6 @@ protected:
   // The firmware calls made since the start, by service name.
   std::vector<std::string> FirmwareCalls() { return P.firmware.Log().Services(); }
   size_t CapsuleProbes() { return P.firmware.Log().Count("GetVariable"); }
-
-  sim::Platform P;
 
 private:
   size_t PostCodesAtStart_ = 0;

@@ -5,6 +5,7 @@
 #include "platform/uefi/smm_base2_protocol.h"
 #include "reset/reset_notification.h"
 #include "tests/reset/reset_fixture.h"
+#include "tests/support/case_printer.h"
 
 namespace reset_test {
 namespace {
@@ -103,7 +104,11 @@ struct SmmCase {
 };
 
 void PrintTo(const SmmCase& Case, std::ostream* Out) {
-  *Out << Case.Name;
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Installed", Case.Installed)
+      .Field("InSmram", Case.InSmram)
+      .Field("InSmmFails", Case.InSmmFails)
+      .Field("TplStep", Case.TplStep);
 }
 
 class SmmTest : public ResetNotificationTest, public ::testing::WithParamInterface<SmmCase> {};
@@ -148,7 +153,7 @@ TEST_F(ResetTest, AfterExitBootServicesOnlyTheVariableServiceIsCalled) {
 TEST_F(UnstartedResetTest, WithoutTheResetEventFromTheStartNoBootServiceIsCalled) {
   P.firmware.Faults().Fail(sim::FirmwareService::CreateEventEx, EFI_OUT_OF_RESOURCES,
                            EFI_EVENT_GROUP_RESET_SYSTEM);
-  ASSERT_NO_FATAL_FAILURE(StartDriver());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
 
   EXPECT_EQ(CallResetSystem(kNoReset), Outcome::Returned());
 

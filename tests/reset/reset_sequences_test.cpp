@@ -11,6 +11,7 @@
 #include "sim/machine/trace_decoder.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
+#include "tests/support/case_printer.h"
 
 namespace reset_test {
 namespace {
@@ -34,7 +35,13 @@ struct SequenceCase {
 };
 
 void PrintTo(const SequenceCase& Case, std::ostream* Out) {
-  *Out << Case.Name;
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Type", Case.Type)
+      .Field("PlatformGuid", Case.PlatformGuid)
+      .Field("FullReset", Case.FullReset)
+      .Field("Pm10Before", Case.Pm10Before)
+      .Field("Pm10After", Case.Pm10After)
+      .Field("Stop", sim::StopKindName(Case.Stop));
 }
 
 class ResetSequenceTest : public ResetTest, public ::testing::WithParamInterface<SequenceCase> {};
@@ -109,7 +116,13 @@ struct GuidCase {
 };
 
 void PrintTo(const GuidCase& Case, std::ostream* Out) {
-  *Out << Case.Name;
+  test_support::CaseFields(Out, Case.Name)
+      .Field("GuidOffset", Case.GuidOffset)
+      .Field("PointerOffset", Case.PointerOffset)
+      .Field("DataSize", Case.DataSize)
+      .Field("NullData", Case.NullData)
+      .Field("AlteredGuid", Case.AlteredGuid)
+      .Field("PlatformSequence", Case.PlatformSequence);
 }
 
 class PlatformResetGuidTest : public ResetTest, public ::testing::WithParamInterface<GuidCase> {};
@@ -179,6 +192,12 @@ struct UnknownTypeCase {
   UINT32 Type;
   uint8_t PostCode;
 };
+
+void PrintTo(const UnknownTypeCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "UnknownTypeCase")
+      .Field("Type", Case.Type)
+      .Field("PostCode", Case.PostCode);
+}
 
 class UnknownResetTypeTest : public ResetTest,
                              public ::testing::WithParamInterface<UnknownTypeCase> {};

@@ -6,6 +6,7 @@
 #include "platform/registers/rtc_registers.h"
 #include "rtc/cmos_clock.h"
 #include "rtc_test_support.h"
+#include "tests/support/case_printer.h"
 
 namespace rtc_test {
 namespace {
@@ -17,6 +18,13 @@ struct ReadCase {
   uint8_t Raw;
   uint8_t Read;
 };
+
+void PrintTo(const ReadCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "ReadCase")
+      .Field("Index", Case.Index)
+      .Field("Raw", Case.Raw)
+      .Field("Read", Case.Read);
+}
 
 class RegisterRead : public RtcTest, public testing::WithParamInterface<ReadCase> {};
 
@@ -41,6 +49,13 @@ struct WriteCase {
   uint8_t Stored;
 };
 
+void PrintTo(const WriteCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "WriteCase")
+      .Field("Index", Case.Index)
+      .Field("Value", Case.Value)
+      .Field("Stored", Case.Stored);
+}
+
 class RegisterWrite : public RtcTest, public testing::WithParamInterface<WriteCase> {};
 
 TEST_P(RegisterWrite, EncodesBcdRegistersOnly) {
@@ -64,6 +79,12 @@ struct DisciplineCase {
   bool InterruptsBefore;
   uint8_t NmiBefore;
 };
+
+void PrintTo(const DisciplineCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("InterruptsBefore", Case.InterruptsBefore)
+      .Field("NmiBefore", Case.NmiBefore);
+}
 
 class AccessDiscipline : public RtcTest, public testing::WithParamInterface<DisciplineCase> {
 protected:

@@ -6,6 +6,7 @@
 #include "platform/registers/rtc_registers.h"
 #include "rtc/rtc_time_services.h"
 #include "rtc_test_support.h"
+#include "tests/support/case_printer.h"
 
 namespace rtc_test {
 namespace {
@@ -21,6 +22,13 @@ struct CheckCase {
   bool ForceMark;
   std::optional<sys_seconds> After; // empty: no repair, the clock untouched
 };
+
+void PrintTo(const CheckCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Clock", Case.Clock)
+      .Field("ForceMark", Case.ForceMark)
+      .Field("After", Case.After);
+}
 
 Registers ClockBytes(uint8_t Century, uint8_t Year, uint8_t Month, uint8_t Day, uint8_t Hour,
                      uint8_t Minute, uint8_t Second) {
@@ -108,6 +116,15 @@ struct ModeCase {
   sys_seconds After;
   uint8_t StatusB; // afterwards; the alarm enable was set before
 };
+
+void PrintTo(const ModeCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Binary", Case.Binary)
+      .Field("Hour24", Case.Hour24)
+      .Field("Before", Case.Before)
+      .Field("After", Case.After)
+      .Field("StatusB", Case.StatusB);
+}
 
 class LoadCheckMode : public RtcTest, public testing::WithParamInterface<ModeCase> {};
 

@@ -1,39 +1,9 @@
 #include "rtc_test_support.h"
 
-#include <cstdio>
-
 #include "platform/registers/cmos.h"
 #include "rtc/rtc_variables.h"
 
 namespace rtc_test {
-
-using namespace std::chrono;
-
-sys_seconds At(int Year, unsigned Month, unsigned Day, int Hour, int Minute, int Second) {
-  return sys_days(year{Year} / month{Month} / day{Day}) + hours{Hour} + minutes{Minute} +
-         seconds{Second};
-}
-
-EFI_TIME Efi(uint16_t Year, uint8_t Month, uint8_t Day, uint8_t Hour, uint8_t Minute,
-             uint8_t Second, int16_t TimeZone, uint8_t Daylight) {
-  EFI_TIME Time = {};
-  Time.Year = Year;
-  Time.Month = Month;
-  Time.Day = Day;
-  Time.Hour = Hour;
-  Time.Minute = Minute;
-  Time.Second = Second;
-  Time.TimeZone = TimeZone;
-  Time.Daylight = Daylight;
-  return Time;
-}
-
-std::string Text(const EFI_TIME& Time) {
-  char Buffer[32];
-  std::snprintf(Buffer, sizeof(Buffer), "%04u-%02u-%02u %02u:%02u:%02u", Time.Year, Time.Month,
-                Time.Day, Time.Hour, Time.Minute, Time.Second);
-  return Buffer;
-}
 
 std::vector<sim::ExpectedAccess> RegisterRead(uint8_t Index, std::optional<uint8_t> Value,
                                               uint8_t Nmi) {
@@ -58,6 +28,10 @@ std::vector<sim::ExpectedAccess> Masked(std::vector<sim::ExpectedAccess> Pair, O
 
 } // namespace
 
+void PrintTo(Outer Before, std::ostream* Out) {
+  *Out << (Before == Outer::InterruptsOn ? "InterruptsOn" : "InterruptsOff");
+}
+
 std::vector<sim::ExpectedAccess> MaskedRead(uint8_t Index, std::optional<uint8_t> Value,
                                             Outer Before) {
   return Masked(RegisterRead(Index, Value), Before);
@@ -74,12 +48,6 @@ Join(std::initializer_list<std::vector<sim::ExpectedAccess>> Pieces) {
     All.insert(All.end(), Piece.begin(), Piece.end());
   }
   return All;
-}
-
-void RtcTest::Start() {
-  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-  Trace().Clear();
-  Log().Clear();
 }
 
 std::optional<std::vector<uint8_t>> RtcTest::Stored(const std::u16string& Name) {

@@ -1,12 +1,13 @@
-// What the clock tests share: time records and calendar times, the clock-register view of the
-// trace, expected register sequences in the trace's own terms, and a fixture that owns a
-// freshly loaded platform.
+// What the clock tests share: the clock-register view of the trace, expected register sequences
+// in the trace's own terms, and a fixture over a freshly loaded platform with the clock's
+// variables at hand. Time records and calendar times come from tests/support.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "sim/machine/trace_match.h"
 #include "sim/platform.h"
 #include "tests/support/calendar_time.h"
+#include "tests/support/efi_time.h"
+#include "tests/support/platform_test.h"
 
 namespace rtc_test {
 
@@ -25,15 +28,10 @@ using sim::RegisterAccesses;
 using sim::RegisterPairs;
 using std::chrono::sys_seconds;
 
-sys_seconds At(int Year, unsigned Month, unsigned Day, int Hour = 0, int Minute = 0,
-               int Second = 0);
-
-EFI_TIME Efi(uint16_t Year, uint8_t Month, uint8_t Day, uint8_t Hour = 0, uint8_t Minute = 0,
-             uint8_t Second = 0, int16_t TimeZone = 0, uint8_t Daylight = 0);
-
+using test_support::At;
 using test_support::CalendarTime;
-
-std::string Text(const EFI_TIME& Time);
+using test_support::Efi;
+using test_support::Text;
 
 // Expected trace pieces for one clock register, index port value NMI | Index.
 std::vector<sim::ExpectedAccess> RegisterRead(uint8_t Index, std::optional<uint8_t> Value = {},
@@ -43,6 +41,7 @@ std::vector<sim::ExpectedAccess> RegisterWrite(uint8_t Index, uint8_t Value, uin
 // ReadRtcRegister and WriteRtcRegister as the trace shows them: interrupts disabled around
 // the pair, and enabled again afterwards only when they were enabled before.
 enum class Outer { InterruptsOn, InterruptsOff };
+void PrintTo(Outer Before, std::ostream* Out);
 std::vector<sim::ExpectedAccess> MaskedRead(uint8_t Index, std::optional<uint8_t> Value,
                                             Outer Before);
 std::vector<sim::ExpectedAccess> MaskedWrite(uint8_t Index, uint8_t Value, Outer Before);
@@ -50,13 +49,10 @@ std::vector<sim::ExpectedAccess> MaskedWrite(uint8_t Index, uint8_t Value, Outer
 std::vector<sim::ExpectedAccess> Join(std::initializer_list<std::vector<sim::ExpectedAccess>>);
 
 // A test on a freshly loaded platform. The clock starts in 24-hour BCD mode at the time each
-// test sets; Start() runs the driver's entry and then forgets the trace and the call log, so
-// that a test sees only what its own calls do. A failed start is a fatal failure: call it in
-// ASSERT_NO_FATAL_FAILURE.
-class RtcTest : public testing::Test {
+// test sets; StartDriverAndForget() runs the driver's entry and then forgets the trace and the
+// call log, so that a test sees only what its own calls do.
+class RtcTest : public test_support::PlatformTest {
 protected:
-  void Start();
-
   sim::CmosClock& Cmos() { return P.machine.cmos; }
   sim::Trace& Trace() { return P.machine.trace; }
   sim::CallLog& Log() { return P.firmware.Log(); }
@@ -76,8 +72,6 @@ protected:
   void StallBeforeDataRead(int Read, std::function<uint64_t()> Stall);
   // A stall that ends exactly when the clock's next update does.
   std::function<uint64_t()> UntilNextUpdate();
-
-  sim::Platform P;
 };
 
 std::vector<uint8_t> TimeZoneBytes(int16_t TimeZone, uint8_t Daylight);

@@ -9,6 +9,7 @@
 #include "platform/registers/rtc_registers.h"
 #include "rtc/rtc_variables.h"
 #include "rtc_test_support.h"
+#include "tests/support/case_printer.h"
 
 namespace rtc_test {
 namespace {
@@ -32,7 +33,7 @@ class GetTimeSequence : public GetTimeTest, public testing::WithParamInterface<O
 TEST_P(GetTimeSequence, MasksInterruptsFromTheUpdateWaitToTheLastTimeRead) {
   const Outer Before = GetParam();
   Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   P.machine.cpu.SetInterruptsEnabled(Before == Outer::InterruptsOn);
 
   EFI_TIME Time = {};
@@ -62,15 +63,12 @@ TEST_P(GetTimeSequence, MasksInterruptsFromTheUpdateWaitToTheLastTimeRead) {
 
 INSTANTIATE_TEST_SUITE_P(Callers, GetTimeSequence,
                          testing::Values(Outer::InterruptsOn, Outer::InterruptsOff),
-                         [](const auto& Info) {
-                           return Info.param == Outer::InterruptsOn ? "InterruptsOn"
-                                                                    : "InterruptsOff";
-                         });
+                         [](const auto& Info) { return testing::PrintToString(Info.param); });
 
 TEST_F(GetTimeTest, ReportsTheCapabilitiesAndTheCachedTimeZone) {
   Store(u"EfiTime", TimeZoneBytes(-300, EFI_TIME_ADJUST_DAYLIGHT));
   Cmos().SetTime(At(2024, 2, 29, 23, 0, 1));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Time;
   std::memset(&Time, 0xAB, sizeof(Time));
   EFI_TIME_CAPABILITIES Capabilities = {7, 7, TRUE};
@@ -91,7 +89,7 @@ TEST_F(GetTimeTest, ReportsTheCapabilitiesAndTheCachedTimeZone) {
 // the old year and the new everything else, so the second pass is taken whole.
 TEST_F(GetTimeTest, SecondsWrapDuringTheReadsTakesTheSecondPass) {
   Cmos().SetTime(At(2023, 12, 31, 23, 59, 59));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   StallBeforeDataRead(3, UntilNextUpdate()); // mode, status A, seconds, then the year
   EFI_TIME Time = {};
   ASSERT_EQ(Get(&Time), EFI_SUCCESS);
@@ -114,16 +112,30 @@ struct StallCase {
   uint64_t Stall; // 0: until the next update ends
 };
 
+void PrintTo(const StallCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name).Field("Stall", Case.Stall);
+}
+
 // Mode, status A, up to two passes of the time registers, the century.
 constexpr int MaxGetTimeReads = 2 + 7 + 6 + 1;
 
+// The clock's time as the test starts it, a type of its own so that a case prints it as a date.
+struct Start {
+  sys_seconds Time;
+};
+
+void PrintTo(const Start& S, std::ostream* Out) {
+  test_support::PrintValue(S.Time, Out);
+}
+
 class GetTimeStall : public GetTimeTest,
-                     public testing::WithParamInterface<std::tuple<StallCase, int, sys_seconds>> {};
+                     public testing::WithParamInterface<std::tuple<StallCase, int, Start>> {};
 
 TEST_P(GetTimeStall, NeverReturnsATornRecord) {
-  const auto& [Case, Read, ClockStart] = GetParam();
+  const auto& [Case, Read, From] = GetParam();
+  const sys_seconds ClockStart = From.Time;
   Cmos().SetTime(ClockStart);
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   const uint64_t Stall = Case.Stall;
   StallBeforeDataRead(
       Read, Stall == 0 ? UntilNextUpdate() : [Stall] { return Stall; });
@@ -141,10 +153,11 @@ INSTANTIATE_TEST_SUITE_P(
                                      StallCase{"OneAndAHalfSeconds", 1500 * sim::kMillisecond},
                                      StallCase{"TwoAndAHalfSeconds", 2500 * sim::kMillisecond}),
                      testing::Range(0, MaxGetTimeReads),
-                     testing::Values(At(2023, 12, 31, 23, 59, 58), At(2023, 12, 31, 23, 59, 59),
-                                     At(2099, 12, 31, 23, 59, 59))),
+                     testing::Values(Start{At(2023, 12, 31, 23, 59, 58)},
+                                     Start{At(2023, 12, 31, 23, 59, 59)},
+                                     Start{At(2099, 12, 31, 23, 59, 59)})),
     [](const auto& Info) {
-      const auto Start = std::get<2>(Info.param);
+      const sys_seconds Start = std::get<2>(Info.param).Time;
       const auto Year =
           int(std::chrono::year_month_day(std::chrono::floor<std::chrono::days>(Start)).year());
       return std::string(std::get<0>(Info.param).Name) + "BeforeRead" +
@@ -159,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
 // minute from after it.
 TEST_F(GetTimeTest, AStallOfOverAMinuteBetweenTheReadsTearsTheRecord) {
   Cmos().SetTime(At(2099, 12, 31, 23, 0, 5));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   StallBeforeDataRead(6, [] { return 4000 * sim::kSecond; }); // mode, status A, 0x00, 0x09,
                                                               // 0x08, 0x07, then the hour
   EFI_TIME Time = {};
@@ -172,7 +185,7 @@ TEST_F(GetTimeTest, AStallOfOverAMinuteBetweenTheReadsTearsTheRecord) {
 // re-initialised with interrupts still masked, and the time is read anyway.
 TEST_F(GetTimeTest, StuckUpdateReinitialisesTheClockAndReadsAnyway) {
   Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   Cmos().Poke(RTC_STATUS_B, BCD_24H | RTC_STATUS_B_AIE);
   Cmos().SetUpdateNeverEnds(true);
 
@@ -218,13 +231,19 @@ struct ModeCase {
   bool Hour24;
 };
 
+void PrintTo(const ModeCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Binary", Case.Binary)
+      .Field("Hour24", Case.Hour24);
+}
+
 class ForeignMode : public RtcTest, public testing::WithParamInterface<ModeCase> {};
 
 // A clock left in another mode is refused by GetTime, untouched, until SetTime forces 24-hour
 // BCD mode, keeping the other bits of status B (the alarm enable among them).
 TEST_P(ForeignMode, GetTimeRefusesUntilSetTimeForcesTheMode) {
   Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   Cmos().PresetMode(GetParam().Binary, GetParam().Hour24);
   Cmos().Poke(RTC_STATUS_B, Cmos().Peek(RTC_STATUS_B) | RTC_STATUS_B_AIE);
   Trace().Clear();
@@ -252,12 +271,25 @@ struct SetCase {
   uint8_t Century, Year, Month, Day, Weekday, Hour, Minute, Second;
 };
 
+void PrintTo(const SetCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "SetCase")
+      .Field("Time", Case.Time)
+      .Field("Century", Case.Century)
+      .Field("Year", Case.Year)
+      .Field("Month", Case.Month)
+      .Field("Day", Case.Day)
+      .Field("Weekday", Case.Weekday)
+      .Field("Hour", Case.Hour)
+      .Field("Minute", Case.Minute)
+      .Field("Second", Case.Second);
+}
+
 class SetTimeWrites : public RtcTest, public testing::WithParamInterface<SetCase> {};
 
 // Updates halted, the registers written century first with the weekday computed, updates
 // resumed; each pair masked on its own, interrupts on in between.
 TEST_P(SetTimeWrites, HaltsWritesAndResumesTheClock) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Time = GetParam().Time;
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
 
@@ -292,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
                     SetCase{Efi(2022, 1, 1, 0, 0, 0), 0x20, 0x22, 0x01, 0x01, 7, 0, 0, 0}));
 
 TEST_F(RtcTest, SetTimeRefusesInvalidRecordsWithoutTouchingTheClock) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Bad = Efi(2023, 5, 10, 14, 22, 5);
   Bad.Nanosecond = 1000000000;
   const EFI_TIME Other[] = {Bad, Efi(2023, 2, 29), Efi(1997, 1, 1), Efi(2023, 1, 1, 24),
@@ -306,7 +338,7 @@ TEST_F(RtcTest, SetTimeRefusesInvalidRecordsWithoutTouchingTheClock) {
 }
 
 TEST_F(RtcTest, SetTimeAcceptsTheLastNanosecondAndGetTimeReportsZero) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Time = Efi(2023, 5, 10, 14, 22, 5, EFI_UNSPECIFIED_TIMEZONE);
   Time.Nanosecond = 999999999;
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
@@ -324,6 +356,14 @@ struct EfiTimeCase {
   int16_t TimeZone;
   uint8_t Daylight;
 };
+
+void PrintTo(const EfiTimeCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Stored", Case.Stored)
+      .Field("ReadFault", test_support::Status{Case.ReadFault})
+      .Field("TimeZone", Case.TimeZone)
+      .Field("Daylight", Case.Daylight);
+}
 
 class EfiTimeRead : public RtcTest, public testing::WithParamInterface<EfiTimeCase> {};
 
@@ -362,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RtcTest, SetTimeWritesEfiTimeOnlyWhenTheZoneOrDaylightChanges) {
   Store(u"EfiTime", TimeZoneBytes(60, 0));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Time = Efi(2023, 5, 10, 14, 22, 5, 60, 0);
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
   EXPECT_EQ(Log().Count("SetVariable"), 0u);
@@ -388,7 +428,7 @@ class FailedEfiTimeWrite : public RtcTest, public testing::WithParamInterface<EF
 
 TEST_P(FailedEfiTimeWrite, IsADeviceErrorAndNotForgotten) {
   Store(u"EfiTime", TimeZoneBytes(0, 0));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   FailVariable(sim::FirmwareService::SetVariable, u"EfiTime", GetParam());
   EFI_TIME Time = Efi(2024, 2, 29, 7, 45, 30, 60, 0);
   EXPECT_EQ(Rt()->SetTime(&Time), EFI_DEVICE_ERROR);
@@ -421,13 +461,21 @@ struct ForeignAttributesCase {
   std::optional<std::vector<uint8_t>> Left; // "EfiTime" afterwards, with the clock's attributes
 };
 
+void PrintTo(const ForeignAttributesCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Attributes", Case.Attributes)
+      .Field("AfterExitBootServices", Case.AfterExitBootServices)
+      .Field("Expected", test_support::Status{Case.Expected})
+      .Field("Left", Case.Left);
+}
+
 class EfiTimeAttributes : public RtcTest,
                           public testing::WithParamInterface<ForeignAttributesCase> {};
 
 TEST_P(EfiTimeAttributes, AreMadeTheClocksOwnOrTheFailureReported) {
   const ForeignAttributesCase& Case = GetParam();
   P.firmware.Variables().Put({u"EfiTime", RtcVariableGuid, Case.Attributes, TimeZoneBytes(0, 0)});
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   if (Case.AfterExitBootServices) {
     P.firmware.ExitBootServices();
   }

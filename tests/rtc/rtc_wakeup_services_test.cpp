@@ -9,6 +9,7 @@
 #include "rtc/rtc_variables.h"
 #include "rtc/rtc_wakeup_services.h"
 #include "rtc_test_support.h"
+#include "tests/support/case_printer.h"
 
 namespace rtc_test {
 namespace {
@@ -50,7 +51,7 @@ protected:
 
 TEST_F(WakeupTest, SetThenGetRoundTripsWithTheClocksMonth) {
   Cmos().SetTime(At(2030, 5, 2, 6, 0, 0));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   Cmos().Poke(RTC_STATUS_D, 0xC0);
   EFI_TIME Time = Efi(2030, 6, 15, 7, 30, 0, 60, 0);
   ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
@@ -75,7 +76,7 @@ TEST_F(WakeupTest, SetThenGetRoundTripsWithTheClocksMonth) {
 // 6-7 kept, the pending flag cleared, and one write of status B that resumes the clock, sets
 // the enable and clears the periodic and update-ended interrupts, keeping bits 0-3.
 TEST_F(WakeupTest, SetWritesTheAlarmWithUpdatesHaltedAndResumesInOneWrite) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   const uint8_t StatusB = RTC_STATUS_B_24HR | RTC_STATUS_B_PIE | RTC_STATUS_B_UIE |
                           RTC_STATUS_B_SQWE | RTC_STATUS_B_DSE;
   Cmos().Poke(RTC_STATUS_B, StatusB);
@@ -105,7 +106,7 @@ TEST_F(WakeupTest, SetWritesTheAlarmWithUpdatesHaltedAndResumesInOneWrite) {
 }
 
 TEST_F(WakeupTest, DisableWithoutATimeTouchesOnlyStatusB) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Time = Efi(2030, 6, 15, 7, 30, 0);
   ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
   Log().Clear();
@@ -122,7 +123,7 @@ TEST_F(WakeupTest, DisableWithoutATimeTouchesOnlyStatusB) {
 
 // The last alarm the clock's century register can hold.
 TEST_F(WakeupTest, SetAcceptsTheLastSecondOf2099) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Time = Efi(2099, 12, 31, 23, 59, 59);
   ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
   EXPECT_EQ(Cmos().Peek(RTC_HOURS_ALARM), 0x23);
@@ -139,10 +140,14 @@ struct RefusedCase {
   std::optional<EFI_TIME> Time;
 };
 
+void PrintTo(const RefusedCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name).Field("Enable", Case.Enable).Field("Time", Case.Time);
+}
+
 class SetWakeupArguments : public WakeupTest, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(SetWakeupArguments, AreCheckedBeforeAnythingIsWritten) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   const RefusedCase& Case = GetParam();
   std::optional<EFI_TIME> Time = Case.Time;
   EXPECT_EQ(Rt()->SetWakeupTime(Case.Enable, Time ? &*Time : nullptr), EFI_INVALID_PARAMETER);
@@ -159,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(Arguments, SetWakeupArguments,
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(WakeupTest, ClockInAnotherModeIsADeviceErrorForBoth) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   Cmos().PresetMode(true, true);
   Trace().Clear();
   BOOLEAN Enabled, Pending;
@@ -172,7 +177,7 @@ TEST_F(WakeupTest, ClockInAnotherModeIsADeviceErrorForBoth) {
 }
 
 TEST_F(WakeupTest, GetRefusesNullPointers) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   BOOLEAN Flag;
   EFI_TIME Time;
   EXPECT_EQ(Rt()->GetWakeupTime(nullptr, &Flag, &Time), EFI_INVALID_PARAMETER);
@@ -184,7 +189,7 @@ TEST_F(WakeupTest, GetRefusesNullPointers) {
 // The alarm registers are read with interrupts masked from before the update wait; what
 // follows them (status D, month, B, C, year, century) runs with interrupts as they were.
 TEST_F(WakeupTest, GetMasksInterruptsAroundTheAlarmRegistersOnly) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   ASSERT_EQ(Get().Status, EFI_SUCCESS);
   const Outer On = Outer::InterruptsOn;
   const Outer Off = Outer::InterruptsOff;
@@ -208,7 +213,7 @@ TEST_F(WakeupTest, GetMasksInterruptsAroundTheAlarmRegistersOnly) {
 
 TEST_F(WakeupTest, MissingVariableIsCreatedWithTheDefaultsAndThenUsed) {
   Cmos().SetTime(At(2024, 7, 20, 10, 0, 0));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   Cmos().Poke(RTC_HOURS_ALARM, 0x05);
   Cmos().Poke(RTC_MINUTES_ALARM, 0x45);
   Cmos().Poke(RTC_SECONDS_ALARM, 0x30);
@@ -233,6 +238,15 @@ struct VariableCase {
   int16_t TimeZone;
 };
 
+void PrintTo(const VariableCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Stored", Case.Stored)
+      .Field("ReadFault", test_support::Status{Case.ReadFault})
+      .Field("WriteFault", test_support::Status{Case.WriteFault})
+      .Field("Reported", Case.Reported)
+      .Field("TimeZone", Case.TimeZone);
+}
+
 class AlarmVariable : public WakeupTest, public testing::WithParamInterface<VariableCase> {};
 
 // Register 0x0D holds day 0x29 of the clock's alarm; the clock reads 2024-07-20.
@@ -242,7 +256,7 @@ TEST_P(AlarmVariable, MergesWhatCanBeReadAndNeverFails) {
     Store(u"RTCALARM", *Case.Stored);
   }
   Cmos().SetTime(At(2024, 7, 20, 10, 0, 0));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   Cmos().Poke(RTC_HOURS_ALARM, 0x05);
   Cmos().Poke(RTC_MINUTES_ALARM, 0x45);
   Cmos().Poke(RTC_SECONDS_ALARM, 0x30);
@@ -278,7 +292,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(WakeupTest, AlarmDayThatIsNotBcdReadsAsZero) {
   const std::pair<uint8_t, uint8_t> Cases[] = {
       {0x1A, 0}, {0x3F, 0}, {0xC0 | 0x31, 31}, {0x80 | 0x09, 9}};
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   FailVariable(sim::FirmwareService::GetVariable, u"RTCALARM", EFI_DEVICE_ERROR);
   for (const auto& [Register, Day] : Cases) {
     Cmos().Poke(RTC_STATUS_D, Register);
@@ -290,7 +304,7 @@ TEST_F(WakeupTest, AlarmDayThatIsNotBcdReadsAsZero) {
 
 TEST_F(WakeupTest, PendingFlagIsReportedOnceAndClearedBySetWakeupTime) {
   Cmos().SetTime(At(2030, 6, 15, 7, 29, 58));
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Time = Efi(2030, 6, 15, 7, 30, 0);
   ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
   P.machine.clock.Advance(3 * sim::kSecond);
@@ -308,7 +322,7 @@ TEST_F(WakeupTest, PendingFlagIsReportedOnceAndClearedBySetWakeupTime) {
 }
 
 TEST_F(WakeupTest, StuckUpdateReinitialisesAndReportsTheAlarmDisabled) {
-  ASSERT_NO_FATAL_FAILURE(Start());
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_TIME Time = Efi(2030, 6, 15, 7, 30, 0);
   ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
   Cmos().SetUpdateNeverEnds(true);

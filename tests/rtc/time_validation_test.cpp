@@ -7,10 +7,12 @@
 
 #include "rtc/time_validation.h"
 #include "rtc_test_support.h"
+#include "tests/support/case_printer.h"
 
 namespace {
 
-using rtc_test::Efi;
+using test_support::Efi;
+using test_support::WithNanosecond;
 
 struct ValidityCase {
   const char* Name;
@@ -18,9 +20,8 @@ struct ValidityCase {
   bool Valid;
 };
 
-EFI_TIME WithNanosecond(EFI_TIME Time, uint32_t Nanosecond) {
-  Time.Nanosecond = Nanosecond;
-  return Time;
+void PrintTo(const ValidityCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name).Field("Time", Case.Time).Field("Valid", Case.Valid);
 }
 
 EFI_TIME WithDaylightAndPads(EFI_TIME Time, uint8_t Value) {
@@ -96,6 +97,12 @@ struct WeekdayCase {
   uint8_t Register;
 };
 
+void PrintTo(const WeekdayCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "WeekdayCase")
+      .Field("Date", Case.Date)
+      .Field("Register", Case.Register);
+}
+
 TEST(RtcDayOfWeek, KnownDatesGiveTheClockRegisterValue) {
   const WeekdayCase Cases[] = {
       {Efi(2022, 1, 1), 7},   // Saturday
@@ -105,8 +112,7 @@ TEST(RtcDayOfWeek, KnownDatesGiveTheClockRegisterValue) {
       {Efi(9999, 12, 31), 6}, // Friday
   };
   for (const WeekdayCase& Case : Cases) {
-    EXPECT_EQ(RtcDayOfWeek(&Case.Date), Case.Register)
-        << Case.Date.Year << "-" << int{Case.Date.Month} << "-" << int{Case.Date.Day};
+    EXPECT_EQ(RtcDayOfWeek(&Case.Date), Case.Register) << testing::PrintToString(Case);
   }
 }
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_printer.h"
 #include "tests/tools/rejection.h"
 #include "tools/chipset_sim/session.h"
 #include "tools/chipset_sim/text_report.h"
@@ -27,6 +28,13 @@ struct ClockCase {
   const char* Time; // hours:minutes:seconds
 };
 
+void PrintTo(const ClockCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "ClockCase")
+      .Field("Clock", Case.Clock)
+      .Field("Date", Case.Date)
+      .Field("Time", Case.Time);
+}
+
 const ClockCase Clocks[] = {
     {"2023-02-30T08:15:00", "century 0x20 year 0x23 month 0x02 day 0x30", "0x08:0x15:0x00"},
     {"0-0-0T0:0:0", "century 0x00 year 0x00 month 0x00 day 0x00", "0x00:0x00:0x00"},
@@ -35,7 +43,7 @@ const ClockCase Clocks[] = {
 
 TEST(ClockOption, WritesEachFieldInBcd) {
   for (const ClockCase& Case : Clocks) {
-    SCOPED_TRACE(Case.Clock);
+    SCOPED_TRACE(testing::PrintToString(Case));
     std::ostringstream Out;
     Session Run(WithClock(Case.Clock));
     chipset_sim::PrintStepReport(Out, Run.Run({"regs", {}}));

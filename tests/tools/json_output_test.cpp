@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "sim/machine/machine.h"
+#include "tests/support/case_printer.h"
 #include "tests/tools/program_run.h"
 
 namespace {
@@ -78,6 +79,17 @@ struct EndCase {
   int Status = 0; // the exit status: 1 where the driver never returned
 };
 
+void PrintTo(const EndCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "EndCase")
+      .Field("Arguments", Case.Arguments)
+      .Field("Steps", Case.Steps)
+      .Field("How", Case.How)
+      .Field("Stop", Case.Stop.dump())
+      .Field("SleepType", Case.SleepType.dump())
+      .Field("PostCodes", Case.PostCodes.dump())
+      .Field("Status", Case.Status);
+}
+
 const EndCase Ends[] = {
     {{"boot", "reset", "cold", "gettime"}, 2, "stopped", "cold reset", nullptr, {0x00}},
     {{"boot", "reset", "warm"}, 2, "stopped", "warm reset", nullptr, {0x01}},
@@ -100,7 +112,7 @@ const EndCase Ends[] = {
 
 TEST(JsonOutput, TellsHowTheRunEnded) {
   for (const EndCase& Case : Ends) {
-    SCOPED_TRACE(testing::PrintToString(Case.Arguments));
+    SCOPED_TRACE(testing::PrintToString(Case));
     Words Arguments = {"--json"};
     Arguments.insert(Arguments.end(), Case.Arguments.begin(), Case.Arguments.end());
     const json Run = Document(Arguments, Case.Status);
@@ -187,6 +199,13 @@ struct ErrorCase {
   const char* Said; // on standard error
 };
 
+void PrintTo(const ErrorCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Arguments", Case.Arguments)
+      .Field("Status", Case.Status)
+      .Field("Said", Case.Said);
+}
+
 TEST(BadInput, GetsAClearErrorAndExitStatus) {
   const ScratchDirectory Scratch;
   const std::string Missing = (Scratch.Path() / "no-such-directory" / "run.vcd").string();
@@ -204,7 +223,7 @@ TEST(BadInput, GetsAClearErrorAndExitStatus) {
        "access budget overrun"},
   };
   for (const ErrorCase& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
+    SCOPED_TRACE(testing::PrintToString(Case));
     const ProgramResult Result = RunChipsetSim(Case.Arguments);
     EXPECT_EQ(Result.Status, Case.Status);
     EXPECT_NE(Result.Err.find(Case.Said), std::string::npos) << Result.Err;

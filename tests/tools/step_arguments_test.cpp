@@ -7,6 +7,7 @@
 
 #include "reset/reset_system.h"
 #include "sim/firmware/guid.h"
+#include "tests/support/case_printer.h"
 #include "tests/tools/rejection.h"
 #include "tools/chipset_sim/step_arguments.h"
 
@@ -123,6 +124,12 @@ struct ResetCase {
   std::optional<EFI_GUID> Data;
 };
 
+void PrintTo(const ResetCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Word)
+      .Field("Type", Case.Type)
+      .Field("Data", Case.Data ? sim::GuidText(*Case.Data) : "none");
+}
+
 const ResetCase Resets[] = {
     {"cold", EfiResetCold, std::nullopt},
     {"warm", EfiResetWarm, std::nullopt},
@@ -150,7 +157,7 @@ const char* const NotResets[] = {
 
 TEST(ParseReset, ReadsEveryKindWithItsResetData) {
   for (const ResetCase& Case : Resets) {
-    SCOPED_TRACE(Case.Word);
+    SCOPED_TRACE(testing::PrintToString(Case));
     const ResetRequest Request = ParseReset(Case.Word);
     EXPECT_EQ(Request.Type, Case.Type);
     ASSERT_EQ(Request.Data.has_value(), Case.Data.has_value());

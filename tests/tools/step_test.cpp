@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/case_printer.h"
 #include "tests/tools/rejection.h"
 #include "tools/chipset_sim/step.h"
 
@@ -20,6 +21,10 @@ struct GroupingCase {
   Words Line;
   std::vector<std::pair<std::string, Words>> Steps;
 };
+
+void PrintTo(const GroupingCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "GroupingCase").Field("Line", Case.Line).Field("Steps", Case.Steps);
+}
 
 const GroupingCase Groupings[] = {
     {{}, {}},
@@ -45,6 +50,7 @@ const GroupingCase Groupings[] = {
 
 TEST(ParseSteps, GroupsEachStepWithItsArguments) {
   for (const GroupingCase& Case : Groupings) {
+    SCOPED_TRACE(testing::PrintToString(Case));
     const std::vector<Step> Steps = ParseSteps(Case.Line);
     ASSERT_EQ(Steps.size(), Case.Steps.size());
     for (size_t I = 0; I < Steps.size(); ++I) {
@@ -58,6 +64,12 @@ struct RejectionCase {
   Words Line;
   std::string Named;
 };
+
+void PrintTo(const RejectionCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "RejectionCase")
+      .Field("Line", Case.Line)
+      .Field("Named", Case.Named);
+}
 
 const RejectionCase Rejections[] = {
     {{"boot", "nonsense"}, "nonsense"},
@@ -86,7 +98,7 @@ const RejectionCase Rejections[] = {
 
 TEST(ParseSteps, RejectsTheLineAtItsFirstBadWord) {
   for (const RejectionCase& Case : Rejections) {
-    SCOPED_TRACE(testing::PrintToString(Case.Line));
+    SCOPED_TRACE(testing::PrintToString(Case));
     ExpectRejected([&] { ParseSteps(Case.Line); }, Case.Named);
   }
 }

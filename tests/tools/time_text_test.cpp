@@ -4,7 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "rtc_test_support.h"
+#include "tests/support/case_printer.h"
+#include "tests/support/efi_time.h"
 #include "tools/chipset_sim/time_text.h"
 
 namespace {
@@ -12,7 +13,8 @@ namespace {
 using chipset_sim::ParseTime;
 using chipset_sim::TimeText;
 
-using rtc_test::Efi;
+using test_support::Efi;
+using test_support::WithNanosecond;
 // ParseTime's time zone when the text gives none.
 constexpr INT16 Unspecified = EFI_UNSPECIFIED_TIMEZONE;
 
@@ -25,6 +27,10 @@ struct ReadCase {
   const char* Text;
   EFI_TIME Time;
 };
+
+void PrintTo(const ReadCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "ReadCase").Field("Text", Case.Text).Field("Time", Case.Time);
+}
 
 const ReadCase ReadCases[] = {
     {"2024-02-29T12:00:00", Efi(2024, 2, 29, 12, 0, 0, Unspecified)},
@@ -40,7 +46,7 @@ const ReadCase ReadCases[] = {
 
 TEST(ParseTime, ReadsEveryFieldAsWritten) {
   for (const ReadCase& Case : ReadCases) {
-    SCOPED_TRACE(Case.Text);
+    SCOPED_TRACE(testing::PrintToString(Case));
     const std::optional<EFI_TIME> Time = ParseTime(Case.Text);
     ASSERT_TRUE(Time.has_value());
     EXPECT_EQ(Fields(*Time), Fields(Case.Time));
@@ -86,9 +92,8 @@ struct TextCase {
   const char* Text;
 };
 
-EFI_TIME WithNanosecond(EFI_TIME Time, UINT32 Nanosecond) {
-  Time.Nanosecond = Nanosecond;
-  return Time;
+void PrintTo(const TextCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, "TextCase").Field("Time", Case.Time).Field("Text", Case.Text);
 }
 
 const TextCase TextCases[] = {
@@ -104,6 +109,7 @@ const TextCase TextCases[] = {
 
 TEST(TimeText, PrintsEveryField) {
   for (const TextCase& Case : TextCases) {
+    SCOPED_TRACE(testing::PrintToString(Case));
     EXPECT_EQ(TimeText(Case.Time), Case.Text);
   }
 }

@@ -2,7 +2,7 @@
 
 #include "sim/firmware/guid.h"
 #include "sim/machine/trace_decoder.h"
-#include "tools/chipset_sim/status_text.h"
+#include "sim/status_text.h"
 #include "tools/chipset_sim/variable_text.h"
 
 namespace chipset_sim {
@@ -72,7 +72,7 @@ void JsonReport::Add(const StepReport& Report) {
                {"arguments", Report.Performed.Arguments},
                {"start_ns", Report.Start},
                {"end_ns", Report.End},
-               {"status", Report.Status ? Json(StatusText(*Report.Status)) : Json()},
+               {"status", Report.Status ? Json(sim::StatusText(*Report.Status)) : Json()},
                {"results", Report.Results},
                {"variables", Json::array()},
                {"post_codes", Report.PostCodes}};

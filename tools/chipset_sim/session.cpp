@@ -16,7 +16,7 @@
 #include "rtc/cmos_clock.h"
 #include "sim/firmware/guid.h"
 #include "sim/machine/trace_decoder.h"
-#include "tools/chipset_sim/status_text.h"
+#include "sim/status_text.h"
 #include "tools/chipset_sim/step_arguments.h"
 #include "tools/chipset_sim/time_text.h"
 
@@ -174,12 +174,12 @@ void Session::Boot() {
   const std::optional<std::chrono::sys_seconds> Before = platform_.machine.cmos.Time();
   const EFI_STATUS Status = platform_.StartDriver();
   report_.Status = Status;
-  Say("entry: " + StatusText(Status));
+  Say("entry: " + sim::StatusText(Status));
   nlohmann::ordered_json Installed = nlohmann::ordered_json::array();
   for (const sim::CallRecord& Call : platform_.firmware.Log().Calls()) {
     if (Call.Service.starts_with("Install")) {
       const std::string Guid = Call.Guid ? sim::GuidText(*Call.Guid) : "";
-      const std::string Result = Call.Result ? StatusText(*Call.Result) : "";
+      const std::string Result = Call.Result ? sim::StatusText(*Call.Result) : "";
       Say(Call.Service + " " + Guid + " -> " + Result);
       Installed.push_back({{"service", Call.Service}, {"guid", Guid}, {"status", Result}});
     }
@@ -203,7 +203,7 @@ void Session::GetTime() {
   EFI_TIME_CAPABILITIES Capabilities{};
   const EFI_STATUS Status = platform_.Runtime()->GetTime(&Time, &Capabilities);
   report_.Status = Status;
-  std::string Line = "GetTime: " + StatusText(Status);
+  std::string Line = "GetTime: " + sim::StatusText(Status);
   if (!EFI_ERROR(Status)) {
     Line += "  " + TimeText(Time) + "  (resolution " + std::to_string(Capabilities.Resolution) +
             ", accuracy " + std::to_string(Capabilities.Accuracy) + ")";
@@ -220,7 +220,7 @@ void Session::SetTime(const std::string& Text) {
   EFI_TIME Time = ParseTimeArgument(Text);
   report_.Results = {{"time", TimeJson(Time)}};
   report_.Status = platform_.Runtime()->SetTime(&Time);
-  Say("SetTime " + TimeText(Time) + ": " + StatusText(*report_.Status));
+  Say("SetTime " + TimeText(Time) + ": " + sim::StatusText(*report_.Status));
 }
 
 void Session::GetWakeup() {
@@ -229,7 +229,7 @@ void Session::GetWakeup() {
   EFI_TIME Time{};
   const EFI_STATUS Status = platform_.Runtime()->GetWakeupTime(&Enabled, &Pending, &Time);
   report_.Status = Status;
-  std::string Line = "GetWakeupTime: " + StatusText(Status);
+  std::string Line = "GetWakeupTime: " + sim::StatusText(Status);
   if (!EFI_ERROR(Status)) {
     Line += "  enabled=" + std::to_string(Enabled) + " pending=" + std::to_string(Pending) + "  " +
             TimeText(Time);
@@ -249,7 +249,7 @@ void Session::SetWakeup(const std::vector<std::string>& Arguments) {
                      {"time", Time ? TimeJson(*Time) : nlohmann::ordered_json()}};
   report_.Status = platform_.Runtime()->SetWakeupTime(Enable, Time ? &*Time : nullptr);
   Say("SetWakeupTime " + Arguments[0] + (Time ? " " + TimeText(*Time) : "") + ": " +
-      StatusText(*report_.Status));
+      sim::StatusText(*report_.Status));
 }
 
 void Session::ExitBootServices() {
@@ -262,7 +262,7 @@ void Session::Virtual() {
   report_.Status = platform_.firmware.SetVirtualAddressMap();
   const uint64_t Runtime = sim::Address(RuntimeServices);
   report_.Results = {{"runtime_services", Runtime}, {"chipset_mmio_base", ChipsetMmioBase}};
-  Say("SetVirtualAddressMap: " + StatusText(*report_.Status));
+  Say("SetVirtualAddressMap: " + sim::StatusText(*report_.Status));
   Say("RuntimeServices = " + sim::Hex(Runtime) +
       ", ChipsetMmioBase = " + sim::Hex(ChipsetMmioBase));
 }
@@ -279,8 +279,9 @@ void Session::Ticks(const std::string& Count) {
   report_.Status = MetronomeProtocol.WaitForTick(&MetronomeProtocol, Ticks);
   const uint64_t Elapsed = Machine.clock.Now() - Start;
   report_.Results = {{"ticks", Ticks}, {"waited_ns", Elapsed}, {"asked_ns", Ideal}};
-  Say("WaitForTick(" + std::to_string(Ticks) + "): " + StatusText(*report_.Status) + ", waited " +
-      std::to_string(Elapsed) + " ns of simulated time (" + std::to_string(Ideal) + " ns asked)");
+  Say("WaitForTick(" + std::to_string(Ticks) + "): " + sim::StatusText(*report_.Status) +
+      ", waited " + std::to_string(Elapsed) + " ns of simulated time (" + std::to_string(Ideal) +
+      " ns asked)");
 }
 
 void Session::Advance(const std::string& Duration) {

@@ -5,6 +5,7 @@
 #include "platform/registers/rtc_registers.h"
 #include "sim/machine/machine.h"
 #include "tests/sim/chipset/cmos_ports.h"
+#include "tests/support/case_printer.h"
 
 namespace {
 
@@ -116,6 +117,15 @@ struct ModeCase {
   uint8_t Minutes;
 };
 
+void PrintTo(const ModeCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Binary", Case.Binary)
+      .Field("Hour24", Case.Hour24)
+      .Field("TimeOfDay", Case.TimeOfDay)
+      .Field("Hours", Case.Hours)
+      .Field("Minutes", Case.Minutes);
+}
+
 TEST(CmosModes, TimeBytesFollowTheDataAndHourModes) {
   const ModeCase Cases[] = {
       {"BCD 24-hour", false, true, 17h + 45min, 0x17, 0x45},
@@ -127,7 +137,7 @@ TEST(CmosModes, TimeBytesFollowTheDataAndHourModes) {
       {"binary 12-hour 11 pm", true, false, 23h + 59min, 0x8B, 59},
   };
   for (const ModeCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
+    SCOPED_TRACE(testing::PrintToString(C));
     sim::Machine Machine;
     Machine.cmos.PresetMode(C.Binary, C.Hour24);
     Machine.cmos.SetTime(sys_days(2024y / March / 25) + C.TimeOfDay);
@@ -157,6 +167,16 @@ struct AlarmCase {
   uint8_t Flags; // status C after the update that ends at 10:20:31
 };
 
+void PrintTo(const AlarmCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Hours", Case.Hours)
+      .Field("Minutes", Case.Minutes)
+      .Field("Seconds", Case.Seconds)
+      .Field("DateAlarm", Case.DateAlarm)
+      .Field("StatusB", Case.StatusB)
+      .Field("Flags", Case.Flags);
+}
+
 TEST(CmosAlarm, MatchSetsTheAlarmFlag) {
   constexpr uint8_t B24 = RTC_STATUS_B_24HR;
   constexpr uint8_t Uf = RTC_STATUS_C_UF;
@@ -173,7 +193,7 @@ TEST(CmosAlarm, MatchSetsTheAlarmFlag) {
       {"update interrupt", 0x00, 0x00, 0x00, 0x00, B24 | RTC_STATUS_B_UIE, Uf | Irqf},
   };
   for (const AlarmCase& C : Cases) {
-    SCOPED_TRACE(C.Name);
+    SCOPED_TRACE(testing::PrintToString(C));
     sim::Machine Machine;
     Machine.cmos.SetTime(sys_days(2024y / July / 15) + 10h + 20min + 30s);
     WriteCmos(RTC_HOURS_ALARM, C.Hours);
@@ -197,6 +217,16 @@ struct StallAlarmCase {
   uint64_t Stall;                             // seconds, from Start
   sys_seconds Start = sys_days(2024y / July / 15) + 10h + 20min + 30s;
 };
+
+void PrintTo(const StallAlarmCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Hours", Case.Hours)
+      .Field("Minutes", Case.Minutes)
+      .Field("Seconds", Case.Seconds)
+      .Field("DateAlarm", Case.DateAlarm)
+      .Field("Stall", Case.Stall)
+      .Field("Start", Case.Start);
+}
 
 TEST(CmosAlarm, ALongStallRaisesTheFlagsOfTheUpdatesItSpans) {
   const StallAlarmCase Cases[] = {
@@ -243,7 +273,7 @@ TEST(CmosAlarm, ALongStallRaisesTheFlagsOfTheUpdatesItSpans) {
   };
   for (const StallAlarmCase& C : Cases) {
     for (bool Binary : {false, true}) {
-      SCOPED_TRACE(std::string(C.Name) + (Binary ? ", binary" : ", BCD"));
+      SCOPED_TRACE(testing::PrintToString(C) + (Binary ? ", binary" : ", BCD"));
       EXPECT_EQ(Run(C, Binary, true), Run(C, Binary, false));
     }
   }

@@ -6,6 +6,7 @@
 #include "platform/registers/reset_control.h"
 #include "sim/machine/machine.h"
 #include "sim/machine/trace_match.h"
+#include "tests/support/case_printer.h"
 
 namespace {
 
@@ -17,6 +18,13 @@ struct Case {
   uint8_t Written;
   std::optional<StopKind> Stop;
 };
+
+void PrintTo(const Case& C, std::ostream* Out) {
+  test_support::CaseFields(Out, C.Name)
+      .Field("Held", C.Held)
+      .Field("Written", C.Written)
+      .Field("Stop", C.Stop ? sim::StopKindName(*C.Stop) : "none");
+}
 
 TEST(ResetControl, RisingBit2ResetsWithTheKindStoredBefore) {
   const Case Cases[] = {
@@ -32,7 +40,7 @@ TEST(ResetControl, RisingBit2ResetsWithTheKindStoredBefore) {
       {"bit 2 falling", 0x06, 0x02, std::nullopt},
   };
   for (const Case& C : Cases) {
-    SCOPED_TRACE(C.Name);
+    SCOPED_TRACE(testing::PrintToString(C));
     sim::Machine Machine;
     Machine.reset.Poke(C.Held);
     std::optional<StopKind> Stopped;

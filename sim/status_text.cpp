@@ -1,11 +1,11 @@
-#include "tools/chipset_sim/status_text.h"
+#include "sim/status_text.h"
 
 #include <array>
 #include <utility>
 
 #include "sim/machine/trace_decoder.h"
 
-namespace chipset_sim {
+namespace sim {
 
 std::string StatusText(EFI_STATUS Status) {
   static constexpr std::array<std::pair<EFI_STATUS, const char*>, 17> Names = {{
@@ -32,7 +32,7 @@ std::string StatusText(EFI_STATUS Status) {
       return Name;
     }
   }
-  return sim::Hex(Status);
+  return Hex(Status);
 }
 
-} // namespace chipset_sim
+} // namespace sim

@@ -1,0 +1,55 @@
+#include "tests/support/case_printer.h"
+
+#include <cstdio>
+
+#include "sim/status_text.h"
+
+namespace test_support {
+
+void PrintTo(Status S, std::ostream* Out) {
+  *Out << sim::StatusText(S.Value);
+}
+
+void PrintValue(const char* Text, std::ostream* Out) {
+  if (Text == nullptr) {
+    *Out << "null";
+    return;
+  }
+  *Out << '"' << Text << '"';
+}
+
+void PrintValue(bool Flag, std::ostream* Out) {
+  *Out << (Flag ? "true" : "false");
+}
+
+void PrintValue(uint8_t Byte, std::ostream* Out) {
+  char Text[8];
+  std::snprintf(Text, sizeof(Text), "0x%02X", Byte);
+  *Out << Text;
+}
+
+void PrintValue(std::chrono::sys_seconds Time, std::ostream* Out) {
+  using namespace std::chrono;
+  const sys_days Day = floor<days>(Time);
+  const year_month_day Date{Day};
+  const hh_mm_ss<seconds> Clock{Time - Day};
+  char Text[40];
+  std::snprintf(Text, sizeof(Text), "%04d-%02u-%02u %02d:%02d:%02d", int{Date.year()},
+                unsigned{Date.month()}, unsigned{Date.day()}, int(Clock.hours().count()),
+                int(Clock.minutes().count()), int(Clock.seconds().count()));
+  *Out << Text;
+}
+
+void PrintValue(std::chrono::seconds Duration, std::ostream* Out) {
+  *Out << Duration.count() << " s";
+}
+
+CaseFields::CaseFields(std::ostream* Out, std::string_view Name) : Out_(Out) {
+  *Out_ << Name;
+}
+
+CaseFields::~CaseFields() {
+  *Out_ << (First_ ? "" : "}");
+}
+
+} // namespace test_support
