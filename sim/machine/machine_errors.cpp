@@ -1,5 +1,7 @@
 #include "sim/machine/machine_errors.h"
 
+#include <ostream>
+
 namespace sim {
 
 const char* StopKindName(StopKind Kind) {
@@ -16,6 +18,10 @@ const char* StopKindName(StopKind Kind) {
     return "dead loop";
   }
   return "?";
+}
+
+std::ostream& operator<<(std::ostream& Out, StopKind Kind) {
+  return Out << StopKindName(Kind);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <stdexcept>
 #include <string>
 
@@ -11,6 +12,8 @@ namespace sim {
 enum class StopKind : uint8_t { ColdReset, WarmReset, FullReset, Sleep, DeadLoop };
 
 const char* StopKindName(StopKind Kind);
+// By name, so that a failed comparison of two kinds says which ones they were.
+std::ostream& operator<<(std::ostream& Out, StopKind Kind);
 
 // Thrown by the access that ends the run; that access is already in the trace.
 class PlatformStopped : public std::runtime_error {
