@@ -95,7 +95,7 @@ EFI_STATUS EFIAPI GetTime(EFI_TIME* Time, EFI_TIME_CAPABILITIES* Capabilities) {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SetTime(EFI_TIME* Time) {
+EFI_STATUS EFIAPI SetTime(const EFI_TIME* Time) {
   EnsureRtcMode();
   if (Time == nullptr || !IsTimeValid(Time)) {
     return EFI_INVALID_PARAMETER;

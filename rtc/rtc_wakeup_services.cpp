@@ -93,7 +93,7 @@ EFI_STATUS EFIAPI GetWakeupTime(BOOLEAN* Enabled, BOOLEAN* Pending, EFI_TIME* Ti
   return EFI_SUCCESS;
 }
 
-EFI_STATUS EFIAPI SetWakeupTime(BOOLEAN Enable, EFI_TIME* Time) {
+EFI_STATUS EFIAPI SetWakeupTime(BOOLEAN Enable, const EFI_TIME* Time) {
   if (!IsRtcInDriverMode()) {
     return EFI_DEVICE_ERROR;
   }

@@ -36,7 +36,7 @@ EFI_STATUS Firmware::SwitchToVirtual(UINTN MemoryMapSize, UINTN DescriptorSize,
   for (Event* Member : Events_.Members(EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE)) {
     ++Member->SignalCount;
     ++Member->NotifyCount;
-    Member->NotifyFunction(Member, Member->NotifyContext);
+    Member->NotifyFunction(Member->Handle(), Member->NotifyContext);
   }
   Priority_.Set(Caller);
   Switching_ = false;

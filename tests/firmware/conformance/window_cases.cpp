@@ -3,9 +3,9 @@
 // window pointer at SetVirtualAddressMap has a region to convert into.
 #include "platform/registers/chipset_window.h"
 #include "tests/firmware/conformance/cases.h"
-#include "tests/firmware/conformance/console.h"
-#include "tests/firmware/conformance/firmware.h"
 #include "tests/firmware/conformance/report.h"
+#include "tests/firmware/uefi_app/console.h"
+#include "tests/firmware/uefi_app/firmware.h"
 
 namespace {
 

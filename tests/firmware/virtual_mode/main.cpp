@@ -11,7 +11,7 @@
 #include "platform/registers/chipset_window.h"
 #include "platform/registers/post_codes.h"
 #include "platform/registers/reset_control.h"
-#include "tests/firmware/conformance/driver_image.h"
+#include "tests/firmware/uefi_app/driver_image.h"
 
 namespace {
 

@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"CreateEventExForTheResetGroup", FirmwareService::CreateEventEx,
                   EFI_EVENT_GROUP_RESET_SYSTEM, EFI_OUT_OF_RESOURCES, CreateInGroup},
         FaultCase{"CreateEventForExitBootServices", FirmwareService::CreateEvent,
-                  sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, EFI_OUT_OF_RESOURCES, CreateOfType},
+                  EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, EFI_OUT_OF_RESOURCES, CreateOfType},
         FaultCase{"InstallRtcProtocol", FirmwareService::InstallProtocolInterface, RtcGuid,
                   EFI_DEVICE_ERROR, Install},
         FaultCase{"InstallMultipleRtcProtocol", FirmwareService::InstallMultipleProtocolInterfaces,
