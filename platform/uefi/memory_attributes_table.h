@@ -9,8 +9,9 @@
 inline constexpr EFI_GUID EFI_MEMORY_ATTRIBUTES_TABLE_GUID = {
     0xDCFA911D, 0x26EB, 0x469F, {0xA2, 0x20, 0x38, 0xB7, 0xDC, 0x46, 0x12, 0x20}};
 
-// The header; NumberOfEntries memory descriptors follow it, DescriptorSize bytes apart. Each
-// entry's Attribute is EFI_MEMORY_RUNTIME with EFI_MEMORY_RO and EFI_MEMORY_XP as they apply.
+// The header; NumberOfEntries memory descriptors follow it, DescriptorSize bytes apart (a
+// descriptor may be larger than EFI_MEMORY_DESCRIPTOR). Each entry's Attribute is
+// EFI_MEMORY_RUNTIME with EFI_MEMORY_RO and EFI_MEMORY_XP as they apply.
 struct EFI_MEMORY_ATTRIBUTES_TABLE {
   UINT32 Version;
   UINT32 NumberOfEntries;
@@ -19,3 +20,11 @@ struct EFI_MEMORY_ATTRIBUTES_TABLE {
 };
 static_assert(offsetof(EFI_MEMORY_ATTRIBUTES_TABLE, DescriptorSize) == 8);
 static_assert(sizeof(EFI_MEMORY_ATTRIBUTES_TABLE) == 16);
+
+inline EFI_MEMORY_DESCRIPTOR* AttributesEntry(EFI_MEMORY_ATTRIBUTES_TABLE* Table, UINTN Index) {
+  return MemoryDescriptorAt(Table + 1, Table->DescriptorSize, Index);
+}
+inline const EFI_MEMORY_DESCRIPTOR* AttributesEntry(const EFI_MEMORY_ATTRIBUTES_TABLE* Table,
+                                                    UINTN Index) {
+  return MemoryDescriptorAt(Table + 1, Table->DescriptorSize, Index);
+}

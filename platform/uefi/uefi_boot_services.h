@@ -61,6 +61,18 @@ static_assert(sizeof(EFI_MEMORY_DESCRIPTOR) == 40);
 // The layout above, as GetMemoryMap reports it and SetVirtualAddressMap expects it.
 inline constexpr UINT32 EFI_MEMORY_DESCRIPTOR_VERSION = 1;
 
+// Entry Index of a memory map, or of any list of descriptors, whose entries lie
+// DescriptorSize bytes apart from Map on.
+inline EFI_MEMORY_DESCRIPTOR* MemoryDescriptorAt(void* Map, UINTN DescriptorSize, UINTN Index) {
+  return reinterpret_cast<EFI_MEMORY_DESCRIPTOR*>(static_cast<UINT8*>(Map) +
+                                                  Index * DescriptorSize);
+}
+inline const EFI_MEMORY_DESCRIPTOR* MemoryDescriptorAt(const void* Map, UINTN DescriptorSize,
+                                                       UINTN Index) {
+  return reinterpret_cast<const EFI_MEMORY_DESCRIPTOR*>(static_cast<const UINT8*>(Map) +
+                                                        Index * DescriptorSize);
+}
+
 // Memory attributes, of memory map entries and of the DXE services' memory space.
 inline constexpr UINT64 EFI_MEMORY_UC = 0x0000000000000001ull; // uncached
 inline constexpr UINT64 EFI_MEMORY_XP = 0x0000000000004000ull; // not executable

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <vector>
 
-#include "tests/os/runtime_attributes/attributes_entry.h"
 #include "tests/os/runtime_attributes/image_regions.h"
 #include "tests/os/runtime_attributes/pe_image.h"
 #include "tests/os/runtime_attributes/table_split.h"

@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr UINT64 PageSize = 4096;
-
 struct MemoryMap {
   UINT8* Buffer = nullptr;
   UINTN Size = 0;
@@ -36,10 +34,10 @@ struct MemoryMap {
   }
 
   const EFI_MEMORY_DESCRIPTOR* Holding(UINT64 Address) const {
-    for (UINTN At = 0; DescriptorSize != 0 && At + DescriptorSize <= Size; At += DescriptorSize) {
-      const auto* Entry = reinterpret_cast<const EFI_MEMORY_DESCRIPTOR*>(Buffer + At);
+    for (UINTN Index = 0; DescriptorSize != 0 && (Index + 1) * DescriptorSize <= Size; ++Index) {
+      const EFI_MEMORY_DESCRIPTOR* Entry = MemoryDescriptorAt(Buffer, DescriptorSize, Index);
       if (Address >= Entry->PhysicalStart &&
-          Address - Entry->PhysicalStart < Entry->NumberOfPages * PageSize) {
+          Address - Entry->PhysicalStart < Entry->NumberOfPages * EFI_PAGE_SIZE) {
         return Entry;
       }
     }

@@ -1,7 +1,5 @@
 #include "tests/os/runtime_attributes/table_split.h"
 
-#include "tests/os/runtime_attributes/attributes_entry.h"
-
 namespace {
 
 UINT64 EndOf(const EFI_MEMORY_DESCRIPTOR& Entry) {
