@@ -2,7 +2,7 @@
 
 #include "platform/hardware.h"
 #include "platform/registers/cmos.h"
-#include "tests/firmware/uefi_app/interrupts_masked.h"
+#include "tests/firmware/conformance/interrupts_masked.h"
 
 uint8_t ReadClockRegister(uint8_t Index) {
   InterruptsMasked Masked;

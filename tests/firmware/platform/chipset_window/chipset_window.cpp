@@ -22,7 +22,7 @@ constexpr UINT16 SharedMemoryDeviceId = 0x1110;
 constexpr UINT8 SharedMemoryBar = 2;
 
 constexpr EFI_PHYSICAL_ADDRESS WindowBase = CHIPSET_MMIO_BASE_DEFAULT;
-constexpr UINT64 WindowLength = EFI_PAGE_SIZE; // the page that holds every register the driver uses
+constexpr UINT64 WindowLength = 0x1000; // the page that holds every register the driver uses
 static_assert(WINDOW_PM_TIMER + sizeof(UINT32) <= WindowLength);
 
 void* Registration;

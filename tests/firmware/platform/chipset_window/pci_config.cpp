@@ -1,7 +1,7 @@
 #include "tests/firmware/platform/chipset_window/pci_config.h"
 
 #include "platform/hardware.h"
-#include "tests/firmware/uefi_app/interrupts_masked.h"
+#include "tests/firmware/conformance/interrupts_masked.h"
 
 namespace {
 
