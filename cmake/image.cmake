@@ -41,6 +41,9 @@ add_custom_target(ChipsetRuntimeDxeFile ALL DEPENDS ${CMAKE_BINARY_DIR}/ChipsetR
 
 include(cmake/uefi_image.cmake)
 
+# What the test images below share.
+add_subdirectory(tests/firmware/uefi_app ${CMAKE_BINARY_DIR}/uefi_app)
+
 # The firmware tests' conformance application, built with the same toolchain.
 add_subdirectory(tests/firmware/conformance ${CMAKE_BINARY_DIR}/conformance)
 

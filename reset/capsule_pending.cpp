@@ -47,7 +47,7 @@ EFI_STATUS CapsuleResetDispatch(EFI_RESET_TYPE ResetType) {
   return EFI_SUCCESS;
 }
 
-EFI_STATUS CapsulePendingHook(EFI_RESET_TYPE ResetType, EFI_STATUS, UINTN, void*) {
+EFI_STATUS CapsulePendingHook(EFI_RESET_TYPE ResetType, EFI_STATUS, UINTN, const void*) {
   if (IsCapsulePending() == TRUE && ResetType == EfiResetWarm) {
     PowerOffForCapsule();
   }

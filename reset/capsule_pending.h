@@ -19,4 +19,4 @@ EFI_STATUS CapsuleResetDispatch(EFI_RESET_TYPE ResetType);
 // The first reset hook. With a capsule pending a warm reset ends here in sleep type 5;
 // otherwise it returns what CapsuleResetDispatch returns.
 EFI_STATUS CapsulePendingHook(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
-                              void* ResetData);
+                              const void* ResetData);

@@ -30,14 +30,14 @@ bool StartsWithPlatformResetGuid(UINTN DataSize, const void* ResetData) {
 
 } // namespace
 
-EFI_STATUS ResetPostCodeHook(EFI_RESET_TYPE ResetType, EFI_STATUS, UINTN, void*) {
+EFI_STATUS ResetPostCodeHook(EFI_RESET_TYPE ResetType, EFI_STATUS, UINTN, const void*) {
   // The POST code of a reset type is its low byte.
   WriteRegister(POST_CODE, static_cast<UINT8>(ResetType));
   return EFI_SUCCESS;
 }
 
 void EFIAPI ResetSystem(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
-                        void* ResetData) {
+                        const void* ResetData) {
   if (AfterExitBootServices == 0) {
     NotifyResetSystemGroup();
   }

@@ -12,16 +12,16 @@ inline constexpr EFI_GUID PlatformResetGuid = {
 // Runs on every ResetSystem call, before the reset sequence, with ResetSystem's arguments as
 // received. Results are ignored; a hook may end the call by not returning.
 using RESET_HOOK = EFI_STATUS (*)(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
-                                  void* ResetData);
+                                  const void* ResetData);
 
 // Null-terminated, called in order.
 extern const RESET_HOOK ResetHookList[];
 
 // Shows the requested reset type on the POST code display.
 EFI_STATUS ResetPostCodeHook(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
-                             void* ResetData);
+                             const void* ResetData);
 
 // The runtime service. Does not return for a reset or power-off; returns for an unknown reset
 // type, and for a warm reset whose capsule sleep preparation ran instead.
 void EFIAPI ResetSystem(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
-                        void* ResetData);
+                        const void* ResetData);

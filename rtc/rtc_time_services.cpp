@@ -101,7 +101,7 @@ void WriteTimeRegisters(const EFI_TIME* Time) {
 
 } // namespace
 
-EFI_STATUS EFIAPI SetTime(EFI_TIME* Time) {
+EFI_STATUS EFIAPI SetTime(const EFI_TIME* Time) {
   EnsureRtcMode();
   if (Time == nullptr || !IsTimeValid(Time)) {
     return EFI_INVALID_PARAMETER;

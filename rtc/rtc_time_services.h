@@ -15,4 +15,4 @@ extern UINT8 TimeZoneCacheLoaded;
 inline constexpr TimeZoneRecord TimeZoneDefaults = {EFI_UNSPECIFIED_TIMEZONE, 0};
 
 EFI_STATUS EFIAPI GetTime(EFI_TIME* Time, EFI_TIME_CAPABILITIES* Capabilities);
-EFI_STATUS EFIAPI SetTime(EFI_TIME* Time);
+EFI_STATUS EFIAPI SetTime(const EFI_TIME* Time);

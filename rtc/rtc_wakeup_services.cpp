@@ -103,7 +103,7 @@ void WriteAlarmDay(UINT8 StatusD, UINT8 Day) {
 
 } // namespace
 
-EFI_STATUS EFIAPI SetWakeupTime(BOOLEAN Enable, EFI_TIME* Time) {
+EFI_STATUS EFIAPI SetWakeupTime(BOOLEAN Enable, const EFI_TIME* Time) {
   if (!IsRtcInDriverMode()) {
     return EFI_DEVICE_ERROR;
   }

@@ -14,4 +14,4 @@ inline constexpr UINT16 RTC_ALARM_MAX_YEAR = 2099;
 inline constexpr RtcAlarmRecord RtcAlarmDefaults = {2022, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0};
 
 EFI_STATUS EFIAPI GetWakeupTime(BOOLEAN* Enabled, BOOLEAN* Pending, EFI_TIME* Time);
-EFI_STATUS EFIAPI SetWakeupTime(BOOLEAN Enable, EFI_TIME* Time);
+EFI_STATUS EFIAPI SetWakeupTime(BOOLEAN Enable, const EFI_TIME* Time);

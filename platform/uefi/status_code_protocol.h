@@ -14,11 +14,13 @@ struct EFI_STATUS_CODE_DATA {
   UINT16 Size;
   EFI_GUID Type;
 };
+static_assert(offsetof(EFI_STATUS_CODE_DATA, Type) == 4);
 static_assert(sizeof(EFI_STATUS_CODE_DATA) == 20);
 
 using EFI_REPORT_STATUS_CODE = EFI_STATUS(EFIAPI*)(EFI_STATUS_CODE_TYPE Type,
                                                    EFI_STATUS_CODE_VALUE Value, UINT32 Instance,
-                                                   EFI_GUID* CallerId, EFI_STATUS_CODE_DATA* Data);
+                                                   const EFI_GUID* CallerId,
+                                                   const EFI_STATUS_CODE_DATA* Data);
 
 struct EFI_STATUS_CODE_PROTOCOL {
   EFI_REPORT_STATUS_CODE ReportStatusCode;

@@ -26,8 +26,13 @@ using BOOLEAN = UINT8;
 inline constexpr BOOLEAN TRUE = 1;
 inline constexpr BOOLEAN FALSE = 0;
 
-using EFI_HANDLE = void*;
-using EFI_EVENT = void*;
+// Handles and events are pointers to what only the firmware knows, of two distinct types, so
+// that an event passed where a handle belongs (or the reverse) does not compile.
+struct EFI_HANDLE_OBJECT;
+struct EFI_EVENT_OBJECT;
+using EFI_HANDLE = EFI_HANDLE_OBJECT*;
+using EFI_EVENT = EFI_EVENT_OBJECT*;
+static_assert(sizeof(EFI_HANDLE) == sizeof(void*) && sizeof(EFI_EVENT) == sizeof(void*));
 using EFI_PHYSICAL_ADDRESS = UINT64;
 using EFI_VIRTUAL_ADDRESS = UINT64;
 

@@ -30,34 +30,41 @@ struct EFI_CAPSULE_HEADER {
   UINT32 Flags;
   UINT32 CapsuleImageSize;
 };
+static_assert(offsetof(EFI_CAPSULE_HEADER, HeaderSize) == 16);
+static_assert(sizeof(EFI_CAPSULE_HEADER) == 28);
 
+// What a service only reads is behind a const pointer. The capsule services keep theirs plain:
+// the firmware may coalesce and process the capsules in place.
 struct EFI_RUNTIME_SERVICES {
   EFI_TABLE_HEADER Hdr;
 
   // Time
   EFI_STATUS(EFIAPI* GetTime)(EFI_TIME* Time, EFI_TIME_CAPABILITIES* Capabilities);
-  EFI_STATUS(EFIAPI* SetTime)(EFI_TIME* Time);
+  EFI_STATUS(EFIAPI* SetTime)(const EFI_TIME* Time);
   EFI_STATUS(EFIAPI* GetWakeupTime)(BOOLEAN* Enabled, BOOLEAN* Pending, EFI_TIME* Time);
-  EFI_STATUS(EFIAPI* SetWakeupTime)(BOOLEAN Enable, EFI_TIME* Time);
+  EFI_STATUS(EFIAPI* SetWakeupTime)(BOOLEAN Enable, const EFI_TIME* Time);
 
   // Virtual memory
   EFI_STATUS(EFIAPI* SetVirtualAddressMap)
   (UINTN MemoryMapSize, UINTN DescriptorSize, UINT32 DescriptorVersion,
-   EFI_MEMORY_DESCRIPTOR* VirtualMap);
+   const EFI_MEMORY_DESCRIPTOR* VirtualMap);
+  // Address is read and written: the pointer it holds is replaced by its virtual address.
   EFI_STATUS(EFIAPI* ConvertPointer)(UINTN DebugDisposition, void** Address);
 
   // Variables
   EFI_STATUS(EFIAPI* GetVariable)
-  (CHAR16* VariableName, EFI_GUID* VendorGuid, UINT32* Attributes, UINTN* DataSize, void* Data);
+  (const CHAR16* VariableName, const EFI_GUID* VendorGuid, UINT32* Attributes, UINTN* DataSize,
+   void* Data);
   EFI_STATUS(EFIAPI* GetNextVariableName)
   (UINTN* VariableNameSize, CHAR16* VariableName, EFI_GUID* VendorGuid);
   EFI_STATUS(EFIAPI* SetVariable)
-  (CHAR16* VariableName, EFI_GUID* VendorGuid, UINT32 Attributes, UINTN DataSize, void* Data);
+  (const CHAR16* VariableName, const EFI_GUID* VendorGuid, UINT32 Attributes, UINTN DataSize,
+   const void* Data);
 
   // Miscellaneous
   EFI_STATUS(EFIAPI* GetNextHighMonotonicCount)(UINT32* HighCount);
   void(EFIAPI* ResetSystem)(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
-                            void* ResetData);
+                            const void* ResetData);
 
   // Since UEFI 2.0
   EFI_STATUS(EFIAPI* UpdateCapsule)
@@ -78,6 +85,7 @@ static_assert(offsetof(EFI_RUNTIME_SERVICES, SetWakeupTime) == 0x30);
 static_assert(offsetof(EFI_RUNTIME_SERVICES, SetVirtualAddressMap) == 0x38);
 static_assert(offsetof(EFI_RUNTIME_SERVICES, ConvertPointer) == 0x40);
 static_assert(offsetof(EFI_RUNTIME_SERVICES, GetVariable) == 0x48);
+static_assert(offsetof(EFI_RUNTIME_SERVICES, GetNextVariableName) == 0x50);
 static_assert(offsetof(EFI_RUNTIME_SERVICES, SetVariable) == 0x58);
 static_assert(offsetof(EFI_RUNTIME_SERVICES, ResetSystem) == 0x68);
 static_assert(offsetof(EFI_RUNTIME_SERVICES, QueryVariableInfo) == 0x80);

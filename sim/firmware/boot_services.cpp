@@ -119,7 +119,7 @@ EFI_STATUS EFIAPI CloseEvent(EFI_EVENT Handle) {
   return Call.Return(EFI_SUCCESS);
 }
 
-EFI_STATUS EFIAPI InstallProtocolInterface(EFI_HANDLE* Handle, EFI_GUID* Protocol,
+EFI_STATUS EFIAPI InstallProtocolInterface(EFI_HANDLE* Handle, const EFI_GUID* Protocol,
                                            EFI_INTERFACE_TYPE InterfaceType, void* Interface) {
   ServiceCall Call("InstallProtocolInterface",
                    {Address(Handle), Address(Protocol), InterfaceType, Address(Interface)},
@@ -137,7 +137,7 @@ EFI_STATUS EFIAPI InstallProtocolInterface(EFI_HANDLE* Handle, EFI_GUID* Protoco
   return Call.Return(Status);
 }
 
-EFI_STATUS EFIAPI UninstallProtocolInterface(EFI_HANDLE Handle, EFI_GUID* Protocol,
+EFI_STATUS EFIAPI UninstallProtocolInterface(EFI_HANDLE Handle, const EFI_GUID* Protocol,
                                              void* Interface) {
   ServiceCall Call("UninstallProtocolInterface",
                    {Address(Handle), Address(Protocol), Address(Interface)}, Protocol);
@@ -152,7 +152,7 @@ EFI_STATUS EFIAPI UninstallProtocolInterface(EFI_HANDLE Handle, EFI_GUID* Protoc
   return Call.Return(Call.Fw().Protocols().Uninstall(Handle, *Protocol, Interface));
 }
 
-using ProtocolPairs = std::vector<std::pair<EFI_GUID*, void*>>;
+using ProtocolPairs = std::vector<std::pair<const EFI_GUID*, void*>>;
 
 EFI_STATUS InstallPairs(Firmware& Fw, EFI_HANDLE* Handle, const ProtocolPairs& Pairs) {
   if (Handle == nullptr) {
@@ -187,7 +187,7 @@ EFI_STATUS EFIAPI InstallMultipleProtocolInterfaces(EFI_HANDLE* Handle, ...) {
   ProtocolPairs Pairs;
   __builtin_ms_va_list Arguments;
   __builtin_ms_va_start(Arguments, Handle);
-  while (EFI_GUID* Protocol = __builtin_va_arg(Arguments, EFI_GUID*)) {
+  while (const EFI_GUID* Protocol = __builtin_va_arg(Arguments, const EFI_GUID*)) {
     Pairs.emplace_back(Protocol, __builtin_va_arg(Arguments, void*));
   }
   __builtin_ms_va_end(Arguments);
@@ -198,7 +198,7 @@ EFI_STATUS EFIAPI InstallMultipleProtocolInterfaces(EFI_HANDLE* Handle, ...) {
   return Call.Return(InstallPairs(Call.Fw(), Handle, Pairs));
 }
 
-EFI_STATUS EFIAPI LocateProtocol(EFI_GUID* Protocol, void* Registration, void** Interface) {
+EFI_STATUS EFIAPI LocateProtocol(const EFI_GUID* Protocol, void* Registration, void** Interface) {
   ServiceCall Call("LocateProtocol", {Address(Protocol), Address(Registration), Address(Interface)},
                    Protocol);
   Call.RequireBootServices();
@@ -216,7 +216,7 @@ EFI_STATUS EFIAPI LocateProtocol(EFI_GUID* Protocol, void* Registration, void** 
   return Call.Return(Fw.Protocols().Locate(Protocol, Interface));
 }
 
-EFI_STATUS EFIAPI HandleProtocol(EFI_HANDLE Handle, EFI_GUID* Protocol, void** Interface) {
+EFI_STATUS EFIAPI HandleProtocol(EFI_HANDLE Handle, const EFI_GUID* Protocol, void** Interface) {
   ServiceCall Call("HandleProtocol", {Address(Handle), Address(Protocol), Address(Interface)},
                    Protocol);
   Call.RequireBootServices();
@@ -227,7 +227,7 @@ EFI_STATUS EFIAPI HandleProtocol(EFI_HANDLE Handle, EFI_GUID* Protocol, void** I
   return Call.Return(Fw.Protocols().Query(Handle, Protocol, Interface));
 }
 
-EFI_STATUS EFIAPI CalculateCrc32(void* Data, UINTN DataSize, UINT32* Crc) {
+EFI_STATUS EFIAPI CalculateCrc32(const void* Data, UINTN DataSize, UINT32* Crc) {
   ServiceCall Call("CalculateCrc32", {Address(Data), DataSize, Address(Crc)});
   Call.RequireBootServices();
   if (Data == nullptr || DataSize == 0 || Crc == nullptr) {

@@ -49,14 +49,14 @@ EFI_STATUS EventTable::Create(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY N
   Created->NotifyContext = NotifyContext;
   Created->Group = Group != nullptr ? std::optional<EFI_GUID>(*Group) : TypeGroup;
   Created->Serial = Events_.size();
-  *Out = Created.get();
+  *Out = Created->Handle();
   Events_.push_back(std::move(Created));
   return EFI_SUCCESS;
 }
 
 Event* EventTable::Find(EFI_EVENT Handle) const {
   auto Found = std::ranges::find_if(
-      Events_, [&](const std::unique_ptr<Event>& E) { return E.get() == Handle; });
+      Events_, [&](const std::unique_ptr<Event>& E) { return E->Handle() == Handle; });
   return Found == Events_.end() ? nullptr : Found->get();
 }
 

@@ -23,6 +23,9 @@ struct Event {
   bool Queued = false;
   size_t SignalCount = 0;
   size_t NotifyCount = 0;
+
+  // The handle that stands for this event: the one place where the record becomes a handle.
+  EFI_EVENT Handle() { return reinterpret_cast<EFI_EVENT>(this); }
 };
 
 class EventTable {

@@ -1,5 +1,7 @@
 #include "sim/firmware/firmware.h"
 
+#include "platform/uefi/event_groups.h"
+#include "platform/uefi/loaded_image_protocol.h"
 #include "sim/firmware/boot_services.h"
 #include "sim/firmware/crc32.h"
 #include "sim/firmware/runtime_services.h"

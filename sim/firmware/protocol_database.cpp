@@ -6,14 +6,18 @@
 
 namespace sim {
 
+EFI_HANDLE ProtocolDatabase::HandleOf(Handle* H) {
+  return reinterpret_cast<EFI_HANDLE>(H);
+}
+
 EFI_HANDLE ProtocolDatabase::NewHandle() {
   Handles_.push_back(std::make_unique<Handle>());
-  return Handles_.back().get();
+  return HandleOf(Handles_.back().get());
 }
 
 ProtocolDatabase::Handle* ProtocolDatabase::Find(EFI_HANDLE Wanted) const {
   auto Found = std::ranges::find_if(
-      Handles_, [&](const std::unique_ptr<Handle>& H) { return H.get() == Wanted; });
+      Handles_, [&](const std::unique_ptr<Handle>& H) { return HandleOf(H.get()) == Wanted; });
   return Found == Handles_.end() ? nullptr : Found->get();
 }
 
@@ -90,7 +94,7 @@ std::vector<EFI_HANDLE> ProtocolDatabase::HandlesWith(const EFI_GUID& Protocol) 
   std::vector<EFI_HANDLE> Found;
   for (const std::unique_ptr<Handle>& H : Handles_) {
     if (On(*H, Protocol) != nullptr) {
-      Found.push_back(H.get());
+      Found.push_back(HandleOf(H.get()));
     }
   }
   return Found;

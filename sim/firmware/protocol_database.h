@@ -45,6 +45,8 @@ private:
     std::vector<Installed> Protocols;
   };
 
+  // The one place where the database's own records become the handles it gives out.
+  static EFI_HANDLE HandleOf(Handle* H);
   Handle* Find(EFI_HANDLE Handle) const;
   static const Installed* On(const Handle& H, const EFI_GUID& Protocol);
 

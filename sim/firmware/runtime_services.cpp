@@ -14,7 +14,7 @@ FaultSubject NameSubject(const CHAR16* Name) {
 
 EFI_STATUS EFIAPI SetVirtualAddressMap(UINTN MemoryMapSize, UINTN DescriptorSize,
                                        UINT32 DescriptorVersion,
-                                       EFI_MEMORY_DESCRIPTOR* VirtualMap) {
+                                       const EFI_MEMORY_DESCRIPTOR* VirtualMap) {
   ServiceCall Call("SetVirtualAddressMap",
                    {MemoryMapSize, DescriptorSize, DescriptorVersion, Address(VirtualMap)});
   return Call.Return(
@@ -37,8 +37,8 @@ EFI_STATUS EFIAPI ConvertPointer(UINTN DebugDisposition, void** Pointer) {
   return Call.Return(Fw.AddressMap().Convert(DebugDisposition, Pointer));
 }
 
-EFI_STATUS EFIAPI GetVariable(CHAR16* VariableName, EFI_GUID* VendorGuid, UINT32* Attributes,
-                              UINTN* DataSize, void* Data) {
+EFI_STATUS EFIAPI GetVariable(const CHAR16* VariableName, const EFI_GUID* VendorGuid,
+                              UINT32* Attributes, UINTN* DataSize, void* Data) {
   ServiceCall Call("GetVariable",
                    {Address(VariableName), Address(VendorGuid), Address(Attributes),
                     Address(DataSize), DataSize != nullptr ? *DataSize : 0, Address(Data)},
@@ -63,8 +63,8 @@ EFI_STATUS EFIAPI GetNextVariableName(UINTN* VariableNameSize, CHAR16* VariableN
   return Call.Return(Fw.VariableAccess().GetNextName(VariableNameSize, VariableName, VendorGuid));
 }
 
-EFI_STATUS EFIAPI SetVariable(CHAR16* VariableName, EFI_GUID* VendorGuid, UINT32 Attributes,
-                              UINTN DataSize, void* Data) {
+EFI_STATUS EFIAPI SetVariable(const CHAR16* VariableName, const EFI_GUID* VendorGuid,
+                              UINT32 Attributes, UINTN DataSize, const void* Data) {
   ServiceCall Call(
       "SetVariable",
       {Address(VariableName), Address(VendorGuid), Attributes, DataSize, Address(Data)}, VendorGuid,

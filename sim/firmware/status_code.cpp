@@ -7,8 +7,8 @@ namespace sim {
 namespace {
 
 EFI_STATUS EFIAPI ReportStatusCode(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VALUE Value,
-                                   UINT32 Instance, EFI_GUID* CallerId,
-                                   EFI_STATUS_CODE_DATA* Data) {
+                                   UINT32 Instance, const EFI_GUID* CallerId,
+                                   const EFI_STATUS_CODE_DATA* Data) {
   ServiceCall Call("ReportStatusCode", {Type, Value, Instance, Address(CallerId), Address(Data)});
   return Call.Return(Call.Fw().StatusCodes()->Report({Type, Value, Instance, CallerId, Data}));
 }

@@ -12,8 +12,8 @@ struct StatusCodeReport {
   EFI_STATUS_CODE_TYPE Type;
   EFI_STATUS_CODE_VALUE Value;
   UINT32 Instance;
-  EFI_GUID* CallerId;
-  EFI_STATUS_CODE_DATA* Data;
+  const EFI_GUID* CallerId;
+  const EFI_STATUS_CODE_DATA* Data;
 };
 
 class StatusCodeProtocol {

@@ -28,7 +28,7 @@ void TaskPriority::DispatchDownTo(EFI_TPL Floor) {
   while (Event* Next = Events_.TakeNextAbove(Floor)) {
     Current_ = Next->NotifyTpl;
     ++Next->NotifyCount;
-    Next->NotifyFunction(Next, Next->NotifyContext);
+    Next->NotifyFunction(Next->Handle(), Next->NotifyContext);
   }
   Current_ = Floor;
 }

@@ -13,9 +13,6 @@
 
 namespace sim {
 
-inline constexpr UINT64 EFI_PAGE_SIZE = 4096;
-inline constexpr UINT32 EFI_MEMORY_DESCRIPTOR_VERSION = 1;
-
 struct RuntimeRegion {
   std::string Name;
   UINT32 Type = EfiRuntimeServicesData;

@@ -20,9 +20,8 @@ EFI_STATUS Firmware::SwitchToVirtual(UINTN MemoryMapSize, UINTN DescriptorSize,
   }
   // The descriptor size is the caller's stride, which may exceed our structure's size.
   std::vector<EFI_MEMORY_DESCRIPTOR> Descriptors;
-  const auto* Bytes = reinterpret_cast<const UINT8*>(VirtualMap);
-  for (UINTN Offset = 0; Offset < MemoryMapSize; Offset += DescriptorSize) {
-    Descriptors.push_back(*reinterpret_cast<const EFI_MEMORY_DESCRIPTOR*>(Bytes + Offset));
+  for (UINTN Index = 0; Index < MemoryMapSize / DescriptorSize; ++Index) {
+    Descriptors.push_back(*MemoryDescriptorAt(VirtualMap, DescriptorSize, Index));
   }
   if (EFI_STATUS Status = AddressMap_.Apply(Descriptors); EFI_ERROR(Status)) {
     return Status;
@@ -36,7 +35,7 @@ EFI_STATUS Firmware::SwitchToVirtual(UINTN MemoryMapSize, UINTN DescriptorSize,
   for (Event* Member : Events_.Members(EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE)) {
     ++Member->SignalCount;
     ++Member->NotifyCount;
-    Member->NotifyFunction(Member, Member->NotifyContext);
+    Member->NotifyFunction(Member->Handle(), Member->NotifyContext);
   }
   Priority_.Set(Caller);
   Switching_ = false;

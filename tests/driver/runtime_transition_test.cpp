@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(
 // holds is still the physical one during the switch and converts itself.
 TEST_F(RuntimeTransition, WithoutTheExitBootServicesEventTheTableStillConverts) {
   P.firmware.Faults().Fail(FirmwareService::CreateEvent, EFI_OUT_OF_RESOURCES,
-                           sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
+                           EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   EXPECT_EQ(AfterExitBootServices, 1);
   P.firmware.ExitBootServices();

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedCall{"ResetSystemEvent", FirmwareService::CreateEventEx,
                                  EFI_EVENT_GROUP_RESET_SYSTEM, EFI_SUCCESS, 1},
                       FailedCall{"ExitBootServicesEvent", FirmwareService::CreateEvent,
-                                 sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, EFI_SUCCESS, 1}),
+                                 EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, EFI_SUCCESS, 1}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The firmware unloads an image whose entry fails; nothing it keeps may point into the image

@@ -199,7 +199,7 @@ class ExitBootServicesEventCreation : public EntryFault {};
 TEST_P(ExitBootServicesEventCreation, TurnsTheBootTimeWorkOff) {
   SCOPED_TRACE("Decided: without the ExitBootServices event, AfterExitBootServices is 1 from "
                "the end of the entry on");
-  Fail(FirmwareService::CreateEvent, sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
+  Fail(FirmwareService::CreateEvent, EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   ExpectPublished();
   EXPECT_EQ(AfterExitBootServices, 1);

@@ -74,7 +74,7 @@ sim::FaultSubject SubjectOf(FaultTarget Target, sim::Platform& P) {
   case FaultTarget::ResetSystemGroup:
     return EFI_EVENT_GROUP_RESET_SYSTEM;
   case FaultTarget::ExitBootServicesGroup:
-    return sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES;
+    return EFI_EVENT_GROUP_EXIT_BOOT_SERVICES;
   case FaultTarget::ChipsetWindow:
     return UINT64{sim::CHIPSET_WINDOW_PHYSICAL_BASE};
   case FaultTarget::RuntimeTable:

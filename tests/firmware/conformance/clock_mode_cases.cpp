@@ -3,8 +3,9 @@
 #include "platform/registers/rtc_registers.h"
 #include "tests/firmware/conformance/cases.h"
 #include "tests/firmware/conformance/clock_ports.h"
-#include "tests/firmware/conformance/firmware.h"
+#include "tests/firmware/conformance/make_time.h"
 #include "tests/firmware/conformance/report.h"
+#include "tests/firmware/uefi_app/firmware.h"
 
 namespace {
 

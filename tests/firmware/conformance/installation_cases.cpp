@@ -3,10 +3,10 @@
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
 #include "tests/firmware/conformance/cases.h"
-#include "tests/firmware/conformance/console.h"
-#include "tests/firmware/conformance/driver_image.h"
-#include "tests/firmware/conformance/firmware.h"
 #include "tests/firmware/conformance/report.h"
+#include "tests/firmware/uefi_app/console.h"
+#include "tests/firmware/uefi_app/driver_image.h"
+#include "tests/firmware/uefi_app/firmware.h"
 
 namespace {
 

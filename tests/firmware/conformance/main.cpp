@@ -1,9 +1,9 @@
 // The conformance application: run from the UEFI Shell after the driver is loaded, it calls
 // the driver's services through the system table and prints one line per case.
 #include "tests/firmware/conformance/cases.h"
-#include "tests/firmware/conformance/console.h"
-#include "tests/firmware/conformance/firmware.h"
 #include "tests/firmware/conformance/report.h"
+#include "tests/firmware/uefi_app/console.h"
+#include "tests/firmware/uefi_app/firmware.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "tests/firmware/conformance/report.h"
 
-#include "tests/firmware/conformance/console.h"
+#include "tests/firmware/uefi_app/console.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // TPL for the reset-system group's notifications and raised it back: the caller must find
 // its own TPL again.
 #include "tests/firmware/conformance/cases.h"
-#include "tests/firmware/conformance/firmware.h"
 #include "tests/firmware/conformance/report.h"
+#include "tests/firmware/uefi_app/firmware.h"
 
 void RunResetCases() {
   const EFI_TPL Before = BootServices->RaiseTPL(TPL_HIGH_LEVEL);

@@ -12,9 +12,9 @@
 #include "platform/hardware.h"
 #include "platform/registers/chipset_window.h"
 #include "tests/firmware/conformance/cases.h"
-#include "tests/firmware/conformance/console.h"
-#include "tests/firmware/conformance/driver_image.h"
 #include "tests/firmware/conformance/report.h"
+#include "tests/firmware/uefi_app/console.h"
+#include "tests/firmware/uefi_app/driver_image.h"
 
 namespace {
 

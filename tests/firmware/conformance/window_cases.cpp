@@ -3,13 +3,11 @@
 // window pointer at SetVirtualAddressMap has a region to convert into.
 #include "platform/registers/chipset_window.h"
 #include "tests/firmware/conformance/cases.h"
-#include "tests/firmware/conformance/console.h"
-#include "tests/firmware/conformance/firmware.h"
 #include "tests/firmware/conformance/report.h"
+#include "tests/firmware/uefi_app/console.h"
+#include "tests/firmware/uefi_app/firmware.h"
 
 namespace {
-
-constexpr UINT64 PageSize = 4096;
 
 struct MemoryMap {
   UINT8* Buffer = nullptr;
@@ -36,10 +34,10 @@ struct MemoryMap {
   }
 
   const EFI_MEMORY_DESCRIPTOR* Holding(UINT64 Address) const {
-    for (UINTN At = 0; DescriptorSize != 0 && At + DescriptorSize <= Size; At += DescriptorSize) {
-      const auto* Entry = reinterpret_cast<const EFI_MEMORY_DESCRIPTOR*>(Buffer + At);
+    for (UINTN Index = 0; DescriptorSize != 0 && (Index + 1) * DescriptorSize <= Size; ++Index) {
+      const EFI_MEMORY_DESCRIPTOR* Entry = MemoryDescriptorAt(Buffer, DescriptorSize, Index);
       if (Address >= Entry->PhysicalStart &&
-          Address - Entry->PhysicalStart < Entry->NumberOfPages * PageSize) {
+          Address - Entry->PhysicalStart < Entry->NumberOfPages * EFI_PAGE_SIZE) {
         return Entry;
       }
     }

@@ -11,7 +11,7 @@
 #include "platform/registers/chipset_window.h"
 #include "platform/registers/post_codes.h"
 #include "platform/registers/reset_control.h"
-#include "tests/firmware/conformance/driver_image.h"
+#include "tests/firmware/uefi_app/driver_image.h"
 
 namespace {
 
@@ -74,8 +74,8 @@ extern "C" EFI_STATUS EFIAPI VirtualModeMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_
   if (Pointer == nullptr || !ExitBootServices(ImageHandle, Size, DescriptorSize, Version)) {
     ReportAndReset(SetupFailed);
   }
-  for (UINTN At = 0; At + DescriptorSize <= Size; At += DescriptorSize) {
-    auto* Entry = reinterpret_cast<EFI_MEMORY_DESCRIPTOR*>(Map + At);
+  for (UINTN Index = 0; (Index + 1) * DescriptorSize <= Size; ++Index) {
+    EFI_MEMORY_DESCRIPTOR* Entry = MemoryDescriptorAt(Map, DescriptorSize, Index);
     if ((Entry->Attribute & EFI_MEMORY_RUNTIME) != 0) {
       Entry->VirtualStart = Entry->PhysicalStart + VirtualOffset;
     }

@@ -1,6 +1,6 @@
 #include "tests/os/runtime_attributes/image_regions.h"
 
-#include "tests/os/runtime_attributes/memory_attributes_table.h"
+#include "platform/uefi/uefi_boot_services.h"
 #include "tests/os/runtime_attributes/pe_image.h"
 
 namespace {

@@ -4,10 +4,10 @@
 // executable), and reinstalls the table. The firmware describes only runtime images loaded
 // before the end of DXE; one loaded later from the shell sits in an entry that is wholly not
 // executable, and an OS that honours the table could not call the driver's code.
-#include "platform/uefi/uefi_system_table.h"
-#include "tests/firmware/conformance/console.h"
-#include "tests/firmware/conformance/loaded_image.h"
-#include "tests/firmware/conformance/same_guid.h"
+#include "platform/uefi/loaded_image_protocol.h"
+#include "tests/firmware/uefi_app/console.h"
+#include "tests/firmware/uefi_app/firmware.h"
+#include "tests/firmware/uefi_app/handle_list.h"
 #include "tests/os/runtime_attributes/table_split.h"
 
 namespace {
@@ -15,39 +15,23 @@ namespace {
 // An image has a handful of sections; this leaves room for a gap before each.
 constexpr UINTN RegionCapacity = 32;
 
-EFI_MEMORY_ATTRIBUTES_TABLE* FindAttributesTable(const EFI_SYSTEM_TABLE* Table) {
-  for (UINTN I = 0; I < Table->NumberOfTableEntries; ++I) {
-    if (SameGuid(Table->ConfigurationTable[I].VendorGuid, EFI_MEMORY_ATTRIBUTES_TABLE_GUID)) {
-      return static_cast<EFI_MEMORY_ATTRIBUTES_TABLE*>(Table->ConfigurationTable[I].VendorTable);
-    }
-  }
-  return nullptr;
-}
-
 // The loaded image whose pages hold Address.
-EFI_LOADED_IMAGE_PROTOCOL* ImageHolding(EFI_BOOT_SERVICES* BootServices, const void* Address) {
-  EFI_GUID LoadedImageGuid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
-  EFI_HANDLE* Handles = nullptr;
-  UINTN Count = 0;
-  if (EFI_ERROR(BootServices->LocateHandleBuffer(ByProtocol, &LoadedImageGuid, nullptr, &Count,
-                                                 &Handles))) {
-    return nullptr;
-  }
-  EFI_LOADED_IMAGE_PROTOCOL* Holder = nullptr;
+EFI_LOADED_IMAGE_PROTOCOL* ImageHolding(const void* Address) {
+  HandleList Images(EFI_LOADED_IMAGE_PROTOCOL_GUID);
   const auto At = reinterpret_cast<UINTN>(Address);
-  for (UINTN I = 0; I < Count && Holder == nullptr; ++I) {
+  for (UINTN I = 0; I < Images.Count; ++I) {
     void* Interface = nullptr;
-    if (EFI_ERROR(BootServices->HandleProtocol(Handles[I], &LoadedImageGuid, &Interface))) {
+    if (EFI_ERROR(BootServices->HandleProtocol(Images.Handles[I], &EFI_LOADED_IMAGE_PROTOCOL_GUID,
+                                               &Interface))) {
       continue;
     }
     auto* Image = static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(Interface);
     const auto Base = reinterpret_cast<UINTN>(Image->ImageBase);
     if (At >= Base && At - Base < Image->ImageSize) {
-      Holder = Image;
+      return Image;
     }
   }
-  BootServices->FreePool(Handles);
-  return Holder;
+  return nullptr;
 }
 
 EFI_STATUS Fail(const char* Reason) {
@@ -68,16 +52,18 @@ void PrintRegion(const ImageRegion& Region) {
 
 } // namespace
 
-extern "C" EFI_STATUS EFIAPI RuntimeAttributesMain(EFI_HANDLE, EFI_SYSTEM_TABLE* Table) {
+extern "C" EFI_STATUS EFIAPI RuntimeAttributesMain(EFI_HANDLE ImageHandle,
+                                                   EFI_SYSTEM_TABLE* Table) {
+  UseFirmware(ImageHandle, Table);
   UseConsole(Table);
-  EFI_BOOT_SERVICES* BootServices = Table->BootServices;
 
-  const EFI_LOADED_IMAGE_PROTOCOL* Image = ImageHolding(
-      BootServices, reinterpret_cast<const void*>(Table->RuntimeServices->ResetSystem));
+  const EFI_LOADED_IMAGE_PROTOCOL* Image =
+      ImageHolding(reinterpret_cast<const void*>(RuntimeServices->ResetSystem));
   if (Image == nullptr || Image->ImageCodeType != EfiRuntimeServicesCode) {
     return Fail("ResetSystem lies in no runtime-code image");
   }
-  const EFI_MEMORY_ATTRIBUTES_TABLE* Current = FindAttributesTable(Table);
+  const auto* Current = static_cast<const EFI_MEMORY_ATTRIBUTES_TABLE*>(
+      FindConfigurationTable(EFI_MEMORY_ATTRIBUTES_TABLE_GUID));
   if (Current == nullptr) {
     return Fail("the firmware installed no memory attributes table");
   }
@@ -96,12 +82,12 @@ extern "C" EFI_STATUS EFIAPI RuntimeAttributesMain(EFI_HANDLE, EFI_SYSTEM_TABLE*
     return Fail("no memory for the new table");
   }
   auto* Split = static_cast<EFI_MEMORY_ATTRIBUTES_TABLE*>(Rewritten);
-  EFI_GUID TableGuid = EFI_MEMORY_ATTRIBUTES_TABLE_GUID;
   if (EFI_ERROR(SplitTableForImage(Current, Regions, Count, Split))) {
     BootServices->FreePool(Rewritten);
     return Fail("no runtime-code entry of the table holds the image");
   }
-  if (EFI_ERROR(BootServices->InstallConfigurationTable(&TableGuid, Split))) {
+  if (EFI_ERROR(
+          BootServices->InstallConfigurationTable(&EFI_MEMORY_ATTRIBUTES_TABLE_GUID, Split))) {
     BootServices->FreePool(Rewritten);
     return Fail("the new table could not be installed");
   }

@@ -1,8 +1,8 @@
 // A Memory Attributes Table rewritten so that it describes one image section by section.
 #pragma once
 
+#include "platform/uefi/memory_attributes_table.h"
 #include "tests/os/runtime_attributes/image_regions.h"
-#include "tests/os/runtime_attributes/memory_attributes_table.h"
 
 // The size in bytes of the table SplitTableForImage writes for Count regions.
 UINTN SplitTableSize(const EFI_MEMORY_ATTRIBUTES_TABLE* Table, UINTN Count);

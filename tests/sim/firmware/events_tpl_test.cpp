@@ -126,8 +126,9 @@ TEST_F(EventsTest, UsingAClosedEventIsAMisuse) {
 
 TEST_F(EventsTest, AHandleTheFirmwareNeverGaveOutIsRefused) {
   int NotAnEvent = 0;
-  EXPECT_EQ(Bs->SignalEvent(&NotAnEvent), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(Bs->CloseEvent(&NotAnEvent), EFI_INVALID_PARAMETER);
+  auto* Forged = reinterpret_cast<EFI_EVENT>(&NotAnEvent);
+  EXPECT_EQ(Bs->SignalEvent(Forged), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Bs->CloseEvent(Forged), EFI_INVALID_PARAMETER);
 }
 
 // A notification that signals a higher one gets it run at once, inside its own run.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "notification_recorder.h"
+#include "platform/uefi/event_groups.h"
 #include "platform/uefi/reset_arch_protocol.h"
 #include "sim/firmware/crc32.h"
 
@@ -25,8 +26,8 @@ TEST_F(ExitBootServicesTest, SignalsItsGroupWithEachNotificationAtItsTpl) {
                             NotificationRecorder::Notify, Recorder.Context("by type"), &ByType),
             EFI_SUCCESS);
   ASSERT_EQ(Bs->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, NotificationRecorder::Notify,
-                              Recorder.Context("by group"),
-                              &sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, &ByGroup),
+                              Recorder.Context("by group"), &EFI_EVENT_GROUP_EXIT_BOOT_SERVICES,
+                              &ByGroup),
             EFI_SUCCESS);
   EXPECT_TRUE(Recorder.Seen.empty());
 

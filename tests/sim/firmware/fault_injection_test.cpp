@@ -91,15 +91,14 @@ EFI_STATUS GetVariable(sim::Firmware& Fw, bool Targeted) {
   Fw.Variables().Put({Name, Vendor, 7, {1, 2, 3}});
   UINT8 Data[3] = {};
   UINTN Size = sizeof Data;
-  return Fw.SystemTable()->RuntimeServices->GetVariable(const_cast<CHAR16*>(Name), &Vendor, nullptr,
-                                                        &Size, Data);
+  return Fw.SystemTable()->RuntimeServices->GetVariable(Name, &Vendor, nullptr, &Size, Data);
 }
 
 EFI_STATUS SetVariable(sim::Firmware& Fw, bool Targeted) {
   const char16_t* Name = Targeted ? u"EfiTime" : u"RTCALARM";
   UINT8 Data[3] = {};
-  EFI_STATUS Status = Fw.SystemTable()->RuntimeServices->SetVariable(const_cast<CHAR16*>(Name),
-                                                                     &Vendor, 7, sizeof Data, Data);
+  EFI_STATUS Status =
+      Fw.SystemTable()->RuntimeServices->SetVariable(Name, &Vendor, 7, sizeof Data, Data);
   EXPECT_EQ(Fw.Variables().Find(Name, Vendor) != nullptr, !EFI_ERROR(Status));
   return Status;
 }
@@ -118,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"CreateEventExForTheResetGroup", FirmwareService::CreateEventEx,
                   EFI_EVENT_GROUP_RESET_SYSTEM, EFI_OUT_OF_RESOURCES, CreateInGroup},
         FaultCase{"CreateEventForExitBootServices", FirmwareService::CreateEvent,
-                  sim::EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, EFI_OUT_OF_RESOURCES, CreateOfType},
+                  EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, EFI_OUT_OF_RESOURCES, CreateOfType},
         FaultCase{"InstallRtcProtocol", FirmwareService::InstallProtocolInterface, RtcGuid,
                   EFI_DEVICE_ERROR, Install},
         FaultCase{"InstallMultipleRtcProtocol", FirmwareService::InstallMultipleProtocolInterfaces,

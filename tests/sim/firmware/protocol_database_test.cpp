@@ -1,11 +1,24 @@
+#include <type_traits>
+
 #include <gtest/gtest.h>
 
+#include "platform/uefi/loaded_image_protocol.h"
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
 #include "sim/firmware/firmware.h"
 
 namespace {
+
+// Handles and events are distinct types: neither passes for the other, nor does a bare pointer.
+static_assert(!std::is_convertible_v<EFI_EVENT, EFI_HANDLE>);
+static_assert(!std::is_convertible_v<EFI_HANDLE, EFI_EVENT>);
+static_assert(!std::is_convertible_v<void*, EFI_HANDLE>);
+
+// A pointer the firmware never handed out, passed as a handle.
+EFI_HANDLE ForgedHandle(void* Pointer) {
+  return reinterpret_cast<EFI_HANDLE>(Pointer);
+}
 
 class ProtocolsTest : public testing::Test {
 protected:
@@ -43,7 +56,7 @@ TEST_F(ProtocolsTest, AProtocolGoesOnAHandleOnlyOnce) {
 }
 
 TEST_F(ProtocolsTest, InstallRefusesBadArguments) {
-  EFI_HANDLE Unknown = &InterfaceB;
+  EFI_HANDLE Unknown = ForgedHandle(&InterfaceB);
   EFI_HANDLE Fresh = nullptr;
   EXPECT_EQ(Bs->InstallProtocolInterface(nullptr, &Reset, EFI_NATIVE_INTERFACE, nullptr),
             EFI_INVALID_PARAMETER);
@@ -96,16 +109,15 @@ TEST_P(Uninstall, TakesOffOnlyTheInterfaceInstalledAndDropsAnEmptyHandle) {
   EFI_HANDLE Handle = Case.On == Target::ImageHandle ? Fw.ImageHandle() : nullptr;
   ASSERT_EQ(Bs->InstallProtocolInterface(&Handle, &Metronome, EFI_NATIVE_INTERFACE, &InterfaceA),
             EFI_SUCCESS);
-  EFI_HANDLE Argument = Case.On == Target::UnknownHandle ? &InterfaceB : Handle;
+  EFI_HANDLE Argument = Case.On == Target::UnknownHandle ? ForgedHandle(&InterfaceB) : Handle;
 
   EXPECT_EQ(Bs->UninstallProtocolInterface(Argument, Case.NullProtocol ? nullptr : &Metronome,
                                            Case.OtherInterface ? &InterfaceB : &InterfaceA),
             Case.Status);
   EXPECT_EQ(Fw.Protocols().InterfaceOn(Handle, Metronome).has_value(), Case.ProtocolKept);
   EXPECT_EQ(Fw.Protocols().IsHandle(Handle), Case.HandleKept);
-  EXPECT_TRUE(Fw.Protocols()
-                  .InterfaceOn(Fw.ImageHandle(), sim::EFI_LOADED_IMAGE_PROTOCOL_GUID)
-                  .has_value());
+  EXPECT_TRUE(
+      Fw.Protocols().InterfaceOn(Fw.ImageHandle(), EFI_LOADED_IMAGE_PROTOCOL_GUID).has_value());
 }
 
 INSTANTIATE_TEST_SUITE_P(Calls, Uninstall,
@@ -143,11 +155,12 @@ TEST_F(ProtocolsTest, LocateWithARegistrationKeyIsAMisuse) {
 
 TEST_F(ProtocolsTest, TheImageHandleCarriesTheLoadedImageProtocol) {
   void* Interface = nullptr;
-  EFI_GUID LoadedImage = sim::EFI_LOADED_IMAGE_PROTOCOL_GUID;
+  EFI_GUID LoadedImage = EFI_LOADED_IMAGE_PROTOCOL_GUID;
   EXPECT_EQ(Bs->HandleProtocol(Fw.ImageHandle(), &LoadedImage, &Interface), EFI_SUCCESS);
   EXPECT_NE(Interface, nullptr);
   EXPECT_EQ(Bs->HandleProtocol(Fw.ImageHandle(), &Reset, &Interface), EFI_UNSUPPORTED);
-  EXPECT_EQ(Bs->HandleProtocol(&InterfaceA, &Reset, &Interface), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Bs->HandleProtocol(ForgedHandle(&InterfaceA), &Reset, &Interface),
+            EFI_INVALID_PARAMETER);
 }
 
 } // namespace

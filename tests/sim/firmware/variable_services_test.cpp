@@ -20,10 +20,10 @@ protected:
   }
 
   EFI_STATUS Get(const char16_t* Name, UINTN& Size, void* Data, UINT32* Attributes = nullptr) {
-    return Rt->GetVariable(const_cast<CHAR16*>(Name), &Vendor, Attributes, &Size, Data);
+    return Rt->GetVariable(Name, &Vendor, Attributes, &Size, Data);
   }
   EFI_STATUS Set(const char16_t* Name, UINT32 Attributes, std::vector<UINT8> Data) {
-    return Rt->SetVariable(const_cast<CHAR16*>(Name), &Vendor, Attributes, Data.size(),
+    return Rt->SetVariable(Name, &Vendor, Attributes, Data.size(),
                            Data.empty() ? nullptr : Data.data());
   }
   std::vector<std::u16string> Names() {
@@ -67,14 +67,11 @@ TEST_F(VariablesTest, MissingArgumentsAndNamesAreRefused) {
   EXPECT_EQ(Get(u"Missing", Size, Data), EFI_NOT_FOUND);
   EXPECT_EQ(Get(u"EfiTime", Size, nullptr), EFI_INVALID_PARAMETER);
   EXPECT_EQ(Rt->GetVariable(nullptr, &Vendor, nullptr, &Size, Data), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(Rt->GetVariable(const_cast<CHAR16*>(u"EfiTime"), nullptr, nullptr, &Size, Data),
-            EFI_INVALID_PARAMETER);
-  EXPECT_EQ(Rt->GetVariable(const_cast<CHAR16*>(u"EfiTime"), &Vendor, nullptr, nullptr, Data),
-            EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Rt->GetVariable(u"EfiTime", nullptr, nullptr, &Size, Data), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Rt->GetVariable(u"EfiTime", &Vendor, nullptr, nullptr, Data), EFI_INVALID_PARAMETER);
   EXPECT_EQ(Rt->SetVariable(nullptr, &Vendor, Runtime, 1, Data), EFI_INVALID_PARAMETER);
   EXPECT_EQ(Set(u"", Runtime, {1}), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(Rt->SetVariable(const_cast<CHAR16*>(u"X"), &Vendor, Runtime, 1, nullptr),
-            EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Rt->SetVariable(u"X", &Vendor, Runtime, 1, nullptr), EFI_INVALID_PARAMETER);
 }
 
 struct SetCase {

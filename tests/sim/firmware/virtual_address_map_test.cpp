@@ -143,10 +143,8 @@ TEST_F(VirtualSwitchTest, TheTableMovesWithItsSlotsAndThePhysicalOneDies) {
   UINTN Size = 0;
   EFI_GUID Guid{};
   EFI_TIME Time{};
-  EXPECT_EQ(Virtual->GetVariable(const_cast<CHAR16*>(u"Absent"), &Guid, nullptr, &Size, nullptr),
-            EFI_NOT_FOUND);
-  EXPECT_THROW(Rt->GetVariable(const_cast<CHAR16*>(u"Absent"), &Guid, nullptr, &Size, nullptr),
-               sim::StaleRuntimeTable);
+  EXPECT_EQ(Virtual->GetVariable(u"Absent", &Guid, nullptr, &Size, nullptr), EFI_NOT_FOUND);
+  EXPECT_THROW(Rt->GetVariable(u"Absent", &Guid, nullptr, &Size, nullptr), sim::StaleRuntimeTable);
   EXPECT_THROW(Rt->GetTime(&Time, nullptr), sim::StaleRuntimeTable);
   EXPECT_THROW(Rt->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr), sim::StaleRuntimeTable);
 }

@@ -9,10 +9,10 @@
 // the device's BAR an address of its own choosing after the move.
 #include "platform/registers/chipset_window.h"
 #include "platform/uefi/pci_enumeration_complete_protocol.h"
-#include "tests/firmware/conformance/console.h"
-#include "tests/firmware/conformance/firmware.h"
 #include "tests/firmware/platform/chipset_window/bar_move.h"
 #include "tests/firmware/platform/chipset_window/window_declaration.h"
+#include "tests/firmware/uefi_app/console.h"
+#include "tests/firmware/uefi_app/firmware.h"
 
 namespace {
 
@@ -89,9 +89,9 @@ EFI_STATUS GiveWindow() {
 }
 
 bool EnumerationComplete(void* Key) {
-  EFI_GUID Guid = EFI_PCI_ENUMERATION_COMPLETE_GUID;
   void* Interface = nullptr;
-  return !EFI_ERROR(BootServices->LocateProtocol(&Guid, Key, &Interface));
+  return !EFI_ERROR(
+      BootServices->LocateProtocol(&EFI_PCI_ENUMERATION_COMPLETE_GUID, Key, &Interface));
 }
 
 void EFIAPI OnPciEnumerationComplete(EFI_EVENT Event, void*) {
@@ -103,12 +103,12 @@ void EFIAPI OnPciEnumerationComplete(EFI_EVENT Event, void*) {
 }
 
 EFI_STATUS WaitForEnumeration() {
-  EFI_GUID Guid = EFI_PCI_ENUMERATION_COMPLETE_GUID;
   EFI_EVENT Event = nullptr;
   EFI_STATUS Status = BootServices->CreateEvent(EVT_NOTIFY_SIGNAL, TPL_CALLBACK,
                                                 OnPciEnumerationComplete, nullptr, &Event);
   if (!EFI_ERROR(Status)) {
-    Status = BootServices->RegisterProtocolNotify(&Guid, Event, &Registration);
+    Status = BootServices->RegisterProtocolNotify(&EFI_PCI_ENUMERATION_COMPLETE_GUID, Event,
+                                                  &Registration);
     // The entry fails and the image is unloaded: no event may be left to call into it.
     if (EFI_ERROR(Status)) {
       BootServices->CloseEvent(Event);

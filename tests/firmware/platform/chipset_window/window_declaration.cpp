@@ -1,7 +1,7 @@
 #include "tests/firmware/platform/chipset_window/window_declaration.h"
 
 #include "platform/uefi/dxe_services.h"
-#include "tests/firmware/conformance/firmware.h"
+#include "tests/firmware/uefi_app/firmware.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-// The Simple Text Output protocol, members in the order UEFI defines them.
-// The application only writes strings; the other members are declared for the layout.
+// The Simple Text Output protocol behind the system table's ConOut and StdErr, members in the
+// order UEFI defines them.
 #pragma once
 
-#include "platform/uefi/uefi_base.h"
+#include "uefi_base.h"
 
 struct EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL;
 
@@ -14,8 +14,12 @@ struct SIMPLE_TEXT_OUTPUT_MODE {
   INT32 CursorRow;
   BOOLEAN CursorVisible;
 };
+static_assert(offsetof(SIMPLE_TEXT_OUTPUT_MODE, CursorVisible) == 20);
+static_assert(sizeof(SIMPLE_TEXT_OUTPUT_MODE) == 24);
 
-using EFI_TEXT_STRING = EFI_STATUS(EFIAPI*)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, CHAR16* String);
+// String is null-terminated.
+using EFI_TEXT_STRING = EFI_STATUS(EFIAPI*)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This,
+                                            const CHAR16* String);
 
 struct EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
   EFI_STATUS(EFIAPI* Reset)(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL* This, BOOLEAN ExtendedVerification);
@@ -32,5 +36,6 @@ struct EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL {
   SIMPLE_TEXT_OUTPUT_MODE* Mode;
 };
 static_assert(offsetof(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL, OutputString) == 0x08);
+static_assert(offsetof(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL, EnableCursor) == 0x40);
 static_assert(offsetof(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL, Mode) == 0x48);
-static_assert(sizeof(SIMPLE_TEXT_OUTPUT_MODE) == 24);
+static_assert(sizeof(EFI_SIMPLE_TEXT_OUTPUT_PROTOCOL) == 0x50);

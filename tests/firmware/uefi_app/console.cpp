@@ -1,7 +1,7 @@
-#include "tests/firmware/conformance/console.h"
+#include "tests/firmware/uefi_app/console.h"
 
+#include "platform/uefi/simple_text_output_protocol.h"
 #include "platform/uefi/uefi_system_table.h"
-#include "tests/firmware/conformance/simple_text_output.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "tests/firmware/conformance/driver_image.h"
+#include "tests/firmware/uefi_app/driver_image.h"
 
-#include "tests/firmware/conformance/same_guid.h"
+#include "tests/firmware/uefi_app/bytes.h"
 
 namespace {
 
@@ -68,11 +68,10 @@ UINTN FindDriverImages(DriverImage& Driver) {
   HandleList Holders(EFI_METRONOME_ARCH_PROTOCOL_GUID);
   UINTN Found = 0;
   for (UINTN I = 0; I < Holders.Count; ++I) {
-    EFI_GUID LoadedImageGuid = EFI_LOADED_IMAGE_PROTOCOL_GUID;
-    EFI_GUID MetronomeGuid = EFI_METRONOME_ARCH_PROTOCOL_GUID;
     void* Image = nullptr;
     void* Metronome = nullptr;
-    if (EFI_ERROR(BootServices->HandleProtocol(Holders.Handles[I], &LoadedImageGuid, &Image))) {
+    if (EFI_ERROR(BootServices->HandleProtocol(Holders.Handles[I], &EFI_LOADED_IMAGE_PROTOCOL_GUID,
+                                               &Image))) {
       continue;
     }
     const auto* Node = LastMediaNode(static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(Image)->FilePath);
@@ -80,7 +79,7 @@ UINTN FindDriverImages(DriverImage& Driver) {
     if (!FromVolume && !NamesDriverFile(Node)) {
       continue;
     }
-    BootServices->HandleProtocol(Holders.Handles[I], &MetronomeGuid, &Metronome);
+    BootServices->HandleProtocol(Holders.Handles[I], &EFI_METRONOME_ARCH_PROTOCOL_GUID, &Metronome);
     Driver = {Holders.Handles[I], static_cast<EFI_LOADED_IMAGE_PROTOCOL*>(Image),
               static_cast<EFI_METRONOME_ARCH_PROTOCOL*>(Metronome), FromVolume};
     ++Found;

@@ -3,34 +3,9 @@
 // it from a volume.
 #pragma once
 
+#include "platform/uefi/loaded_image_protocol.h"
 #include "platform/uefi/metronome_arch_protocol.h"
-#include "tests/firmware/conformance/firmware.h"
-#include "tests/firmware/conformance/loaded_image.h"
-
-struct HandleList {
-  EFI_HANDLE* Handles = nullptr;
-  UINTN Count = 0;
-
-  explicit HandleList(EFI_GUID Protocol) {
-    if (EFI_ERROR(
-            BootServices->LocateHandleBuffer(ByProtocol, &Protocol, nullptr, &Count, &Handles))) {
-      Count = 0;
-    }
-  }
-  ~HandleList() {
-    if (Handles != nullptr) {
-      BootServices->FreePool(Handles);
-    }
-  }
-  bool Holds(EFI_HANDLE Handle) const {
-    for (UINTN I = 0; I < Count; ++I) {
-      if (Handles[I] == Handle) {
-        return true;
-      }
-    }
-    return false;
-  }
-};
+#include "tests/firmware/uefi_app/handle_list.h"
 
 struct DriverImage {
   EFI_HANDLE Handle = nullptr;
