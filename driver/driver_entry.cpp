@@ -64,10 +64,10 @@ EFI_STATUS InstallDriverServices(EFI_HANDLE ImageHandle) {
   RuntimeServices->GetWakeupTime = GetWakeupTime;
   RuntimeServices->SetWakeupTime = SetWakeupTime;
 
-  EFI_GUID MetronomeGuid = EFI_METRONOME_ARCH_PROTOCOL_GUID;
   EFI_HANDLE MetronomeHandle = ImageHandle;
   if (!EFI_ERROR(BootServices->InstallProtocolInterface(
-          &MetronomeHandle, &MetronomeGuid, EFI_NATIVE_INTERFACE, &MetronomeProtocol))) {
+          &MetronomeHandle, &EFI_METRONOME_ARCH_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
+          &MetronomeProtocol))) {
     Installation.MetronomeInstalled = TRUE;
   }
 
@@ -77,9 +77,8 @@ EFI_STATUS InstallDriverServices(EFI_HANDLE ImageHandle) {
     Installation.RuntimeServicesConversion = Event;
   }
 
-  EFI_GUID ResetGuid = EFI_RESET_ARCH_PROTOCOL_GUID;
   EFI_HANDLE NewHandle = nullptr;
-  if (!EFI_ERROR(BootServices->InstallProtocolInterface(&NewHandle, &ResetGuid,
+  if (!EFI_ERROR(BootServices->InstallProtocolInterface(&NewHandle, &EFI_RESET_ARCH_PROTOCOL_GUID,
                                                         EFI_NATIVE_INTERFACE, nullptr))) {
     Installation.ResetHandle = NewHandle;
   }
@@ -100,10 +99,9 @@ EFI_STATUS InstallDriverServices(EFI_HANDLE ImageHandle) {
 
   ClearRtcInterruptFlags();
 
-  EFI_GUID RtcGuid = EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID;
   NewHandle = nullptr;
-  const EFI_STATUS Status =
-      BootServices->InstallMultipleProtocolInterfaces(&NewHandle, &RtcGuid, nullptr, nullptr);
+  const EFI_STATUS Status = BootServices->InstallMultipleProtocolInterfaces(
+      &NewHandle, &EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID, nullptr, nullptr);
   if (EFI_ERROR(Status)) {
     WithdrawDriverServices(ImageHandle);
   }

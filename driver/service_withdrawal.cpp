@@ -32,12 +32,12 @@ void WithdrawDriverServices(EFI_HANDLE ImageHandle) {
                                &RuntimeServices->Hdr.CRC32);
 
   if (Installation.MetronomeInstalled == TRUE) {
-    EFI_GUID MetronomeGuid = EFI_METRONOME_ARCH_PROTOCOL_GUID;
-    BootServices->UninstallProtocolInterface(ImageHandle, &MetronomeGuid, &MetronomeProtocol);
+    BootServices->UninstallProtocolInterface(ImageHandle, &EFI_METRONOME_ARCH_PROTOCOL_GUID,
+                                             &MetronomeProtocol);
   }
   if (Installation.ResetHandle != nullptr) {
-    EFI_GUID ResetGuid = EFI_RESET_ARCH_PROTOCOL_GUID;
-    BootServices->UninstallProtocolInterface(Installation.ResetHandle, &ResetGuid, nullptr);
+    BootServices->UninstallProtocolInterface(Installation.ResetHandle,
+                                             &EFI_RESET_ARCH_PROTOCOL_GUID, nullptr);
   }
 
   CloseIfCreated(&Installation.ChipsetMmioBaseConversion);

@@ -8,9 +8,9 @@ EFI_STATUS LocateStatusCodeProtocol() {
   if (StatusCodeProtocol != nullptr) {
     return EFI_SUCCESS;
   }
-  EFI_GUID Guid = EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID;
   const EFI_STATUS Status =
-      BootServices->LocateProtocol(&Guid, nullptr, reinterpret_cast<void**>(&StatusCodeProtocol));
+      BootServices->LocateProtocol(&EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID, nullptr,
+                                   reinterpret_cast<void**>(&StatusCodeProtocol));
   if (EFI_ERROR(Status)) {
     // A failed lookup must not leave a stale interface behind for the next call to trust.
     StatusCodeProtocol = nullptr;

@@ -25,13 +25,11 @@ constexpr CHAR16 CapsuleVariableName[] = u"CapsuleUpdateData";
 
 BOOLEAN IsCapsulePending() {
   // Asking for the variable with no room for its contents answers EFI_BUFFER_TOO_SMALL
-  // exactly when it exists with a value; nothing is read. The name and GUID are input-only
-  // arguments of GetVariable.
+  // exactly when it exists with a value; nothing is read.
   UINT32 Attributes;
   UINTN DataSize = 0;
-  const EFI_STATUS Status = RuntimeServices->GetVariable(
-      const_cast<CHAR16*>(CapsuleVariableName), const_cast<EFI_GUID*>(&CapsuleVariableGuid),
-      &Attributes, &DataSize, nullptr);
+  const EFI_STATUS Status = RuntimeServices->GetVariable(CapsuleVariableName, &CapsuleVariableGuid,
+                                                         &Attributes, &DataSize, nullptr);
   return Status == EFI_BUFFER_TOO_SMALL ? TRUE : FALSE;
 }
 

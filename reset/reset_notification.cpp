@@ -9,9 +9,8 @@ namespace {
 
 // Any failure to find out counts as outside SMM.
 bool RunningInSmm() {
-  EFI_GUID SmmBase2Guid = EFI_SMM_BASE2_PROTOCOL_GUID;
   EFI_SMM_BASE2_PROTOCOL* SmmBase2 = nullptr;
-  if (EFI_ERROR(BootServices->LocateProtocol(&SmmBase2Guid, nullptr,
+  if (EFI_ERROR(BootServices->LocateProtocol(&EFI_SMM_BASE2_PROTOCOL_GUID, nullptr,
                                              reinterpret_cast<void**>(&SmmBase2))) ||
       SmmBase2 == nullptr) {
     return false;

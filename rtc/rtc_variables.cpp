@@ -2,13 +2,10 @@
 
 #include "platform/firmware_services.h"
 
-// The variable services take their name, GUID and data through non-const pointers but only
-// read them: the casts below hand over the driver's constants unchanged.
-
 EFI_STATUS ReadRtcVariable(const CHAR16* Name, void* Data, UINTN Size) {
   UINTN DataSize = Size;
-  const EFI_STATUS Status = RuntimeServices->GetVariable(
-      const_cast<CHAR16*>(Name), const_cast<EFI_GUID*>(&RtcVariableGuid), nullptr, &DataSize, Data);
+  const EFI_STATUS Status =
+      RuntimeServices->GetVariable(Name, &RtcVariableGuid, nullptr, &DataSize, Data);
   if (!EFI_ERROR(Status) && DataSize != Size) {
     // A shorter variable leaves the rest of the buffer as it was: not a record of ours.
     return EFI_BAD_BUFFER_SIZE;
@@ -17,9 +14,7 @@ EFI_STATUS ReadRtcVariable(const CHAR16* Name, void* Data, UINTN Size) {
 }
 
 EFI_STATUS WriteRtcVariable(const CHAR16* Name, const void* Data, UINTN Size) {
-  return RuntimeServices->SetVariable(const_cast<CHAR16*>(Name),
-                                      const_cast<EFI_GUID*>(&RtcVariableGuid),
-                                      RTC_VARIABLE_ATTRIBUTES, Size, const_cast<void*>(Data));
+  return RuntimeServices->SetVariable(Name, &RtcVariableGuid, RTC_VARIABLE_ATTRIBUTES, Size, Data);
 }
 
 namespace {
@@ -31,9 +26,8 @@ bool HasOtherAttributes(const CHAR16* Name) {
   RtcAlarmRecord Buffer;
   UINTN DataSize = sizeof(Buffer);
   UINT32 Attributes = RTC_VARIABLE_ATTRIBUTES;
-  const EFI_STATUS Status = RuntimeServices->GetVariable(const_cast<CHAR16*>(Name),
-                                                         const_cast<EFI_GUID*>(&RtcVariableGuid),
-                                                         &Attributes, &DataSize, &Buffer);
+  const EFI_STATUS Status =
+      RuntimeServices->GetVariable(Name, &RtcVariableGuid, &Attributes, &DataSize, &Buffer);
   return (Status == EFI_SUCCESS || Status == EFI_BUFFER_TOO_SMALL) &&
          Attributes != RTC_VARIABLE_ATTRIBUTES;
 }
@@ -47,7 +41,6 @@ EFI_STATUS RewriteRtcVariable(const CHAR16* Name, const void* Data, UINTN Size) 
   }
   // The variable is the clock's own, under the clock's GUID: whatever left it with other
   // attributes, the clock's are the ones it must have. Attributes and size 0 delete it.
-  RuntimeServices->SetVariable(const_cast<CHAR16*>(Name), const_cast<EFI_GUID*>(&RtcVariableGuid),
-                               0, 0, nullptr);
+  RuntimeServices->SetVariable(Name, &RtcVariableGuid, 0, 0, nullptr);
   return WriteRtcVariable(Name, Data, Size);
 }

@@ -32,7 +32,6 @@ struct EFI_HANDLE_OBJECT;
 struct EFI_EVENT_OBJECT;
 using EFI_HANDLE = EFI_HANDLE_OBJECT*;
 using EFI_EVENT = EFI_EVENT_OBJECT*;
-static_assert(sizeof(EFI_HANDLE) == sizeof(void*) && sizeof(EFI_EVENT) == sizeof(void*));
 using EFI_PHYSICAL_ADDRESS = UINT64;
 using EFI_VIRTUAL_ADDRESS = UINT64;
 

@@ -74,9 +74,8 @@ TEST(PowerCutter, CutsBeforeASetVariableOrAfterIt) {
     {
       sim::PowerCutter Cutter(P, Cut);
       try {
-        P.Runtime()->SetVariable(const_cast<CHAR16*>(EfiTimeVariableName),
-                                 const_cast<EFI_GUID*>(&RtcVariableGuid), RTC_VARIABLE_ATTRIBUTES,
-                                 sizeof(Zone), const_cast<TimeZoneRecord*>(&Zone));
+        P.Runtime()->SetVariable(EfiTimeVariableName, &RtcVariableGuid, RTC_VARIABLE_ATTRIBUTES,
+                                 sizeof(Zone), &Zone);
         P.machine.PortWrite(CMOS_INDEX.Port, 1, kFirstByte);
       } catch (const sim::PowerCut& Stop) {
         CutAt = Stop.Step;
