@@ -1,4 +1,5 @@
-"""Which folders of the driver may include which: the layering as a table of allowed edges.
+"""The driver's layering: which folders may include which, as a table of allowed edges, and
+which files may use the hardware seam's raw port and memory operations.
 
 Dependencies point down only: the entry (driver/) over the services (reset/, rtc/,
 metronome/), the services over the access layer (platform/), and inside the access layer
@@ -26,3 +27,11 @@ SYSTEM_HEADERS = {"stdint.h", "stddef.h"}
 # The facade of the hardware seam names its backend without a folder: the build puts the
 # chosen backend's folder on the include path.
 BACKEND_INCLUDES = {("platform/hardware.h", "hardware_backend.h")}
+
+# The seam's raw register operations. Everything above the access layer reads and writes
+# registers by their declarations (platform/chipset_io.h), so that an address and its width
+# are written once, in platform/registers/.
+RAW_REGISTER_OPERATIONS = ("IoRead8", "IoRead16", "IoRead32", "IoWrite8", "IoWrite16",
+                           "IoWrite32", "MmioRead8", "MmioRead32", "MmioWrite8", "MmioWrite32")
+RAW_REGISTER_USERS = {"platform/hardware.h", "platform/chipset_io.h", "platform/chipset_io.cpp",
+                      "platform/x86/hardware_backend.h"}

@@ -1,12 +1,13 @@
 #!/usr/bin/env python3
 """The layering check finds what it is for: on small trees of its own, each kind of forbidden
-include is reported with its file and line, and a tree that keeps to the table passes."""
+include or raw register access is reported with its file and line, and a tree that keeps to
+the rules passes."""
 
 import pathlib
 import tempfile
 import unittest
 
-from check_includes import violations
+from check_layering import violations
 
 
 def tree(files):
@@ -23,7 +24,9 @@ GOOD = {
     "platform/uefi/uefi_base.h": "#include <stddef.h>\n",
     "platform/uefi/table.h": '#include "uefi_base.h"\n',
     "rtc/clock.h": '#include "platform/uefi/uefi_base.h"\n',
-    "rtc/clock.cpp": '#include "rtc/clock.h"\n#include "platform/hardware.h"\n',
+    "rtc/clock.cpp": '#include "rtc/clock.h"\n#include "platform/chipset_io.h"\n',
+    "platform/chipset_io.h": '#include "platform/hardware.h"\n',
+    "platform/chipset_io.cpp": "uint8_t ReadRegister(IoRegister8 R) { return IoRead8(R.Port); }\n",
     "reset/reset.cpp": '#include "rtc/clock.h"\n',
     "driver/entry.cpp": '#include "reset/reset.h"\n#include "rtc/clock.h"\n',
     "reset/reset.h": "",
@@ -34,7 +37,7 @@ class LayeringCheck(unittest.TestCase):
     def test_a_tree_that_keeps_to_the_table_passes(self):
         self.assertEqual(list(violations(tree(GOOD))), [])
 
-    def test_each_forbidden_include_is_reported_where_it_is(self):
+    def test_each_break_of_the_rules_is_reported_where_it_is(self):
         cases = [
             # (file, its text, the message expected)
             ("rtc/clock.cpp", '#include "reset/reset.h"\n',
@@ -53,6 +56,10 @@ class LayeringCheck(unittest.TestCase):
             ("rtc/clock.cpp", '#include "hardware_backend.h"\n',
              '"hardware_backend.h" is outside the driver'),
             ("rtc/clock.cpp", '#include "rtc/missing.h"\n', '"rtc/missing.h" does not exist'),
+            ("rtc/clock.cpp", "  IoWrite8(0x70, Index);\n",
+             "IoWrite8 outside the register access: read and write the register's declaration"),
+            ("metronome/tick.cpp", "  return MmioRead32 (Base + 0x808);\n",
+             "MmioRead32 outside the register access: read and write the register's declaration"),
             ("platform/uefi/table.h", '#include "../hardware.h"\n',
              'platform/uefi/ may not include "platform/hardware.h"'),
         ]

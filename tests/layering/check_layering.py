@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
-"""Checks the driver's #include lines against the layering table in include_rules.py.
+"""Checks the driver's sources against the layering in layering_rules.py.
 
-Usage: check_includes.py SOURCE_ROOT
+Usage: check_layering.py SOURCE_ROOT
 Reads every .h and .cpp file under the folders the table names, and reports each include
-that the table does not allow, with the file and line. Exit status 1 when there is any.
+that the table does not allow and each raw port or memory operation outside the access
+layer's register functions, with the file and line. Exit status 1 when there is any.
 """
 
 import os
@@ -11,9 +12,11 @@ import pathlib
 import re
 import sys
 
-from include_rules import ALLOWED, BACKEND_INCLUDES, SYSTEM_HEADERS
+from layering_rules import (ALLOWED, BACKEND_INCLUDES, RAW_REGISTER_OPERATIONS,
+                            RAW_REGISTER_USERS, SYSTEM_HEADERS)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
+RAW_OPERATION = re.compile(r"\b(" + "|".join(RAW_REGISTER_OPERATIONS) + r")\s*\(")
 
 
 def folder_of(path: str) -> str:
@@ -28,6 +31,10 @@ def violations(root: pathlib.Path):
                 continue
             relative = source.relative_to(root).as_posix()
             for number, line in enumerate(source.read_text().splitlines(), start=1):
+                raw = RAW_OPERATION.search(line.split("//")[0])
+                if raw is not None and relative not in RAW_REGISTER_USERS:
+                    yield relative, number, (f"{raw.group(1)} outside the register access: "
+                                             "read and write the register's declaration")
                 match = INCLUDE.match(line)
                 if match is None:
                     continue
@@ -56,7 +63,7 @@ def main() -> int:
     for relative, number, message in found:
         print(f"{relative}:{number}: {message}")
     if not found:
-        print("every include of the driver follows the layering")
+        print("the driver's includes and register accesses follow the layering")
     return 1 if found else 0
 
 
