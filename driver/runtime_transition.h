@@ -1,6 +1,7 @@
 // What keeps the runtime services working across ExitBootServices and the switch to virtual
-// addresses: the flag, the copy of the runtime table taken at ExitBootServices, and the
-// notification functions of the events that the entry creates.
+// addresses: the copy of the runtime table taken at ExitBootServices, and the notification
+// functions of the events that the entry creates (the ExitBootServices one also sets
+// AfterExitBootServices).
 #pragma once
 
 #include "platform/uefi/uefi_base.h"

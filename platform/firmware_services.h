@@ -5,11 +5,13 @@
 #include "platform/uefi/uefi_boot_services.h"
 #include "platform/uefi/uefi_runtime_services.h"
 
-// Captured from the system table at entry. BootServices is used only while
-// AfterExitBootServices is 0; RuntimeServices is converted at the switch to virtual addresses.
+// Captured from the system table at entry. BootServices serves the entry and, while
+// AfterExitBootServices is 0, ResetSystem; RuntimeServices is converted at the switch to
+// virtual addresses.
 extern EFI_BOOT_SERVICES* BootServices;
 extern EFI_RUNTIME_SERVICES* RuntimeServices;
 
-// 1 from ExitBootServices on (or from the entry on, when its boot-time events could not be
-// created); never cleared. While it is 1, nothing calls a boot service.
+// 1 from ExitBootServices on (or from the point in the entry where one of its boot-time events
+// could not be created); never cleared. While it is 1, ResetSystem calls no boot service; an
+// entry that set it still finishes its own calls.
 extern UINT8 AfterExitBootServices;

@@ -1,6 +1,7 @@
 // The hardware seam: every port, memory-mapped register and processor operation the driver
-// uses. The build chooses the backend that implements these: inline assembly in the firmware
-// image (platform/x86/), the simulated machine in the host build (sim/).
+// uses. The build chooses the backend that implements these by the folder it puts on the
+// include path for hardware_backend.h: inline assembly in the firmware image (platform/x86/),
+// calls into the simulated machine in the host build (sim/backend/).
 #pragma once
 
 #include <stdint.h>

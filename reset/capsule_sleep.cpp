@@ -68,8 +68,9 @@ CLOCK_TIME WakeTimeAfter(CLOCK_TIME Now) {
   return Wake;
 }
 
-// A clock whose update never ends leaves the wait after its bound; the time is then read as
-// it stands, at worst a second off, because the sleep must be prepared either way.
+// A clock whose update never ends leaves the wait after its bound; the registers are then read
+// as they stand, because the sleep must be prepared either way. Each read masks interrupts for
+// itself alone, not for the three together.
 CLOCK_TIME ReadClockTime() {
   WaitForRtcUpdate();
   CLOCK_TIME Now;

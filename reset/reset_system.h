@@ -22,6 +22,7 @@ EFI_STATUS ResetPostCodeHook(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, U
                              const void* ResetData);
 
 // The runtime service. Does not return for a reset or power-off; returns for an unknown reset
-// type, and for a warm reset whose capsule sleep preparation ran instead.
+// type, and for a warm reset (or a platform-specific one carried out as warm) whose capsule
+// sleep preparation ran instead.
 void EFIAPI ResetSystem(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
                         const void* ResetData);

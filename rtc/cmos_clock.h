@@ -20,7 +20,9 @@ constexpr bool IsBcd(UINT8 Byte) {
 }
 
 // The byte's value, or 0 when either nibble is not a decimal digit (a clock that lost power
-// reads 0xFF everywhere): a 0 then fails the callers' validation instead of posing as a date.
+// reads 0xFF everywhere): a 0 month or day then fails the callers' validation instead of posing
+// as a date. Where 0 is a valid value (a second, a minute, an hour, a year within the century),
+// the clock check at load tells such a byte by reading it raw.
 constexpr UINT8 DecodeBcd(UINT8 Byte) {
   if (!IsBcd(Byte)) {
     return 0;
@@ -66,9 +68,9 @@ extern const RTC_INIT_HOOK RtcInitHookList[];
 void InitRtcRegisters();
 
 // For a group of register reads that must agree with each other, made with interrupts masked
-// from before this call to the last of the reads: waits for the update cycle to end
-// (re-initialising a clock whose update never ends), so that the reads start just after an
-// update.
+// from before this call to the last of the reads: waits until no update cycle is in progress
+// (re-initialising a clock whose update never ends), so that the reads start at least 244 us
+// before the registers next change.
 void StartAfterRtcUpdate();
 
 // The bits of status register B that make the data mode, and the value they must have: the

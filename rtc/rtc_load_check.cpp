@@ -43,8 +43,8 @@ constexpr TIME_REGISTER TimeRegisters[] = {
 // A register with a nibble above 9 reads as 0 through GetTime, and 0 is a valid second,
 // minute, hour or year within the century, so the record alone would pass. The half of the
 // record such a register belongs to is made invalid, so that the repair replaces that half and
-// keeps the other. GetTime has just waited for an update to end: these reads come well before
-// the next one, and should one fall in between, a clock that held BCD still holds BCD.
+// keeps the other. These reads follow GetTime's, and an update may fall in between (GetTime's
+// first call also reads "EfiTime"); that does no harm, as a clock that held BCD still holds BCD.
 void InvalidateNonBcdFields(EFI_TIME* Time) {
   for (const TIME_REGISTER& Register : TimeRegisters) {
     if (IsBcd(ReadRtcRegisterByte(Register.Index))) {

@@ -14,8 +14,9 @@ extern const CMOS_HEALTH_HOOK CmosHealthHookList[];
 // never writes that byte.
 BOOLEAN CmosMarkerHook();
 
-// What a repair puts in place of an invalid date, of an invalid time of day, and always of the
-// time zone, daylight flags and nanoseconds.
+// What a repair puts in place of an invalid date; of the time of day beside a valid date, and
+// beside an invalid one when the time of day is invalid too; and always of the time zone,
+// daylight flags and nanoseconds.
 inline constexpr EFI_TIME RtcRepairDefaults = {2022, 1, 1, 0, 0, 0, 0, 0, EFI_UNSPECIFIED_TIMEZONE,
                                                0,    0};
 

@@ -25,10 +25,11 @@ void ReadDateAndTimeOfDay(EFI_TIME* Time, UINT8* YearInCentury) {
 }
 
 // The time registers as one consistent record, with interrupts masked from the wait for the
-// update's end to the last read. The reads start just after an update, so at most one update
-// can fall among them; only an update that carries into the minute (the seconds wrapping
-// round) can make them disagree, and a second pass, read in full right after that update, has
-// the better part of a second before the next one. Returns the year within the century.
+// update's end to the last read. The reads start with no update in progress and take far less
+// than a second, so at most one update can fall among them; only an update that carries into
+// the minute (the seconds wrapping round) can make them disagree, and a second pass, read in
+// full right after that update, has the better part of a second before the next one. Returns
+// the year within the century.
 UINT8 ReadTimeRegisters(EFI_TIME* Time) {
   const InterruptsMasked Masked;
   StartAfterRtcUpdate();

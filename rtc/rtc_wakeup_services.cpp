@@ -132,8 +132,9 @@ EFI_STATUS EFIAPI SetWakeupTime(BOOLEAN Enable, const EFI_TIME* Time) {
     Record.Day = Time->Day;
     Record.TimeZone = Time->TimeZone;
     Record.Daylight = Time->Daylight;
-    // The registers already hold the new alarm; a variable that cannot be written leaves only
-    // its year and time zone behind.
+    // The registers already hold the new alarm. A variable that cannot be written stays as it
+    // was, and GetWakeupTime then reports the new time of day with the year, day, time zone and
+    // daylight flags it held before (the defaults, when it held none).
     WriteRtcVariable(RtcAlarmVariableName, &Record, sizeof(Record));
   }
   return EFI_SUCCESS;

@@ -1,6 +1,7 @@
 // The GetWakeupTime and SetWakeupTime runtime services over the CMOS clock's alarm. The alarm
 // registers hold the time of day and the day of the month; the variable "RTCALARM" adds the
-// alarm's year, time zone and daylight flags.
+// alarm's year, time zone and daylight flags, and keeps its day too, which GetWakeupTime
+// reports in place of the register's whenever the variable can be read.
 #pragma once
 
 #include "platform/uefi/uefi_base.h"

@@ -15,7 +15,9 @@ const char* StopKindName(StopKind Kind);
 // By name, so that a failed comparison of two kinds says which ones they were.
 std::ostream& operator<<(std::ostream& Out, StopKind Kind);
 
-// Thrown by the access that ends the run; that access is already in the trace.
+// Thrown by the access that ends the run, which is already in the trace. A sleep state that
+// begins while the processor runs on after SLP_EN is the exception: it ends the run at the
+// next access, before that access is recorded.
 class PlatformStopped : public std::runtime_error {
 public:
   explicit PlatformStopped(StopKind Kind, uint8_t SleepType = 0);
