@@ -74,7 +74,7 @@ void InitRtcRegisters() {
   }
 }
 
-void StartAfterRtcUpdate() {
+void WaitOutRtcUpdate() {
   WaitForRtcUpdate();
   if (RtcUpdateTimedOut != 0) {
     InitRtcRegisters();

@@ -71,7 +71,7 @@ void InitRtcRegisters();
 // from before this call to the last of the reads: waits until no update cycle is in progress
 // (re-initialising a clock whose update never ends), so that the reads start at least 244 us
 // before the registers next change.
-void StartAfterRtcUpdate();
+void WaitOutRtcUpdate();
 
 // The bits of status register B that make the data mode, and the value they must have: the
 // driver's clock counts in 24-hour BCD mode.

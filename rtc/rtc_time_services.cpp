@@ -32,7 +32,7 @@ void ReadDateAndTimeOfDay(EFI_TIME* Time, UINT8* YearInCentury) {
 // the year within the century.
 UINT8 ReadTimeRegisters(EFI_TIME* Time) {
   const InterruptsMasked Masked;
-  StartAfterRtcUpdate();
+  WaitOutRtcUpdate();
   UINT8 YearInCentury;
   const UINT8 FirstSecond = ReadRtcRegister(RTC_SECONDS);
   ReadDateAndTimeOfDay(Time, &YearInCentury);

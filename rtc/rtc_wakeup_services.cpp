@@ -15,7 +15,7 @@ constexpr UINT8 RTC_ALARM_DEFAULT_MONTH = 1;
 // last of its registers.
 void ReadAlarmTime(EFI_TIME* Time) {
   const InterruptsMasked Masked;
-  StartAfterRtcUpdate();
+  WaitOutRtcUpdate();
   Time->Hour = ReadRtcRegister(RTC_HOURS_ALARM);
   Time->Minute = ReadRtcRegister(RTC_MINUTES_ALARM);
   Time->Second = ReadRtcRegister(RTC_SECONDS_ALARM);
