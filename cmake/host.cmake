@@ -1,11 +1,5 @@
 # The host build: the driver's sources on the simulated machine, with tests, benchmarks and
 # chipset-sim.
-target_include_directories(driver_objects PUBLIC ${PROJECT_SOURCE_DIR}/sim/backend)
-# The driver is compiled without exceptions, as in the image. The simulated machine's stops
-# (a reset, a power cut, a spent access budget) unwind through the driver's frames on their
-# unwind tables without running any of the driver's code on the way out, a scope guard's
-# restore included: on hardware the platform has simply gone.
-target_compile_options(driver_objects PRIVATE -fno-exceptions -funwind-tables)
 
 # Host code (simulator, tools, tests) is held to the same warnings as the driver.
 add_compile_options(-Wall -Wextra $<$<BOOL:${CHIPSET_WARNINGS_AS_ERRORS}>:-Werror>)
@@ -22,7 +16,7 @@ if(CHIPSET_SANITIZE)
   target_compile_options(driver_objects PRIVATE ${CHIPSET_SANITIZER_FLAGS} --param=asan-globals=0)
 endif()
 
-include(cmake/driver_data_section.cmake)
+include(cmake/driver_on_simulator.cmake)
 
 # The firmware image is built alongside, with its own toolchain, for the image and firmware
 # tests (and so that one build gives both products).

@@ -1,5 +1,16 @@
-# The host build keeps all of the driver's writable data in one section, driver_data, so that
-# the simulator can restore it to its load-time contents whenever it "loads the image". The
+# The driver's objects as the simulated machine runs them, in the host and the fuzz build.
+
+# The hardware seam's backend is the simulator's.
+target_include_directories(driver_objects PUBLIC ${PROJECT_SOURCE_DIR}/sim/backend)
+
+# The driver is compiled without exceptions, as in the image. The simulated machine's stops
+# (a reset, a power cut, a spent access budget) unwind through the driver's frames on their
+# unwind tables without running any of the driver's code on the way out, a scope guard's
+# restore included: on hardware the platform has simply gone.
+target_compile_options(driver_objects PRIVATE -fno-exceptions -funwind-tables)
+
+# All of the driver's writable data is kept in one section, driver_data, so that the
+# simulator can restore it to its load-time contents whenever it "loads the image". The
 # driver's objects are combined into one relocatable object, their writable sections renamed,
 # and the result is checked: any writable section left outside driver_data fails the build.
 set(DRIVER_COMBINED ${CMAKE_BINARY_DIR}/driver_combined.o)
