@@ -22,20 +22,19 @@ target_link_options(ChipsetRuntimeDxe PRIVATE
 # volume once the variable services exist, since the clock check at load reads and may write
 # "EfiTime" before the entry installs anything.
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
-set(CHIPSET_FILE_GUID 89CB4072-77D4-4EA3-9B90-A2337881A1D2)
-set(CHIPSET_FILE_VERSION 1.0)
 set(EFI_VARIABLE_ARCH_PROTOCOL_GUID 1E5668E2-8481-11D4-BCF1-0080C73C8881)
 set(EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID 6441F818-6362-4E44-B570-7DBA31DD2453)
 set(FIRMWARE_FILE_WRITER ${PROJECT_SOURCE_DIR}/tools/firmware_volume/firmware_file.py)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.ffs
   COMMAND ${Python3_EXECUTABLE} ${FIRMWARE_FILE_WRITER} --image $<TARGET_FILE:ChipsetRuntimeDxe>
-          --guid ${CHIPSET_FILE_GUID} --ui ChipsetRuntimeDxe --version ${CHIPSET_FILE_VERSION}
+          --guid ${CHIPSET_BOARD_FILE_GUID} --ui ChipsetRuntimeDxe
+          --version ${CHIPSET_BOARD_FILE_VERSION}
           --depends-on ${EFI_VARIABLE_ARCH_PROTOCOL_GUID}
           --depends-on ${EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID}
           --output ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.ffs
   DEPENDS ChipsetRuntimeDxe ${FIRMWARE_FILE_WRITER}
-          ${PROJECT_SOURCE_DIR}/tools/firmware_volume/ffs.py
+          ${PROJECT_SOURCE_DIR}/tools/firmware_volume/ffs.py ${CHIPSET_BOARD_JSON}
   COMMENT "Writing the driver's firmware file")
 add_custom_target(ChipsetRuntimeDxeFile ALL DEPENDS ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.ffs)
 

@@ -1,5 +1,6 @@
 #include "driver/driver_entry.h"
 
+#include "board/board_settings.h"
 #include "driver/runtime_transition.h"
 #include "driver/service_withdrawal.h"
 #include "driver/status_code.h"
@@ -41,7 +42,7 @@ void RunStartupSequence(EFI_HANDLE, EFI_SYSTEM_TABLE* SystemTable) {
     Installation.ChipsetMmioBaseConversion = Event;
   }
 
-  FullResetEnabled = FALSE;
+  FullResetEnabled = BOARD_FULL_RESET_ENABLED;
 
   // Before any service is published, so that the clock the services read is a usable one.
   CheckRtcAtLoad();

@@ -1,10 +1,10 @@
 #include "platform/chipset_io.h"
 
-#include "platform/registers/chipset_window.h"
+#include "board/board_settings.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/pm_registers.h"
 
-uintptr_t ChipsetMmioBase = CHIPSET_MMIO_BASE_DEFAULT;
+uintptr_t ChipsetMmioBase = BOARD_CHIPSET_MMIO_BASE;
 
 uint8_t ReadRegister(PmRegister Register) {
   WriteRegister(PM_INDEX, Register.Index);

@@ -7,6 +7,7 @@
 #include "platform/registers/post_codes.h"
 #include "reset/capsule_shutdown.h"
 #include "reset/capsule_sleep.h"
+#include "reset/reset_hooks.h"
 
 namespace {
 

@@ -15,8 +15,3 @@ BOOLEAN IsCapsulePending();
 // EFI_NOT_READY when no capsule is pending. Otherwise a warm reset prepares the capsule sleep,
 // a shutdown switches off without returning, any other type does nothing; then EFI_SUCCESS.
 EFI_STATUS CapsuleResetDispatch(EFI_RESET_TYPE ResetType);
-
-// The first reset hook. With a capsule pending a warm reset ends here in sleep type 5;
-// otherwise it returns what CapsuleResetDispatch returns.
-EFI_STATUS CapsulePendingHook(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
-                              const void* ResetData);

@@ -8,7 +8,7 @@
 #include "platform/registers/pm_registers.h"
 #include "platform/registers/post_codes.h"
 #include "platform/registers/rtc_registers.h"
-#include "reset/pre_sleep_hooks.h"
+#include "reset/reset_hooks.h"
 #include "rtc/cmos_clock.h"
 
 namespace {

@@ -2,8 +2,7 @@
 
 #include "platform/chipset_io.h"
 #include "platform/registers/cmos.h"
-
-const PRE_SLEEP_HOOK PreSleepHookList[] = {PreSleepHook, nullptr};
+#include "reset/reset_hooks.h"
 
 EFI_STATUS PreSleepHook() {
   SetExtendedCmosBits(CMOS_EXT_SLEEP_FLAGS, CMOS_EXT_SLEEP_FLAGS_CAPSULE);

@@ -4,16 +4,6 @@
 
 #include "platform/uefi/uefi_base.h"
 
-// Takes no arguments; the result is ignored.
-using PRE_SLEEP_HOOK = EFI_STATUS (*)();
-
-// Null-terminated, called in order at the end of the sleep preparation.
-extern const PRE_SLEEP_HOOK PreSleepHookList[];
-
-// Marks the capsule sleep in the second CMOS bank, then asks the platform's sleep protocol
-// to prepare; without the SMM services table that step reports EFI_UNSUPPORTED.
-EFI_STATUS PreSleepHook();
-
 // The platform protocol found through the SMM services table's SmmLocateProtocol.
 inline constexpr EFI_GUID PLATFORM_SLEEP_PROTOCOL_GUID = {
     0x4FC43BBE, 0x1433, 0x4951, {0xAC, 0x2D, 0x0D, 0x01, 0xFE, 0xC0, 0x0E, 0xB1}};

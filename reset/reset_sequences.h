@@ -6,7 +6,7 @@
 #include "platform/uefi/uefi_base.h"
 
 // When TRUE, a cold reset asks the reset control for a full reset (power cycled). The entry
-// sets it FALSE.
+// sets it to the board's setting.
 extern BOOLEAN FullResetEnabled;
 
 // System reset with bit 1 of PM register 0x10 set; a full reset while FullResetEnabled.

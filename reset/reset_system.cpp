@@ -4,10 +4,9 @@
 #include "platform/firmware_services.h"
 #include "platform/registers/post_codes.h"
 #include "reset/capsule_pending.h"
+#include "reset/reset_hooks.h"
 #include "reset/reset_notification.h"
 #include "reset/reset_sequences.h"
-
-const RESET_HOOK ResetHookList[] = {CapsulePendingHook, ResetPostCodeHook, nullptr};
 
 namespace {
 

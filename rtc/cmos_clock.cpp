@@ -3,10 +3,9 @@
 #include "platform/chipset_io.h"
 #include "platform/interrupts_masked.h"
 #include "platform/registers/cmos.h"
+#include "rtc/rtc_hooks.h"
 
 UINT8 RtcUpdateTimedOut = 0;
-
-const RTC_INIT_HOOK RtcInitHookList[] = {nullptr};
 
 namespace {
 

@@ -60,10 +60,6 @@ extern UINT8 RtcUpdateTimedOut;
 // Returns once no update is in progress, or gives up (RtcUpdateTimedOut = 1).
 void WaitForRtcUpdate();
 
-// Functions the platform runs at the end of InitRtcRegisters; null-terminated.
-using RTC_INIT_HOOK = void (*)();
-extern const RTC_INIT_HOOK RtcInitHookList[];
-
 // Puts status registers B, A and C back to the driver's settings, keeping the time.
 void InitRtcRegisters();
 

@@ -3,10 +3,9 @@
 #include "platform/chipset_io.h"
 #include "platform/registers/cmos.h"
 #include "rtc/cmos_clock.h"
+#include "rtc/rtc_hooks.h"
 #include "rtc/rtc_time_services.h"
 #include "rtc/time_validation.h"
-
-const CMOS_HEALTH_HOOK CmosHealthHookList[] = {CmosMarkerHook, nullptr};
 
 BOOLEAN CmosMarkerHook() {
   return ReadExtendedCmos(CMOS_EXT_HEALTH_MARKER) == CMOS_FORCE_REPAIR_MARK ? TRUE : FALSE;

@@ -3,21 +3,57 @@
 // when the platform asks for it.
 #pragma once
 
+#include "board/board_settings.h"
 #include "platform/uefi/uefi_base.h"
 #include "platform/uefi/uefi_time.h"
-
-// Members answer TRUE when the clock must be re-initialised; the first TRUE ends the list.
-using CMOS_HEALTH_HOOK = BOOLEAN (*)();
-extern const CMOS_HEALTH_HOOK CmosHealthHookList[];
-
-// TRUE when the platform has left its force-repair mark in the second CMOS bank. The driver
-// never writes that byte.
-BOOLEAN CmosMarkerHook();
+#include "rtc/time_validation.h"
 
 // What a repair puts in place of an invalid date; of the time of day beside a valid date, and
 // beside an invalid one when the time of day is invalid too; and always of the time zone,
-// daylight flags and nanoseconds.
-inline constexpr EFI_TIME RtcRepairDefaults = {2022, 1, 1, 0, 0, 0, 0, 0, EFI_UNSPECIFIED_TIMEZONE,
-                                               0,    0};
+// daylight flags and nanoseconds. The board's settings.
+inline constexpr EFI_TIME RtcRepairDefaults = {.Year = BOARD_RTC_REPAIR_YEAR,
+                                               .Month = BOARD_RTC_REPAIR_MONTH,
+                                               .Day = BOARD_RTC_REPAIR_DAY,
+                                               .Hour = BOARD_RTC_REPAIR_HOUR,
+                                               .Minute = BOARD_RTC_REPAIR_MINUTE,
+                                               .Second = BOARD_RTC_REPAIR_SECOND,
+                                               .Pad1 = 0,
+                                               .Nanosecond = 0,
+                                               .TimeZone = BOARD_RTC_REPAIR_TIME_ZONE,
+                                               .Daylight = BOARD_RTC_REPAIR_DAYLIGHT,
+                                               .Pad2 = 0};
+
+// The repair writes the defaults through SetTime, which refuses what the clock would not
+// accept, and puts each part beside a kept valid other part: so each part must pass the clock's
+// own validation on its own. The build is configured only when these hold; the messages name
+// the board's settings.
+namespace repair_defaults {
+constexpr EFI_TIME Record(UINT16 Year, UINT8 Month, UINT8 Day, UINT8 Hour, UINT8 Minute,
+                          UINT8 Second, INT16 TimeZone) {
+  EFI_TIME Time = {};
+  Time.Year = Year;
+  Time.Month = Month;
+  Time.Day = Day;
+  Time.Hour = Hour;
+  Time.Minute = Minute;
+  Time.Second = Second;
+  Time.TimeZone = TimeZone;
+  return Time;
+}
+inline constexpr EFI_TIME DateAlone =
+    Record(RtcRepairDefaults.Year, RtcRepairDefaults.Month, RtcRepairDefaults.Day, 0, 0, 0,
+           EFI_UNSPECIFIED_TIMEZONE);
+inline constexpr EFI_TIME TimeOfDayAlone =
+    Record(RTC_MIN_YEAR, 1, 1, RtcRepairDefaults.Hour, RtcRepairDefaults.Minute,
+           RtcRepairDefaults.Second, EFI_UNSPECIFIED_TIMEZONE);
+inline constexpr EFI_TIME TimeZoneAlone =
+    Record(RTC_MIN_YEAR, 1, 1, 0, 0, 0, RtcRepairDefaults.TimeZone);
+} // namespace repair_defaults
+static_assert(IsTimeValid(&repair_defaults::DateAlone),
+              "repair.date: not a date the clock accepts (1998-01-01 to 9999-12-31)");
+static_assert(IsTimeValid(&repair_defaults::TimeOfDayAlone),
+              "repair.time: not a time of day the clock accepts (00:00:00 to 23:59:59)");
+static_assert(IsTimeValid(&repair_defaults::TimeZoneAlone),
+              "repair.time_zone: not a time zone the clock accepts (-1440 to 1440, or 2047)");
 
 void CheckRtcAtLoad();

@@ -5,8 +5,6 @@
 
 #include "platform/registers/register_types.h"
 
-inline constexpr uintptr_t CHIPSET_MMIO_BASE_DEFAULT = 0xFED80000;
-
 // Byte registers prepared before the capsule sleep.
 inline constexpr WindowRegister8 WINDOW_SLEEP_CONFIG = {0x20B}; // bits 0-1 become 01
 inline constexpr uint8_t WINDOW_SLEEP_CONFIG_MASK = 0x03;

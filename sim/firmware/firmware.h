@@ -13,6 +13,7 @@
 #include <memory>
 #include <span>
 
+#include "board/board_settings.h"
 #include "platform/registers/chipset_window.h"
 #include "platform/uefi/uefi_system_table.h"
 #include "sim/firmware/call_log.h"
@@ -31,14 +32,14 @@
 namespace sim {
 
 // The chipset's register window as the platform's memory map may describe it.
-inline constexpr EFI_PHYSICAL_ADDRESS CHIPSET_WINDOW_PHYSICAL_BASE = CHIPSET_MMIO_BASE_DEFAULT;
+inline constexpr EFI_PHYSICAL_ADDRESS CHIPSET_WINDOW_PHYSICAL_BASE = BOARD_CHIPSET_MMIO_BASE;
 inline constexpr UINT64 CHIPSET_WINDOW_PAGES = 1;
 
 struct FirmwareOptions {
   // Whether the memory map describes the chipset window as runtime memory-mapped I/O, which
   // is what lets ConvertPointer convert an address in it.
   bool ChipsetWindowIsRuntimeMmio = true;
-  EFI_VIRTUAL_ADDRESS ChipsetWindowVirtualBase = 0xFFFF8000FED80000ull;
+  EFI_VIRTUAL_ADDRESS ChipsetWindowVirtualBase = 0xFFFF800000000000ull + BOARD_CHIPSET_MMIO_BASE;
 };
 
 class Firmware {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "board/board_settings.h"
 #include "platform/registers/chipset_window.h"
 #include "sim/machine/pm_timer.h"
 #include "sim/machine/virtual_clock.h"
@@ -43,7 +44,7 @@ public:
 
 private:
   std::array<uint8_t, kSize> bytes_{};
-  uint64_t base_ = CHIPSET_MMIO_BASE_DEFAULT;
+  uint64_t base_ = BOARD_CHIPSET_MMIO_BASE;
   std::optional<uint64_t> physical_base_; // set once relocated
   uint8_t power_status_stuck_ = 0;
 };

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "board/board_settings.h"
 #include "platform/registers/chipset_window.h"
 #include "sim/machine/access.h"
 
@@ -21,7 +22,7 @@ std::string AccessText(const Access& A);
 // bases, the window at the bases given.
 class TraceDecoder {
 public:
-  explicit TraceDecoder(std::vector<uint64_t> WindowBases = {CHIPSET_MMIO_BASE_DEFAULT});
+  explicit TraceDecoder(std::vector<uint64_t> WindowBases = {BOARD_CHIPSET_MMIO_BASE});
 
   // "   12.345 us IF=0 " + AccessText + "  " + the meaning.
   std::string Line(const Access& A);

@@ -2,6 +2,7 @@
 // for the next, as after a new load of the image from flash.
 #include <gtest/gtest.h>
 
+#include "board/board_settings.h"
 #include "platform/chipset_io.h"
 #include "platform/firmware_services.h"
 #include "reset/reset_notification.h"
@@ -17,14 +18,14 @@ TEST(DriverImage, EachPlatformLoadsTheImageAfresh) {
     P.firmware.ExitBootServices();
     ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
     ASSERT_EQ(AfterExitBootServices, 1);
-    ASSERT_NE(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
+    ASSERT_NE(ChipsetMmioBase, BOARD_CHIPSET_MMIO_BASE);
   }
   sim::Platform Fresh;
   EXPECT_EQ(BootServices, nullptr);
   EXPECT_EQ(RuntimeServices, nullptr);
   EXPECT_EQ(AfterExitBootServices, 0);
   EXPECT_EQ(ResetSystemEvent, nullptr);
-  EXPECT_EQ(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
+  EXPECT_EQ(ChipsetMmioBase, BOARD_CHIPSET_MMIO_BASE);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "board/board_settings.h"
 #include "driver/runtime_transition.h"
 #include "platform/chipset_io.h"
 #include "platform/firmware_services.h"
@@ -107,14 +108,14 @@ TEST_P(Unconverted, PointerKeepsItsPhysicalValue) {
   P.firmware.ExitBootServices();
   ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
 
-  EXPECT_EQ(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
+  EXPECT_EQ(ChipsetMmioBase, BOARD_CHIPSET_MMIO_BASE);
   EXPECT_EQ(RuntimeServices, Case.RuntimeServicesConverted ? P.firmware.VirtualRuntimeServices()
                                                            : P.firmware.PhysicalRuntimeServices());
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Unconverted,
-    ::testing::Values(UnconvertedCase{"ConversionFails", true, UINT64{CHIPSET_MMIO_BASE_DEFAULT},
+    ::testing::Values(UnconvertedCase{"ConversionFails", true, UINT64{BOARD_CHIPSET_MMIO_BASE},
                                       true, true},
                       UnconvertedCase{"WindowNotInTheMemoryMap", false, std::nullopt, true, true},
                       UnconvertedCase{"NoEvents", true, std::nullopt, false, false}),

@@ -4,6 +4,7 @@
 // "Decided:", rows left to this implementation say "Chosen:".
 #include <gtest/gtest.h>
 
+#include "board/board_settings.h"
 #include "driver/driver_entry.h"
 #include "platform/chipset_io.h"
 #include "platform/firmware_services.h"
@@ -81,7 +82,7 @@ TEST_P(WindowConversionEvent, LeavesTheWindowPhysical) {
   ExpectPublished();
   EXPECT_EQ(AfterExitBootServices, 0);
   SwitchToVirtual();
-  EXPECT_EQ(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
+  EXPECT_EQ(ChipsetMmioBase, BOARD_CHIPSET_MMIO_BASE);
   EXPECT_EQ(RuntimeServices, P.firmware.VirtualRuntimeServices());
 }
 FAULT_ROWS(WindowConversionEvent, CreateEventStatuses);

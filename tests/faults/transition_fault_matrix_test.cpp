@@ -4,6 +4,7 @@
 // that use faults. Rows the driver's rules decide say "Decided:".
 #include <gtest/gtest.h>
 
+#include "board/board_settings.h"
 #include "platform/chipset_io.h"
 #include "platform/firmware_services.h"
 #include "reset/capsule_pending.h"
@@ -31,8 +32,8 @@ class WindowConversion : public ConversionFault {};
 TEST_P(WindowConversion, LeavesTheWindowPhysical) {
   SCOPED_TRACE("Decided: ConvertPointer's status is not examined; the window keeps its physical "
                "address and the capsule sleep preparation uses it");
-  ASSERT_NO_FATAL_FAILURE(SwitchFailing(CHIPSET_MMIO_BASE_DEFAULT));
-  EXPECT_EQ(ChipsetMmioBase, CHIPSET_MMIO_BASE_DEFAULT);
+  ASSERT_NO_FATAL_FAILURE(SwitchFailing(BOARD_CHIPSET_MMIO_BASE));
+  EXPECT_EQ(ChipsetMmioBase, BOARD_CHIPSET_MMIO_BASE);
   EXPECT_EQ(RuntimeServices, P.firmware.VirtualRuntimeServices());
   // A warm reset by the platform-specific fallback with a capsule pending prepares the sleep,
   // which writes the window.

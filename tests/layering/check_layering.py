@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Checks the driver's sources against the layering in layering_rules.py.
 
-Usage: check_layering.py SOURCE_ROOT
-Reads every .h and .cpp file under the folders the table names, and reports each include
+Usage: check_layering.py SOURCE_ROOT [BOARD_DIR ...]
+Reads every .h and .cpp file under the folders the table names, and those of every board
+(the folders under SOURCE_ROOT/boards/ and each BOARD_DIR given), and reports each include
 that the table does not allow and each raw port or memory operation outside the access
 layer's register functions, with the file and line. Exit status 1 when there is any.
 """
@@ -12,7 +13,8 @@ import pathlib
 import re
 import sys
 
-from layering_rules import (ALLOWED, BACKEND_INCLUDES, RAW_REGISTER_OPERATIONS,
+from layering_rules import (ALLOWED, BACKEND_INCLUDES, BOARD, BOARD_FILES, BOARD_FOLDERS,
+                            GENERATED_INCLUDES, GENERATED_USERS, RAW_REGISTER_OPERATIONS,
                             RAW_REGISTER_USERS, SYSTEM_HEADERS)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -23,43 +25,66 @@ def folder_of(path: str) -> str:
     return str(pathlib.PurePosixPath(path).parent)
 
 
-def violations(root: pathlib.Path):
-    """Yields (file, line number, message) for every include the table does not allow."""
+def sources(root: pathlib.Path, boards):
+    """Yields (folder as the table knows it, file, path shown) for every file to check."""
     for folder in sorted(ALLOWED):
         for source in sorted((root / folder).glob("*")):
-            if source.suffix not in (".h", ".cpp"):
-                continue
-            relative = source.relative_to(root).as_posix()
-            for number, line in enumerate(source.read_text().splitlines(), start=1):
-                raw = RAW_OPERATION.search(line.split("//")[0])
-                if raw is not None and relative not in RAW_REGISTER_USERS:
-                    yield relative, number, (f"{raw.group(1)} outside the register access: "
-                                             "read and write the register's declaration")
-                match = INCLUDE.match(line)
-                if match is None:
-                    continue
-                kind, target = match.groups()
-                if kind == "<":
-                    if target not in SYSTEM_HEADERS:
-                        yield relative, number, f"<{target}> is not a freestanding header"
-                    continue
-                if (relative, target) in BACKEND_INCLUDES:
-                    continue
-                # A quoted include is looked for beside the including file first.
-                if (source.parent / target).is_file():
-                    target = os.path.normpath(f"{folder}/{target}")
-                target_folder = folder_of(target)
-                if target_folder not in ALLOWED:
-                    yield relative, number, f'"{target}" is outside the driver'
-                elif target_folder not in ALLOWED[folder]:
-                    yield relative, number, f'{folder}/ may not include "{target}"'
-                elif not (root / target).is_file():
-                    yield relative, number, f'"{target}" does not exist'
+            if source.suffix in (".h", ".cpp"):
+                yield folder, source, source.relative_to(root).as_posix()
+    in_tree = sorted(path.resolve() for path in (root / "boards").glob("*") if path.is_dir())
+    others = [pathlib.Path(path).resolve() for path in boards]
+    for board in in_tree + [path for path in others if path not in in_tree]:
+        for source in sorted(board.glob("*")):
+            if source.suffix in (".h", ".cpp"):
+                shown = (source.relative_to(root.resolve()).as_posix()
+                         if source.is_relative_to(root.resolve()) else str(source))
+                yield BOARD, source, shown
+
+
+def include_violation(root: pathlib.Path, folder: str, source: pathlib.Path, relative: str,
+                      kind: str, target: str):
+    """What is wrong with one include, or None."""
+    if kind == "<":
+        return None if target in SYSTEM_HEADERS else f"<{target}> is not a freestanding header"
+    if (relative, target) in BACKEND_INCLUDES:
+        return None
+    if target in GENERATED_INCLUDES:
+        return None if folder in GENERATED_USERS else f'{folder}/ may not include "{target}"'
+    # A quoted include is looked for beside the including file first.
+    if folder != BOARD and (source.parent / target).is_file():
+        target = os.path.normpath(f"{folder}/{target}")
+    target_folder = folder_of(target)
+    if folder == BOARD:
+        if target_folder not in BOARD_FOLDERS and target not in BOARD_FILES:
+            return f'a board may not include "{target}"'
+    elif target_folder not in ALLOWED:
+        return f'"{target}" is outside the driver'
+    elif target_folder not in ALLOWED[folder]:
+        return f'{folder}/ may not include "{target}"'
+    if not (root / target).is_file():
+        return f'"{target}" does not exist'
+    return None
+
+
+def violations(root: pathlib.Path, boards=()):
+    """Yields (file, line number, message) for every include the table does not allow and
+    every raw register operation outside the access layer."""
+    for folder, source, relative in sources(root, boards):
+        for number, line in enumerate(source.read_text().splitlines(), start=1):
+            raw = RAW_OPERATION.search(line.split("//")[0])
+            if raw is not None and relative not in RAW_REGISTER_USERS:
+                yield relative, number, (f"{raw.group(1)} outside the register access: "
+                                         "read and write the register's declaration")
+            match = INCLUDE.match(line)
+            if match is not None:
+                message = include_violation(root, folder, source, relative, *match.groups())
+                if message is not None:
+                    yield relative, number, message
 
 
 def main() -> int:
     root = pathlib.Path(sys.argv[1])
-    found = list(violations(root))
+    found = list(violations(root, sys.argv[2:]))
     for relative, number, message in found:
         print(f"{relative}:{number}: {message}")
     if not found:

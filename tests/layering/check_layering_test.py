@@ -30,6 +30,10 @@ GOOD = {
     "reset/reset.cpp": '#include "rtc/clock.h"\n',
     "driver/entry.cpp": '#include "reset/reset.h"\n#include "rtc/clock.h"\n',
     "reset/reset.h": "",
+    "reset/reset_hooks.h": '#include "platform/uefi/uefi_base.h"\n',
+    "reset/sleep.h": "",
+    "boards/demo/board_hooks.cpp": ('#include "reset/reset_hooks.h"\n#include "platform/chipset_io.h"\n'
+                                    '#include "board/board_settings.h"\n'),
 }
 
 
@@ -62,6 +66,18 @@ class LayeringCheck(unittest.TestCase):
              "MmioRead32 outside the register access: read and write the register's declaration"),
             ("platform/uefi/table.h", '#include "../hardware.h"\n',
              'platform/uefi/ may not include "platform/hardware.h"'),
+            # A board uses the access layer and the hook declarations, nothing else of the
+            # driver; the driver sees a board only through the generated settings.
+            ("boards/demo/board_hooks.cpp", '#include "reset/sleep.h"\n',
+             'a board may not include "reset/sleep.h"'),
+            ("boards/demo/board_hooks.cpp", '#include "driver/entry.h"\n',
+             'a board may not include "driver/entry.h"'),
+            ("boards/demo/board_hooks.cpp", "  IoWrite8(0x72, 0x9E);\n",
+             "IoWrite8 outside the register access: read and write the register's declaration"),
+            ("reset/reset.cpp", '#include "boards/demo/board_hooks.h"\n',
+             '"boards/demo/board_hooks.h" is outside the driver'),
+            ("platform/uefi/table.h", '#include "board/board_settings.h"\n',
+             'platform/uefi/ may not include "board/board_settings.h"'),
         ]
         for name, text, message in cases:
             with self.subTest(file=name, include=text.strip()):
@@ -69,6 +85,13 @@ class LayeringCheck(unittest.TestCase):
                 files[name] = "// a comment first\n" + text
                 found = list(violations(tree(files)))
                 self.assertEqual(found, [(name, 2, message)])
+
+    def test_a_board_outside_the_tree_is_held_to_the_same_rules(self):
+        root = tree(GOOD)
+        board = tree({"board_hooks.cpp": '#include "rtc/clock.h"\n'})
+        found = list(violations(root, [str(board)]))
+        self.assertEqual(found, [(str(board.resolve() / "board_hooks.cpp"), 1,
+                                  'a board may not include "rtc/clock.h"')])
 
 
 if __name__ == "__main__":

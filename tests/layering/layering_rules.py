@@ -4,7 +4,12 @@ which files may use the hardware seam's raw port and memory operations.
 Dependencies point down only: the entry (driver/) over the services (reset/, rtc/,
 metronome/), the services over the access layer (platform/), and inside the access layer
 the register and UEFI definitions at the bottom. A folder not in the table is not the
-driver's and must not be included by it (sim/, tests/, tools/).
+driver's and must not be included by it (sim/, tests/, tools/, boards/).
+
+A board (boards/NAME/, or a folder outside the tree) sits beside the services: it may use the
+access layer and the hook types the services declare for it, and nothing else of the driver.
+The driver sees a board only through the header the build generates from the board's
+settings, and through the hook lists the board defines, which it links rather than includes.
 """
 
 # Folder of the including file -> folders it may include from (its own included).
@@ -20,6 +25,17 @@ ALLOWED = {
     "platform/registers": {"platform/registers"},
     "platform/x86": {"platform"},
 }
+
+# A board's folder: the access layer, and of the services only the headers that declare what a
+# board's hooks and lists are made of.
+BOARD = "board"
+BOARD_FOLDERS = {"platform", "platform/uefi", "platform/registers"}
+BOARD_FILES = {"reset/reset_hooks.h", "rtc/rtc_hooks.h"}
+
+# The header the build generates from the board's settings, the one way the driver reads
+# them; it lies in the build tree, not in the sources.
+GENERATED_INCLUDES = {"board/board_settings.h"}
+GENERATED_USERS = {"driver", "reset", "rtc", "metronome", "platform", BOARD}
 
 # The only headers of the C library the driver may use: freestanding C++ has no other.
 SYSTEM_HEADERS = {"stdint.h", "stddef.h"}

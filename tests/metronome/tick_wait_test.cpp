@@ -2,6 +2,7 @@
 // of the counter, and a counter that runs backwards.
 #include <gtest/gtest.h>
 
+#include "board/board_settings.h"
 #include "metronome/metronome_protocol.h"
 #include "platform/registers/chipset_window.h"
 #include "tests/support/case_printer.h"
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr uint64_t TimerAddress = CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset;
+constexpr uint64_t TimerAddress = BOARD_CHIPSET_MMIO_BASE + WINDOW_PM_TIMER.Offset;
 
 // The driver is not started: the wait needs nothing of the entry.
 struct TickWait : test_support::PlatformTest {

@@ -2,6 +2,7 @@
 // protocol.
 #include "platform/registers/cmos.h"
 #include "reset/pre_sleep_hooks.h"
+#include "reset/reset_hooks.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
 #include "tests/support/case_printer.h"

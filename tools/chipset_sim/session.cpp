@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "board/board_settings.h"
 #include "metronome/metronome_protocol.h"
 #include "platform/chipset_io.h"
 #include "platform/firmware_services.h"
@@ -167,7 +168,7 @@ void Session::Finish() {
 }
 
 std::vector<uint64_t> Session::WindowBases() const {
-  return {CHIPSET_MMIO_BASE_DEFAULT, ChipsetMmioBase};
+  return {BOARD_CHIPSET_MMIO_BASE, ChipsetMmioBase};
 }
 
 void Session::Boot() {

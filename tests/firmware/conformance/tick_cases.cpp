@@ -9,6 +9,7 @@
 // lower bound less that allowance. Each wait starts right after the counter has stepped, so
 // that a count up to an interval old does not shorten it. The figures are printed as BENCH
 // lines for the accuracy benchmark.
+#include "board/board_settings.h"
 #include "platform/hardware.h"
 #include "platform/registers/chipset_window.h"
 #include "tests/firmware/conformance/cases.h"
@@ -70,7 +71,7 @@ UINT32 Elapsed(UINT32 Since) {
 // Waits for the window's counter to step, so that the wait that follows starts on a fresh
 // count rather than one up to an update interval old. False if it does not step at all.
 bool AtCounterStep() {
-  const uintptr_t Counter = CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset;
+  const uintptr_t Counter = BOARD_CHIPSET_MMIO_BASE + WINDOW_PM_TIMER.Offset;
   const UINT32 Seen = MmioRead32(Counter);
   const UINT32 Since = ReadMachineTimer();
   while (MmioRead32(Counter) == Seen) {

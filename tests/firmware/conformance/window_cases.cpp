@@ -1,6 +1,7 @@
 // The chipset window in the UEFI memory map, as the test platform declares it: the page at
 // 0xFED80000 described as runtime memory-mapped I/O, so that the driver's conversion of its
 // window pointer at SetVirtualAddressMap has a region to convert into.
+#include "board/board_settings.h"
 #include "platform/registers/chipset_window.h"
 #include "tests/firmware/conformance/cases.h"
 #include "tests/firmware/conformance/report.h"
@@ -50,7 +51,7 @@ struct MemoryMap {
 void RunWindowCases() {
   MemoryMap Map;
   const EFI_MEMORY_DESCRIPTOR* Window =
-      Map.Holding(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset);
+      Map.Holding(BOARD_CHIPSET_MMIO_BASE + WINDOW_PM_TIMER.Offset);
   if (!Check("window.in_memory_map", Window != nullptr)) {
     return;
   }

@@ -7,6 +7,7 @@
 //
 // The pointer is found before the switch as the one 8-byte-aligned word of the driver's image
 // that holds the window's physical address.
+#include "board/board_settings.h"
 #include "platform/hardware.h"
 #include "platform/registers/chipset_window.h"
 #include "platform/registers/post_codes.h"
@@ -31,7 +32,7 @@ volatile UINT64* FindWindowPointer(const DriverImage& Driver) {
   volatile UINT64* Found = nullptr;
   UINTN Matches = 0;
   for (UINTN I = 0; I < Driver.Image->ImageSize / sizeof(UINT64); ++I) {
-    if (Words[I] == CHIPSET_MMIO_BASE_DEFAULT) {
+    if (Words[I] == BOARD_CHIPSET_MMIO_BASE) {
       Found = &Words[I];
       ++Matches;
     }
@@ -86,7 +87,7 @@ extern "C" EFI_STATUS EFIAPI VirtualModeMain(EFI_HANDLE ImageHandle, EFI_SYSTEM_
   }
   // The firmware keeps running on its identity mapping, so the word is still readable here.
   const UINT64 Window = *Pointer;
-  ReportAndReset(Window == CHIPSET_MMIO_BASE_DEFAULT + VirtualOffset ? Converted
-                 : Window == CHIPSET_MMIO_BASE_DEFAULT               ? Physical
-                                                                     : Neither);
+  ReportAndReset(Window == BOARD_CHIPSET_MMIO_BASE + VirtualOffset ? Converted
+                 : Window == BOARD_CHIPSET_MMIO_BASE               ? Physical
+                                                                   : Neither);
 }

@@ -2,13 +2,14 @@
 // relocation at the switch to virtual addresses.
 #include <gtest/gtest.h>
 
+#include "board/board_settings.h"
 #include "platform/hardware.h"
 #include "platform/registers/chipset_window.h"
 #include "sim/machine/machine.h"
 
 namespace {
 
-constexpr uintptr_t kBase = CHIPSET_MMIO_BASE_DEFAULT;
+constexpr uintptr_t kBase = BOARD_CHIPSET_MMIO_BASE;
 constexpr uintptr_t kVirtualBase = 0xFFFFFFFF'F0000000;
 
 TEST(ChipsetWindow, HoldsByteRegistersReachedByByteOrDword) {

@@ -2,6 +2,7 @@
 // ports, POST codes, the delay port and the processor.
 #include <gtest/gtest.h>
 
+#include "board/board_settings.h"
 #include "platform/hardware.h"
 #include "platform/registers/post_codes.h"
 #include "sim/machine/machine.h"
@@ -29,8 +30,8 @@ TEST(Machine, EachAccessCostsTheTimeSetForItsKind) {
     uint64_t Cost;
   } Cases[] = {
       {"port", [] { IoRead16(0x800); }, 7},
-      {"mmio", [] { MmioWrite8(CHIPSET_MMIO_BASE_DEFAULT + 0x20B, 1); }, 50},
-      {"pm timer", [] { MmioRead32(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset); }, 900},
+      {"mmio", [] { MmioWrite8(BOARD_CHIPSET_MMIO_BASE + 0x20B, 1); }, 50},
+      {"pm timer", [] { MmioRead32(BOARD_CHIPSET_MMIO_BASE + WINDOW_PM_TIMER.Offset); }, 900},
       {"processor", [] { DisableInterrupts(); }, 3},
   };
   for (const auto& C : Cases) {

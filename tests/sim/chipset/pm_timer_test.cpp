@@ -1,6 +1,7 @@
 // The ACPI PM timer at window + 0x808.
 #include <gtest/gtest.h>
 
+#include "board/board_settings.h"
 #include "platform/hardware.h"
 #include "platform/registers/chipset_window.h"
 #include "sim/machine/machine.h"
@@ -9,7 +10,7 @@ namespace {
 
 using sim::kSecond;
 
-constexpr uintptr_t kTimer = CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset;
+constexpr uintptr_t kTimer = BOARD_CHIPSET_MMIO_BASE + WINDOW_PM_TIMER.Offset;
 
 class PmTimer : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // The trace: what it records, its matcher, its decoder, the record limit and the access hook.
 #include <gtest/gtest.h>
 
+#include "board/board_settings.h"
 #include "platform/hardware.h"
 #include "platform/registers/rtc_registers.h"
 #include "sim/machine/machine.h"
@@ -23,7 +24,7 @@ TEST(Trace, RecordsEachAccessWithTimeValueAndInterruptFlag) {
   IoWrite8(CMOS_INDEX.Port, Index | RTC_STATUS_B);
   IoRead8(CMOS_DATA.Port);
   EnableInterrupts();
-  MmioRead32(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset);
+  MmioRead32(BOARD_CHIPSET_MMIO_BASE + WINDOW_PM_TIMER.Offset);
 
   const uint64_t Cpu = Machine.costs.Cpu;
   const uint64_t Port = Machine.costs.Port;
@@ -141,7 +142,7 @@ TEST(TraceDecoder, NamesPortsAndTheRegistersBehindIndexPairs) {
   IoWrite8(0xCF9, 0x02);
   IoWrite16(0x804, 0x1400);
   IoWrite8(0x80, 0x05);
-  MmioRead32(CHIPSET_MMIO_BASE_DEFAULT + WINDOW_PM_TIMER.Offset);
+  MmioRead32(BOARD_CHIPSET_MMIO_BASE + WINDOW_PM_TIMER.Offset);
   WriteCr0(0xE0000011);
 
   const std::string Meanings[] = {

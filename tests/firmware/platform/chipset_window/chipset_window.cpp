@@ -8,6 +8,7 @@
 // volume) it waits for the PCI bus driver to finish enumerating, which would otherwise give
 // the device's BAR an address of its own choosing after the move.
 #include "platform/registers/chipset_window.h"
+#include "board/board_settings.h"
 #include "platform/uefi/pci_enumeration_complete_protocol.h"
 #include "platform/uefi/uefi_boot_services.h"
 #include "tests/firmware/platform/chipset_window/bar_move.h"
@@ -22,7 +23,7 @@ constexpr UINT16 SharedMemoryVendorId = 0x1AF4;
 constexpr UINT16 SharedMemoryDeviceId = 0x1110;
 constexpr UINT8 SharedMemoryBar = 2;
 
-constexpr EFI_PHYSICAL_ADDRESS WindowBase = CHIPSET_MMIO_BASE_DEFAULT;
+constexpr EFI_PHYSICAL_ADDRESS WindowBase = BOARD_CHIPSET_MMIO_BASE;
 constexpr UINT64 WindowLength = EFI_PAGE_SIZE; // one page holds every register the driver uses
 static_assert(WINDOW_PM_TIMER.Offset + sizeof(UINT32) <= WindowLength);
 

@@ -1,0 +1,68 @@
+# The board the driver is built for: a folder with board.toml (the settings) and
+# board_hooks.cpp (the board's hooks and the four hook lists), boards/reference by default or
+# any folder outside the tree. Its settings are checked here, when the build is configured;
+# the driver sees them only through the generated board/board_settings.h and links the board's
+# hook lists. Tests read the same board: board/board_tests.h, board.json.
+
+set(CHIPSET_BOARD_DIR ${PROJECT_SOURCE_DIR}/boards/reference CACHE PATH
+    "The board's folder (board.toml, board_hooks.cpp): absolute, or from the top of the tree")
+if(IS_ABSOLUTE "${CHIPSET_BOARD_DIR}")
+  set(CHIPSET_BOARD_PATH ${CHIPSET_BOARD_DIR})
+else()
+  set(CHIPSET_BOARD_PATH ${PROJECT_SOURCE_DIR}/${CHIPSET_BOARD_DIR})
+endif()
+get_filename_component(CHIPSET_BOARD_PATH ${CHIPSET_BOARD_PATH} ABSOLUTE)
+
+set(CHIPSET_GENERATED_DIR ${CMAKE_BINARY_DIR}/generated)
+set(CHIPSET_BOARD_JSON ${CHIPSET_GENERATED_DIR}/board.json)
+set(CHIPSET_BOARD_HOOK_HEADERS ${PROJECT_SOURCE_DIR}/reset/reset_hooks.h
+                               ${PROJECT_SOURCE_DIR}/rtc/rtc_hooks.h)
+set(CHIPSET_BOARD_CHECKER ${PROJECT_SOURCE_DIR}/tools/board/board_settings.py)
+
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(hook_header_arguments)
+foreach(header IN LISTS CHIPSET_BOARD_HOOK_HEADERS)
+  list(APPEND hook_header_arguments --hook-header ${header})
+endforeach()
+execute_process(
+  COMMAND ${Python3_EXECUTABLE} -B ${CHIPSET_BOARD_CHECKER} --board ${CHIPSET_BOARD_PATH}
+          ${hook_header_arguments}
+          --header ${CHIPSET_GENERATED_DIR}/board/board_settings.h
+          --tests-header ${CHIPSET_GENERATED_DIR}/board/board_tests.h
+          --json ${CHIPSET_BOARD_JSON} --cmake ${CHIPSET_GENERATED_DIR}/board.cmake
+  RESULT_VARIABLE board_result ERROR_VARIABLE board_faults)
+if(NOT board_result EQUAL 0)
+  message(FATAL_ERROR "The board in ${CHIPSET_BOARD_PATH} cannot be built:\n${board_faults}")
+endif()
+include(${CHIPSET_GENERATED_DIR}/board.cmake)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CHIPSET_BOARD_PATH}/board.toml ${CHIPSET_BOARD_HOOKS_SOURCE}
+             ${CHIPSET_BOARD_CHECKER} ${CHIPSET_BOARD_HOOK_HEADERS})
+
+# The repair defaults must be a time the clock's own validation accepts; the clock check's
+# header holds them to it at compile time, so compiling it now tells before anything is built.
+set(repair_check ${CMAKE_BINARY_DIR}/board_check/repair_defaults.cpp)
+file(WRITE ${repair_check} "#include \"rtc/rtc_load_check.h\"\n")
+set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY) # compiled only: nothing to link or run
+try_compile(repair_defaults_valid ${CMAKE_BINARY_DIR}/board_check SOURCES ${repair_check}
+            CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR};${CHIPSET_GENERATED_DIR}"
+            CXX_STANDARD 20
+            OUTPUT_VARIABLE repair_check_output)
+if(NOT repair_defaults_valid)
+  string(REGEX MATCHALL "repair\\.[a-z_]+: [^\"\n]*" refused "${repair_check_output}")
+  if(refused)
+    list(REMOVE_DUPLICATES refused)
+    list(TRANSFORM refused PREPEND "${CHIPSET_BOARD_PATH}/board.toml: ")
+    list(JOIN refused "\n" refused)
+    message(FATAL_ERROR "The board in ${CHIPSET_BOARD_PATH} cannot be built:\n${refused}")
+  endif()
+  message(FATAL_ERROR "The clock check's header does not compile with the board's settings:\n"
+                      "${repair_check_output}")
+endif()
+
+target_sources(driver_objects PRIVATE ${CHIPSET_BOARD_HOOKS_SOURCE})
+# Everything built here sees the board being built: the driver, the simulated machine, the
+# tests and the test images.
+target_include_directories(driver_objects PUBLIC ${CHIPSET_GENERATED_DIR})
+include_directories(${CHIPSET_GENERATED_DIR})
+message(STATUS "Board: ${CHIPSET_BOARD_NAME} (${CHIPSET_BOARD_PATH})")
