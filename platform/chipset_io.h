@@ -62,5 +62,6 @@ void SelectCmosIndex(uint8_t Index);
 
 // Bank 1 CMOS bytes: the whole index byte goes to the index port. Interrupts are not masked.
 uint8_t ReadExtendedCmos(uint8_t Index);
+void WriteExtendedCmos(uint8_t Index, uint8_t Value);
 // Sets Bits in a bank 1 byte, the index written once for the read and the write.
 void SetExtendedCmosBits(uint8_t Index, uint8_t Bits);

@@ -1,0 +1,49 @@
+// The example board's hooks and lists. Its embedded controller and the firmware share four
+// bytes of the second CMOS bank: the controller logs the last reset type and the capsule sleep,
+// learns when the clock was re-initialised, and tells when the coin cell was replaced, which
+// makes the clock's time a guess however valid it looks.
+#include "platform/chipset_io.h"
+#include "reset/reset_hooks.h"
+#include "rtc/rtc_hooks.h"
+
+namespace {
+
+// The shared bytes, and what the controller reads in them.
+constexpr uint8_t EC_LAST_RESET = 0x86; // the last ResetSystem type, its low byte
+constexpr uint8_t EC_SLEEP_MARK = 0x87; // EC_SLEEP_PREPARED once the capsule sleep is set up
+constexpr uint8_t EC_SLEEP_PREPARED = 0xA5;
+constexpr uint8_t EC_CLOCK_EVENTS = 0x88; // EC_CLOCK_REINITIALISED set at each re-initialisation
+constexpr uint8_t EC_CLOCK_REINITIALISED = 0x01;
+constexpr uint8_t EC_BATTERY = 0x9E; // EC_BATTERY_REPLACED after a new coin cell
+constexpr uint8_t EC_BATTERY_REPLACED = 0xBA;
+
+EFI_STATUS RecordResetHook(EFI_RESET_TYPE ResetType, EFI_STATUS, UINTN, const void*) {
+  WriteExtendedCmos(EC_LAST_RESET, static_cast<uint8_t>(ResetType));
+  return EFI_SUCCESS;
+}
+
+EFI_STATUS MarkSleepHook() {
+  WriteExtendedCmos(EC_SLEEP_MARK, EC_SLEEP_PREPARED);
+  return EFI_SUCCESS;
+}
+
+void NoteRtcInitHook() {
+  SetExtendedCmosBits(EC_CLOCK_EVENTS, EC_CLOCK_REINITIALISED);
+}
+
+BOOLEAN BatteryReplacedHook() {
+  return ReadExtendedCmos(EC_BATTERY) == EC_BATTERY_REPLACED ? TRUE : FALSE;
+}
+
+} // namespace
+
+// The capsule test stays first: with a capsule pending, a warm reset ends there.
+const RESET_HOOK ResetHookList[] = {CapsulePendingHook, RecordResetHook, ResetPostCodeHook,
+                                    nullptr};
+
+const PRE_SLEEP_HOOK PreSleepHookList[] = {MarkSleepHook, PreSleepHook, nullptr};
+
+const RTC_INIT_HOOK RtcInitHookList[] = {NoteRtcInitHook, nullptr};
+
+// The board's own reason to repair first; the platform's force-repair mark after it.
+const CMOS_HEALTH_HOOK CmosHealthHookList[] = {BatteryReplacedHook, CmosMarkerHook, nullptr};
