@@ -8,6 +8,7 @@
 #include <iomanip>
 #include <iostream>
 
+#include "tools/chipset_sim/cmos_preset_text.h"
 #include "tools/chipset_sim/json_report.h"
 #include "tools/chipset_sim/session.h"
 #include "tools/chipset_sim/step.h"
@@ -112,10 +113,16 @@ int main(int argc, char** argv) {
   std::string Clock;
   std::string Vars;
   std::string Budget;
+  std::vector<std::string> Cmos;
   std::vector<std::string> Words;
   App.add_option("--clock", Clock,
                  "the clock's registers at power-on, e.g. 2023-02-30T08:15:00: each field "
                  "in BCD as written, invalid dates included, so 0 to 99 (the year 0 to 9999)");
+  // One text each time it is given, so that the steps after it stay steps.
+  App.add_option("--cmos", Cmos,
+                 "a CMOS RAM byte at power-on, BANK:INDEX=VALUE, e.g. 1:0x9F=0x55 (bank 0: "
+                 "0x0E-0x7F but 0x32; bank 1: 0x00-0xFF); repeatable, the last for a byte wins")
+      ->allow_extra_args(false);
   App.add_option("--vars", Vars, "variable store file, kept across runs like flash");
   App.add_flag("--capsule", Options.Capsule, "a capsule update is pending (CapsuleUpdateData)");
   App.add_flag("--trace", Options.Trace,
@@ -137,6 +144,9 @@ int main(int argc, char** argv) {
   try {
     if (!Budget.empty()) {
       Options.AccessBudget = AccessBudget(Budget);
+    }
+    for (const std::string& Text : Cmos) {
+      Options.Cmos.push_back(chipset_sim::ParseCmosPreset(Text));
     }
     const std::vector<chipset_sim::Step> Steps = chipset_sim::ParseSteps(Words);
     Run R(Options, Out);

@@ -103,6 +103,11 @@ Session::Session(const SessionOptions& Options) : options_(Options) {
       platform_.machine.cmos.Poke(Register, ClockByte(Field, *options_.Clock));
     }
   }
+  // The RAM as the board's firmware or a previous boot left it. A run never powers the
+  // platform on again (a reset or sleep ends it), so these bytes are written once.
+  for (const sim::CmosPreset& Preset : options_.Cmos) {
+    sim::ApplyCmosPreset(platform_.machine, Preset);
+  }
   if (options_.AccessBudget) {
     platform_.machine.SetAccessBudget(*options_.AccessBudget);
   }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/machine/cmos_preset.h"
 #include "sim/platform.h"
 #include "tools/chipset_sim/step.h"
 #include "tools/chipset_sim/step_report.h"
@@ -16,6 +17,7 @@ namespace chipset_sim {
 
 struct SessionOptions {
   std::optional<std::string> Clock;          // the clock's registers at power-on
+  std::vector<sim::CmosPreset> Cmos;         // CMOS bytes at power-on; of two, the later wins
   std::optional<std::filesystem::path> Vars; // the variable store, kept across runs
   bool Capsule = false;                      // a capsule update is pending
   bool Trace = false;                        // report every access
@@ -25,7 +27,7 @@ struct SessionOptions {
 class Session {
 public:
   // Throws std::invalid_argument for a --clock that is not a time record or has a field with no
-  // two-digit BCD form (above 99, a year above 9999).
+  // two-digit BCD form (above 99, a year above 9999), and for a CMOS byte that does not exist.
   explicit Session(const SessionOptions& Options);
 
   // Runs one step, as ParseSteps checked it. Once a report has a Stop (a reset, a sleep, the
