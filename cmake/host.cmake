@@ -16,6 +16,11 @@ if(CHIPSET_SANITIZE)
   target_compile_options(driver_objects PRIVATE ${CHIPSET_SANITIZER_FLAGS} --param=asan-globals=0)
 endif()
 
+# Every function of the driver (a board's hooks included) tells the simulated processor when it
+# is entered (sim/machine/function_entries.h), so that the tests can see which members of a
+# hook list the driver called, in which order, whatever they do.
+target_compile_options(driver_objects PRIVATE -finstrument-functions)
+
 include(cmake/driver_on_simulator.cmake)
 
 # The firmware image is built alongside, with its own toolchain, for the image and firmware

@@ -65,6 +65,10 @@ Machine::~Machine() {
   CurrentMachine = nullptr;
 }
 
+Machine* Machine::CurrentOrNull() {
+  return CurrentMachine;
+}
+
 Machine& Machine::Current() {
   if (CurrentMachine == nullptr) {
     Fatal("a hardware seam function was called with no simulated machine: construct a "
@@ -85,6 +89,7 @@ void Machine::PowerOn() {
   post = {};
   delay = {};
   cpu = {};
+  entered = {};
   hook_ = nullptr;
   accesses_ = 0;
   budget_end_ = kDefaultAccessBudget;

@@ -17,6 +17,7 @@
 #include "sim/machine/acpi_pm.h"
 #include "sim/machine/chipset_window.h"
 #include "sim/machine/cmos_clock.h"
+#include "sim/machine/function_entries.h"
 #include "sim/machine/io_delay.h"
 #include "sim/machine/machine_errors.h"
 #include "sim/machine/pm_registers.h"
@@ -56,6 +57,7 @@ public:
 
   // The machine the seam reaches; aborts with a message when there is none.
   static Machine& Current();
+  static Machine* CurrentOrNull();
 
   // Puts every model back to its power-on state in place, as a newly constructed machine has
   // them, and drops the test's hook and budget. It stays the machine the seam reaches.
@@ -92,6 +94,7 @@ public:
   PostCodes post;
   IoDelay delay;
   Processor cpu;
+  FunctionEntries entered;
 
 private:
   template <typename Work>

@@ -65,6 +65,14 @@ ExpectedAccess Cpu(CpuOp Op, std::optional<uint64_t> Value) {
           Value};
 }
 
+std::vector<ExpectedAccess> AsExpected(std::span<const Access> Run) {
+  std::vector<ExpectedAccess> Expected;
+  for (const Access& A : Run) {
+    Expected.push_back({A.Kind, A.Dir, A.Width, A.Address, A.Value});
+  }
+  return Expected;
+}
+
 std::string TraceMismatch(std::span<const Access> Actual,
                           const std::vector<ExpectedAccess>& Expected) {
   for (size_t I = 0; I < Actual.size() && I < Expected.size(); ++I) {

@@ -30,6 +30,9 @@ ExpectedAccess MmioR8(uint64_t Address, std::optional<uint8_t> Value = std::null
 ExpectedAccess MmioW8(uint64_t Address, uint8_t Value);
 ExpectedAccess Cpu(CpuOp Op, std::optional<uint64_t> Value = std::nullopt);
 
+// Another run's accesses as a list to expect, values and all: "this run does what that one did".
+std::vector<ExpectedAccess> AsExpected(std::span<const Access> Run);
+
 // Empty when Actual is exactly Expected; otherwise says where and how they part.
 std::string TraceMismatch(std::span<const Access> Actual,
                           const std::vector<ExpectedAccess>& Expected);

@@ -1,6 +1,7 @@
 // The entry point's start-up order, what it hands the firmware, and which results it acts on.
 #include <gtest/gtest.h>
 
+#include "board/board_settings.h"
 #include <set>
 
 #include "metronome/metronome_protocol.h"
@@ -61,7 +62,14 @@ TEST_F(Startup, PublishesTheFiveServicesAndThreeProtocolsOnTheirHandles) {
 
   EXPECT_EQ(AfterExitBootServices, 0);
   EXPECT_NE(ResetSystemEvent, nullptr);
-  EXPECT_EQ(FullResetEnabled, FALSE);
+  EXPECT_EQ(FullResetEnabled, BOARD_FULL_RESET_ENABLED);
+}
+
+// Start-up gives FullResetEnabled the board's setting whatever the image held at load.
+TEST_F(Startup, SetsFullResetToTheBoardsSetting) {
+  FullResetEnabled = BOARD_FULL_RESET_ENABLED == TRUE ? FALSE : TRUE;
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  EXPECT_EQ(FullResetEnabled, BOARD_FULL_RESET_ENABLED);
 }
 
 TEST_F(Startup, CallsTheFirmwareInTheStartupOrder) {

@@ -115,7 +115,8 @@ TEST_P(EfiTimeWriteAtRepair, RepairsTheClockAnyway) {
   EXPECT_EQ(P.machine.cmos.Peek(CMOS_REPAIR_MARKER), CMOS_REPAIR_MARK);
   const EFI_TIME Time = Now();
   EXPECT_EQ(Time.Year, 2023);
-  EXPECT_EQ(Time.Hour, 0);
+  EXPECT_EQ(Time.Hour, BOARD_RTC_REPAIR_HOUR);
+  EXPECT_EQ(Time.Minute, BOARD_RTC_REPAIR_MINUTE);
   EXPECT_EQ(Time.TimeZone, -60);
   EXPECT_EQ(StoredEfiTime(), StoredZone);
 }

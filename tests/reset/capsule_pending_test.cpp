@@ -1,6 +1,7 @@
 // The pending-capsule test, and the course each reset type takes with and without a capsule.
 #include <functional>
 
+#include "board/board_settings.h"
 #include "platform/registers/acpi_pm.h"
 #include "platform/registers/pm_registers.h"
 #include "platform/registers/reset_control.h"
@@ -152,6 +153,11 @@ TEST_P(CapsuleCourseTest, TakesTheCourseOfTheTypeAndCapsule) {
 // Bit 1 of the reset control as stored before the rising bit 2: set by the cold and the
 // platform's sequence, clear in the warm one.
 const Outcome kColdReset = Outcome::Stopped(sim::StopKind::ColdReset);
+// A cold reset asks for a full reset (bit 3) on a board that enables it at start-up.
+const bool kFull = BOARD_FULL_RESET_ENABLED == TRUE;
+const Outcome kBoardCold =
+    Outcome::Stopped(kFull ? sim::StopKind::FullReset : sim::StopKind::ColdReset);
+const std::vector<uint32_t> kBoardColdWrites = {kFull ? 0xABu : 0xA3u, kFull ? 0xAFu : 0xA7u};
 const Outcome kWarmReset = Outcome::Stopped(sim::StopKind::WarmReset);
 const Outcome kOff = Outcome::Slept(5);
 const Outcome kReturned = Outcome::Returned();
@@ -169,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
         // The hook switches off before ResetPostCodeHook runs.
         CourseCase{"ShutdownPending",          2,   false, true,  false, kOff,       {0x05},       {},           2,     true,    false},
         CourseCase{"ShutdownNotPending",       2,   false, false, false, kOff,       {0x02, 0x05}, {},           2,     false,   true},
-        CourseCase{"ColdPending",              0,   false, true,  false, kColdReset, {0x00},       {0xA3, 0xA7}, 2,     false,   false},
-        CourseCase{"ColdNotPending",           0,   false, false, false, kColdReset, {0x00},       {0xA3, 0xA7}, 2,     false,   false},
+        CourseCase{"ColdPending",              0,   false, true,  false, kBoardCold, {0x00},       kBoardColdWrites, 2, false, false},
+        CourseCase{"ColdNotPending",           0,   false, false, false, kBoardCold, {0x00},       kBoardColdWrites, 2, false, false},
         CourseCase{"PlatformGuidPending",      3,   true,  true,  false, kColdReset, {0x03},       {0x02, 0x06}, 2,     false,   false},
         CourseCase{"PlatformGuidNotPending",   3,   true,  false, false, kColdReset, {0x03},       {0x02, 0x06}, 2,     false,   false},
         CourseCase{"Type7Pending",             7,   false, true,  false, kReturned,  {0x07},       {},           2,     false,   false},

@@ -1,6 +1,8 @@
 // The S3 preparation of a warm reset with a capsule pending: the wake alarm 3 seconds ahead and
 // the registers set for the sleep.
+#include <algorithm>
 #include <chrono>
+#include <span>
 
 #include "platform/registers/acpi_pm.h"
 #include "platform/registers/chipset_window.h"
@@ -8,6 +10,7 @@
 #include "platform/registers/pm_registers.h"
 #include "platform/registers/rtc_registers.h"
 #include "reset/capsule_sleep.h"
+#include "reset/reset_hooks.h"
 #include "sim/machine/cmos_register_pairs.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
@@ -90,14 +93,28 @@ TEST_F(ResetTest, PreparesTheSleepInOrder) {
   P.machine.acpi.SetPm1Control(0x1C01); // SLP_TYP 7, SCI_EN
   P.machine.window.Poke(WINDOW_SLEEP_CONFIG.Offset, 0xFE);
   P.machine.pm.Poke(PM_SLEEP_CONTROL.Index, 0xFF);
-  P.machine.cmos.PokeExtended(CMOS_EXT_SLEEP_FLAGS, 0x01);
   const uint64_t Window = P.machine.window.Base();
   const uint64_t Cr0 = P.machine.cpu.Cr0();
 
+  P.machine.entered.SetRecording(true);
   EXPECT_EQ(RunUntilStopped([] { PrepareCapsuleSleep(); }), Outcome::Returned());
 
+  // The preparation's own accesses come before the board's pre-sleep hooks (the board's
+  // hook-list tests show those run, in order, here); its POST code comes last.
+  const std::span<const sim::Access> Records = P.machine.trace.Records();
+  ASSERT_FALSE(Records.empty());
+  std::vector<const void*> Hooks;
+  for (const PRE_SLEEP_HOOK* Hook = PreSleepHookList; *Hook != nullptr; ++Hook) {
+    Hooks.push_back(reinterpret_cast<const void*>(*Hook));
+  }
+  const std::vector<sim::FunctionEntry> Entered = P.machine.entered.Of(Hooks);
+  const size_t OwnEnd = Entered.empty() ? Records.size() - 1 : Entered.front().AccessesBefore;
+  const std::span<const sim::Access> Own = Records.first(OwnEnd);
+  EXPECT_EQ(sim::TraceMismatch(Records.last(1), {sim::W8(0x80, 0x75)}), "");
+
   // Everything but the clock registers and the interrupt masking around them.
-  const std::vector<sim::Access> Rest = P.machine.trace.Select([](const sim::Access& A) {
+  std::vector<sim::Access> Rest;
+  std::copy_if(Own.begin(), Own.end(), std::back_inserter(Rest), [](const sim::Access& A) {
     if (A.Kind == sim::AccessKind::Port) {
       return A.Address != CMOS_INDEX.Port && A.Address != CMOS_DATA.Port;
     }
@@ -117,14 +134,12 @@ TEST_F(ResetTest, PreparesTheSleepInOrder) {
                        sim::W8(PM_INDEX.Port, 0xB0), sim::R8(PM_DATA.Port, 0xFF),
                        sim::W8(PM_INDEX.Port, 0xB0), sim::W8(PM_DATA.Port, 0xF3),
                        // SLP_TYP 3 without SLP_EN: chosen, not entered.
-                       sim::W32(PM1_CNT_32.Port, 0x0C01), sim::W8(CMOS_EXT_INDEX.Port, 0x84),
-                       sim::R8(CMOS_EXT_DATA.Port, 0x01), sim::W8(CMOS_EXT_DATA.Port, 0x41),
-                       sim::W8(0x80, 0x75)}),
+                       sim::W32(PM1_CNT_32.Port, 0x0C01)}),
             "");
 
   using enum sim::Direction;
   // No hour carry, so status B is read only to set the alarm enable.
-  EXPECT_EQ(ClockRegisterAccesses(P.machine.trace.Records()),
+  EXPECT_EQ(ClockRegisterAccesses(Own),
             (std::vector<std::pair<uint8_t, sim::Direction>>{{0x0C, Read},
                                                              {0x0A, Read},
                                                              {0x04, Read},

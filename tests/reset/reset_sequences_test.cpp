@@ -1,11 +1,13 @@
 // The register sequence of each reset type, with no capsule pending.
 #include <array>
 #include <cstring>
+#include <optional>
 
 #include "platform/firmware_services.h"
 #include "platform/registers/acpi_pm.h"
 #include "platform/registers/pm_registers.h"
 #include "platform/registers/reset_control.h"
+#include "reset/reset_hooks.h"
 #include "reset/reset_sequences.h"
 #include "reset/reset_system.h"
 #include "sim/machine/trace_decoder.h"
@@ -111,7 +113,7 @@ struct GuidCase {
   size_t PointerOffset; // where ResetData points into the buffer
   size_t DataSize;
   bool NullData;
-  bool AlteredGuid;
+  std::optional<size_t> AlteredByte; // the board's GUID with this byte changed: another GUID
   bool PlatformSequence;
 };
 
@@ -121,7 +123,7 @@ void PrintTo(const GuidCase& Case, std::ostream* Out) {
       .Field("PointerOffset", Case.PointerOffset)
       .Field("DataSize", Case.DataSize)
       .Field("NullData", Case.NullData)
-      .Field("AlteredGuid", Case.AlteredGuid)
+      .Field("AlteredByte", Case.AlteredByte)
       .Field("PlatformSequence", Case.PlatformSequence);
 }
 
@@ -132,8 +134,8 @@ TEST_P(PlatformResetGuidTest, ChoosesThePlatformSequenceOnlyForTheGuidAtTheStart
   P.machine.reset.Poke(kResetControlBefore);
   std::array<uint8_t, 48> Buffer{};
   std::array<uint8_t, sizeof(EFI_GUID)> Guid = PlatformResetGuidBytes();
-  if (Case.AlteredGuid) {
-    Guid.back() ^= 0x01;
+  if (Case.AlteredByte) {
+    Guid.at(*Case.AlteredByte) ^= 0x01;
   }
   std::memcpy(Buffer.data() + Case.GuidOffset, Guid.data(), Guid.size());
   void* Data = Case.NullData ? nullptr : Buffer.data() + Case.PointerOffset;
@@ -149,16 +151,18 @@ TEST_P(PlatformResetGuidTest, ChoosesThePlatformSequenceOnlyForTheGuidAtTheStart
   EXPECT_EQ(PostCodes(), std::vector<uint8_t>{EfiResetPlatformSpecific});
 }
 
-INSTANTIATE_TEST_SUITE_P(, PlatformResetGuidTest,
-                         ::testing::Values(GuidCase{"Exactly16Bytes", 0, 0, 16, false, false, true},
-                                           GuidCase{"GuidThenMore", 0, 0, 40, false, false, true},
-                                           GuidCase{"Unaligned", 1, 1, 16, false, false, true},
-                                           GuidCase{"Only15Bytes", 0, 0, 15, false, false, false},
-                                           GuidCase{"NoBytes", 0, 0, 0, false, false, false},
-                                           GuidCase{"NullData", 0, 0, 16, true, false, false},
-                                           GuidCase{"GuidAtOffset2", 2, 0, 18, false, false, false},
-                                           GuidCase{"OtherGuid", 0, 0, 16, false, true, false}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    , PlatformResetGuidTest,
+    ::testing::Values(GuidCase{"Exactly16Bytes", 0, 0, 16, false, {}, true},
+                      GuidCase{"GuidThenMore", 0, 0, 40, false, {}, true},
+                      GuidCase{"Unaligned", 1, 1, 16, false, {}, true},
+                      GuidCase{"Only15Bytes", 0, 0, 15, false, {}, false},
+                      GuidCase{"NoBytes", 0, 0, 0, false, {}, false},
+                      GuidCase{"NullData", 0, 0, 16, true, {}, false},
+                      GuidCase{"GuidAtOffset2", 2, 0, 18, false, {}, false},
+                      GuidCase{"OtherGuidFirstByte", 0, 0, 16, false, 0, false},
+                      GuidCase{"OtherGuidLastByte", 0, 0, 16, false, 15, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(ResetTest, ShutdownTakesThePm1AndGpe0BlocksFromThePmRegisters) {
   // Blocks moved away from the fixed addresses that the capsule paths use, so that only bases
@@ -209,12 +213,17 @@ TEST_P(UnknownResetTypeTest, RunsTheHooksAndReturns) {
   EXPECT_EQ(CallResetSystem(static_cast<EFI_RESET_TYPE>(Case.Type)), Outcome::Returned());
 
   EXPECT_EQ(PostCodes(), std::vector<uint8_t>{Case.PostCode});
-  // The POST code write is the call's only access.
-  for (const sim::Access& A : P.machine.trace.Records()) {
-    EXPECT_TRUE(A.Kind == sim::AccessKind::Port && A.Address == 0x80 &&
-                A.Dir == sim::Direction::Write)
-        << sim::AccessText(A);
+  // Nothing but the board's hooks: the call makes the accesses they make when called one after
+  // the other with its arguments on a platform in the same state, and no others.
+  const std::vector<sim::Access> Call(P.machine.trace.Records().begin(),
+                                      P.machine.trace.Records().end());
+  P.PowerOn();
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
+  MakeCapsulePending();
+  for (const RESET_HOOK* Hook = ResetHookList; *Hook != nullptr; ++Hook) {
+    (*Hook)(static_cast<EFI_RESET_TYPE>(Case.Type), EFI_SUCCESS, 0, nullptr);
   }
+  EXPECT_EQ(sim::TraceMismatch(Call, sim::AsExpected(P.machine.trace.Records())), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(, UnknownResetTypeTest,

@@ -6,10 +6,15 @@
 #include "platform/registers/rtc_registers.h"
 #include "rtc/rtc_time_services.h"
 #include "rtc_test_support.h"
+#include "tests/support/board_expectations.h"
 #include "tests/support/case_printer.h"
 
 namespace rtc_test {
 namespace {
+
+using test_support::RepairDefaults;
+using test_support::RepairedDate;
+using test_support::RepairedTimeOfDay;
 
 // A clock rate other than the driver's, so that a repair's write of status A shows.
 constexpr uint8_t OTHER_RATE = 0x2F;
@@ -66,7 +71,8 @@ TEST_P(LoadCheck, RepairsWithTheLeastChange) {
   EXPECT_EQ(Cmos().Peek(CMOS_REPAIR_MARKER), CMOS_REPAIR_MARK);
   EXPECT_EQ(Cmos().Peek(RTC_STATUS_A), RTC_STATUS_A_DEFAULT);
   EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), RTC_STATUS_B_24HR);
-  EXPECT_EQ(Stored(u"EfiTime"), TimeZoneBytes(EFI_UNSPECIFIED_TIMEZONE, 0));
+  EXPECT_EQ(Stored(u"EfiTime"),
+            TimeZoneBytes(BOARD_RTC_REPAIR_TIME_ZONE, BOARD_RTC_REPAIR_DAYLIGHT));
   // The marker goes to the index port whole, NMI mask clear, without masking interrupts.
   const std::vector<sim::Access> Index = Trace().Select(sim::PortWrites(CMOS_INDEX.Port));
   EXPECT_TRUE(std::any_of(Index.begin(), Index.end(), [](const sim::Access& A) {
@@ -78,34 +84,34 @@ TEST_P(LoadCheck, RepairsWithTheLeastChange) {
 
   EFI_TIME Time = {};
   ASSERT_EQ(Rt()->GetTime(&Time, nullptr), EFI_SUCCESS);
-  EXPECT_EQ(Time.TimeZone, EFI_UNSPECIFIED_TIMEZONE);
-  EXPECT_EQ(Time.Daylight, 0);
+  EXPECT_EQ(Time.TimeZone, BOARD_RTC_REPAIR_TIME_ZONE);
+  EXPECT_EQ(Time.Daylight, BOARD_RTC_REPAIR_DAYLIGHT);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Clocks, LoadCheck,
     testing::Values(
         CheckCase{"ValidClockLeftAlone", {}, false, std::nullopt},
-        CheckCase{"PlatformMarkResetsTheTimeOfDay", {}, true, At(2023, 5, 10)},
+        CheckCase{"PlatformMarkResetsTheTimeOfDay", {}, true, RepairedTimeOfDay(2023, 5, 10)},
         CheckCase{"BatteryLostEverywhere", ClockBytes(0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF),
-                  false, At(2022, 1, 1)},
+                  false, RepairDefaults()},
         CheckCase{"BadDateKeepsTheTimeOfDay", ClockBytes(0x20, 0x23, 0x02, 0x30, 0x08, 0x15, 0),
-                  false, At(2022, 1, 1, 8, 15, 0)},
+                  false, RepairedDate(8, 15, 0)},
         CheckCase{"BadDateAndHour", ClockBytes(0x20, 0x23, 0x02, 0x30, 0x25, 0x15, 0), false,
-                  At(2022, 1, 1)},
+                  RepairDefaults()},
         CheckCase{"Year1997", ClockBytes(0x19, 0x97, 0x06, 0x01, 0x08, 0x15, 0x30), false,
-                  At(2022, 1, 1, 8, 15, 30)},
+                  RepairedDate(8, 15, 30)},
         CheckCase{"BadTimeKeepsTheDate", ClockBytes(0x20, 0x23, 0x05, 0x10, 0x14, 0x60, 0x05),
-                  false, At(2023, 5, 10)},
+                  false, RepairedTimeOfDay(2023, 5, 10)},
         // A nibble above 9 reads as 0, which would pass as a year, hour, minute or second:
         // the register is a bad part of the clock all the same. GetTime would report 2000
         // for the year; an hour of 0x3F would jump at the clock's next carry.
-        CheckCase{"YearNotBcd", {{RTC_YEAR, 0x2C}}, false, At(2022, 1, 1, 14, 22, 5)},
-        CheckCase{"HourNotBcd", {{RTC_HOURS, 0x3F}}, false, At(2023, 5, 10)},
-        CheckCase{"MinuteNotBcd", {{RTC_MINUTES, 0x4A}}, false, At(2023, 5, 10)},
-        CheckCase{"SecondNotBcd", {{RTC_SECONDS, 0x0F}}, false, At(2023, 5, 10)},
+        CheckCase{"YearNotBcd", {{RTC_YEAR, 0x2C}}, false, RepairedDate(14, 22, 5)},
+        CheckCase{"HourNotBcd", {{RTC_HOURS, 0x3F}}, false, RepairedTimeOfDay(2023, 5, 10)},
+        CheckCase{"MinuteNotBcd", {{RTC_MINUTES, 0x4A}}, false, RepairedTimeOfDay(2023, 5, 10)},
+        CheckCase{"SecondNotBcd", {{RTC_SECONDS, 0x0F}}, false, RepairedTimeOfDay(2023, 5, 10)},
         CheckCase{
-            "YearAndHourNotBcd", {{RTC_YEAR, 0xA0}, {RTC_HOURS, 0x1E}}, false, At(2022, 1, 1)}),
+            "YearAndHourNotBcd", {{RTC_YEAR, 0xA0}, {RTC_HOURS, 0x1E}}, false, RepairDefaults()}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct ModeCase {
@@ -145,11 +151,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         // Day 10 is 0x0A and hour 14 is 0x0E in binary, neither of them BCD: the date and
         // the time of day both go.
-        ModeCase{"Binary", true, true, At(2023, 5, 10, 14, 22, 5), At(2022, 1, 1),
+        ModeCase{"Binary", true, true, At(2023, 5, 10, 14, 22, 5), RepairDefaults(),
                  RTC_STATUS_B_24HR},
         // 2 p.m. is 0x82 in 12-hour BCD, hour 82: the date stays and the time goes.
-        ModeCase{"TwelveHour", false, false, At(2023, 5, 10, 14, 22, 5), At(2023, 5, 10),
-                 RTC_STATUS_B_24HR},
+        ModeCase{"TwelveHour", false, false, At(2023, 5, 10, 14, 22, 5),
+                 RepairedTimeOfDay(2023, 5, 10), RTC_STATUS_B_24HR},
         // 9 a.m. is 0x09 in 12-hour BCD, the same as in 24-hour BCD: nothing to repair.
         ModeCase{"TwelveHourMorning", false, false, At(2023, 5, 10, 9, 22, 5),
                  At(2023, 5, 10, 9, 22, 5), RTC_STATUS_B_24HR | RTC_STATUS_B_AIE}),
@@ -163,7 +169,7 @@ TEST_F(RtcTest, RepairAfterBatteryLossTurnsTheClocksInterruptsOff) {
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), RTC_STATUS_B_24HR);
   EXPECT_EQ(Cmos().Peek(RTC_STATUS_A), RTC_STATUS_A_DEFAULT);
-  EXPECT_EQ(Cmos().Time(), At(2022, 1, 1));
+  EXPECT_EQ(Cmos().Time(), RepairDefaults());
 
   BOOLEAN Enabled = TRUE;
   BOOLEAN Pending = TRUE;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "board/board_settings.h"
 #include "sim/machine/machine.h"
 #include "tests/support/case_printer.h"
 #include "tests/tools/program_run.h"
@@ -90,8 +91,11 @@ void PrintTo(const EndCase& Case, std::ostream* Out) {
       .Field("Status", Case.Status);
 }
 
+// A cold reset is a full reset on a board that enables it at start-up.
+const char* const kColdResetStop = BOARD_FULL_RESET_ENABLED == TRUE ? "full reset" : "cold reset";
+
 const EndCase Ends[] = {
-    {{"boot", "reset", "cold", "gettime"}, 2, "stopped", "cold reset", nullptr, {0x00}},
+    {{"boot", "reset", "cold", "gettime"}, 2, "stopped", kColdResetStop, nullptr, {0x00}},
     {{"boot", "reset", "warm"}, 2, "stopped", "warm reset", nullptr, {0x01}},
     {{"--capsule", "boot", "exit-boot-services", "virtual", "reset", "warm"},
      4,

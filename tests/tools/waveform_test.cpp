@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "board/board_settings.h"
 #include "tests/tools/program_run.h"
 #include "tests/tools/vcd_reader.h"
 
@@ -103,19 +104,23 @@ TEST_F(Waveform, ColdResetSequenceOnTheResetControlPort) {
   EXPECT_EQ(File.Timescale, "1ns");
   const uint64_t Reset = StepStart(File, "reset_cold");
   // POST code 0x00 (the reset type), then 0xCF9 read, the kind written with bit 2 clear, and
-  // bit 2 raised: the reset happens on that write.
-  EXPECT_EQ(File.Number("chipset.post_code", Reset), 0x00u);
+  // bit 2 raised: the reset happens on that write. A board that enables the full reset asks
+  // for it with bit 3 as well.
+  const bool Full = BOARD_FULL_RESET_ENABLED == TRUE;
+  const std::string KindBits = Full ? "b1010" : "b10";
+  const std::string GoBits = Full ? "b1110" : "b110";
+  EXPECT_EQ(ValuesFrom(File, "chipset.post_code", Reset), (std::vector<std::string>{"b0"}));
   EXPECT_EQ(ValuesFrom(File, "chipset.reset_control", Reset),
-            (std::vector<std::string>{"b0", "b10", "b110"}));
-  const std::optional<uint64_t> Kind = File.When("chipset.reset_control", "b10", Reset);
-  const std::optional<uint64_t> Go = File.When("chipset.reset_control", "b110", Reset);
+            (std::vector<std::string>{"b0", KindBits, GoBits}));
+  const std::optional<uint64_t> Kind = File.When("chipset.reset_control", KindBits, Reset);
+  const std::optional<uint64_t> Go = File.When("chipset.reset_control", GoBits, Reset);
   ASSERT_TRUE(Kind && Go);
   EXPECT_EQ(*Go - *Kind, 1000u) << "one port access (1 us) apart";
   // PM register 0x10 got the cold-reset bit before the kind was written.
   EXPECT_EQ(File.Number("chipset.pm.index", *Kind - 1), 0x10u);
   EXPECT_EQ(File.Number("chipset.pm.data", *Kind - 1), 0x02u);
-  // The platform runs until that write and stops with a cold reset on it.
-  ExpectStopped(File, *Go, "cold_reset", 1, 0);
+  // The platform runs until that write and stops with a cold (or full) reset on it.
+  ExpectStopped(File, *Go, Full ? "full_reset" : "cold_reset", Full ? 3 : 1, 0);
 }
 
 TEST_F(Waveform, GetTimeKeepsInterruptsMaskedAcrossTheTimeRegisters) {

@@ -334,9 +334,10 @@ def tests_header(board):
 // board.toml and board_hooks.cpp when the build was configured.
 #pragma once
 
-#include <cstdint>
 #include <string_view>
 #include <vector>
+
+#include "sim/machine/cmos_preset.h"
 
 namespace board {{
 
@@ -349,17 +350,10 @@ inline const std::vector<std::string_view> kPreSleepHooks = {{{names(lists["PreS
 inline const std::vector<std::string_view> kRtcInitHooks = {{{names(lists["RtcInitHookList"])}}};
 inline const std::vector<std::string_view> kCmosHealthHooks = {{{names(lists["CmosHealthHookList"])}}};
 
-// A CMOS byte: bank 0 behind ports 0x70/0x71, bank 1 behind 0x72/0x73.
-struct CmosByte {{
-  uint8_t Bank;
-  uint8_t Index;
-  uint8_t Value;
-}};
-
-// For each member of CmosHealthHookList, in order: the bytes that make it answer TRUE.
+// For each member of CmosHealthHookList, in order: the CMOS bytes that make it answer TRUE.
 struct HealthTrigger {{
   std::string_view Hook;
-  std::vector<CmosByte> Cmos;
+  std::vector<sim::CmosPreset> Cmos;
 }};
 inline const std::vector<HealthTrigger> kCmosHealthTriggers = {{
 {rows_text}
@@ -393,6 +387,7 @@ def as_cmake(board):
         f"set(CHIPSET_BOARD_FILE_GUID {str(board['firmware_file']['guid']).upper()})",
         f"set(CHIPSET_BOARD_FILE_VERSION {quoted(board['firmware_file']['version'])})",
         f"set(CHIPSET_BOARD_WINDOW_BASE 0x{board['window_base']:X})",
+        "set(CHIPSET_BOARD_REPAIR_DATE {year:04}-{month:02}-{day:02})".format(**board["repair"]),
         "",
     ])
 

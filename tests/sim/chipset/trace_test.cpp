@@ -35,7 +35,8 @@ TEST(Trace, RecordsEachAccessWithTimeValueAndInterruptFlag) {
       {Cpu + 2 * Port, 0x71, 0x02, AccessKind::Port, Direction::Read, 1, false},
       {Cpu + 3 * Port, uint64_t(CpuOp::EnableInterrupts), 0, AccessKind::Cpu, Direction::Write, 0,
        false},
-      {2 * Cpu + 3 * Port, 0xFED80808, 0, AccessKind::Mmio, Direction::Read, 4, true},
+      {2 * Cpu + 3 * Port, BOARD_CHIPSET_MMIO_BASE + WINDOW_PM_TIMER.Offset, 0, AccessKind::Mmio,
+       Direction::Read, 4, true},
   };
   const auto Records = Machine.trace.Records();
   ASSERT_EQ(Records.size(), std::size(Expected));

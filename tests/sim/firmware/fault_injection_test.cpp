@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "board/board_settings.h"
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
@@ -176,8 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FaultsWithoutSubject, AFailedConversionLeavesThePointer) {
   sim::Firmware Fw;
-  Fw.Faults().Fail(FirmwareService::ConvertPointer, EFI_NOT_FOUND, UINT64{0xFED80000});
-  static void* Pointer = reinterpret_cast<void*>(0xFED80000ull);
+  Fw.Faults().Fail(FirmwareService::ConvertPointer, EFI_NOT_FOUND, UINT64{BOARD_CHIPSET_MMIO_BASE});
+  static void* Pointer = reinterpret_cast<void*>(BOARD_CHIPSET_MMIO_BASE);
   static EFI_STATUS Status = EFI_SUCCESS;
   EFI_EVENT Event = nullptr;
   Fw.SystemTable()->BootServices->CreateEvent(
@@ -190,7 +191,7 @@ TEST(FaultsWithoutSubject, AFailedConversionLeavesThePointer) {
   Fw.ExitBootServices();
   ASSERT_EQ(Fw.SetVirtualAddressMap(), EFI_SUCCESS);
   EXPECT_EQ(Status, EFI_NOT_FOUND);
-  EXPECT_EQ(Pointer, reinterpret_cast<void*>(0xFED80000ull));
+  EXPECT_EQ(Pointer, reinterpret_cast<void*>(BOARD_CHIPSET_MMIO_BASE));
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "board/board_settings.h"
 #include "notification_recorder.h"
+#include "platform/registers/chipset_window.h"
 #include "platform/uefi/event_groups.h"
 #include "sim/firmware/crc32.h"
 
@@ -10,6 +12,14 @@ namespace {
 
 using firmware_test::Notification;
 using firmware_test::NotificationRecorder;
+
+// The chipset window's page as the board places it, an address in it, and the first past it.
+constexpr uint64_t kWindow = BOARD_CHIPSET_MMIO_BASE;
+constexpr uint64_t kWindowTimer = kWindow + WINDOW_PM_TIMER.Offset;
+constexpr uint64_t kPastWindow = kWindow + EFI_PAGE_SIZE;
+// Where the firmware's planned map puts the timer.
+const uint64_t kVirtualWindowTimer =
+    sim::FirmwareOptions{}.ChipsetWindowVirtualBase + WINDOW_PM_TIMER.Offset;
 
 // Runs a test's conversions from inside a virtual-address-change notification, the only time
 // ConvertPointer works.
@@ -91,19 +101,20 @@ UINT64 VirtualTable(sim::Firmware& Fw) {
 
 INSTANTIATE_TEST_SUITE_P(
     Pointers, Conversions,
-    testing::Values(
-        Conversion{"RuntimeTable", 0, PhysicalTable, EFI_SUCCESS, VirtualTable},
-        Conversion{"InsideRuntimeTable", 0,
-                   [](sim::Firmware& Fw) { return PhysicalTable(Fw) + 0x48; }, EFI_SUCCESS,
-                   [](sim::Firmware& Fw) { return VirtualTable(Fw) + 0x48; }},
-        Conversion{"ChipsetWindowTimer", 0, [](sim::Firmware&) { return 0xFED80808ull; },
-                   EFI_SUCCESS, [](sim::Firmware&) { return 0xFFFF8000FED80808ull; }},
-        Conversion{"PastChipsetWindow", 0, [](sim::Firmware&) { return 0xFED81000ull; },
-                   EFI_NOT_FOUND, [](sim::Firmware&) { return 0xFED81000ull; }},
-        Conversion{"NullOptional", EFI_OPTIONAL_PTR, [](sim::Firmware&) { return 0ull; },
-                   EFI_SUCCESS, [](sim::Firmware&) { return 0ull; }},
-        Conversion{"NullNotOptional", 0, [](sim::Firmware&) { return 0ull; }, EFI_INVALID_PARAMETER,
-                   [](sim::Firmware&) { return 0ull; }}),
+    testing::Values(Conversion{"RuntimeTable", 0, PhysicalTable, EFI_SUCCESS, VirtualTable},
+                    Conversion{"InsideRuntimeTable", 0,
+                               [](sim::Firmware& Fw) { return PhysicalTable(Fw) + 0x48; },
+                               EFI_SUCCESS,
+                               [](sim::Firmware& Fw) { return VirtualTable(Fw) + 0x48; }},
+                    Conversion{"ChipsetWindowTimer", 0, [](sim::Firmware&) { return kWindowTimer; },
+                               EFI_SUCCESS, [](sim::Firmware&) { return kVirtualWindowTimer; }},
+                    Conversion{"PastChipsetWindow", 0, [](sim::Firmware&) { return kPastWindow; },
+                               EFI_NOT_FOUND, [](sim::Firmware&) { return kPastWindow; }},
+                    Conversion{"NullOptional", EFI_OPTIONAL_PTR,
+                               [](sim::Firmware&) { return 0ull; }, EFI_SUCCESS,
+                               [](sim::Firmware&) { return 0ull; }},
+                    Conversion{"NullNotOptional", 0, [](sim::Firmware&) { return 0ull; },
+                               EFI_INVALID_PARAMETER, [](sim::Firmware&) { return 0ull; }}),
     [](const auto& Info) { return Info.param.Name; });
 
 class UnmappedWindow : public VirtualSwitchTest {
@@ -112,9 +123,9 @@ protected:
 };
 
 TEST_F(UnmappedWindow, WindowNotDescribedAsRuntimeMmioDoesNotConvert) {
-  void* Pointer = reinterpret_cast<void*>(0xFED80000ull);
+  void* Pointer = reinterpret_cast<void*>(kWindow);
   EXPECT_EQ(ConvertDuringSwitch(0, &Pointer), EFI_NOT_FOUND);
-  EXPECT_EQ(Pointer, reinterpret_cast<void*>(0xFED80000ull));
+  EXPECT_EQ(Pointer, reinterpret_cast<void*>(kWindow));
 }
 
 TEST_F(VirtualSwitchTest, ConvertPointerOutsideTheSwitchIsAMisuse) {
@@ -161,9 +172,10 @@ TEST_F(VirtualSwitchTest, PlatformGlueLearnsEachRegionsAddressBeforeTheNotificat
   Bs->CreateEvent(EVT_SIGNAL_VIRTUAL_ADDRESS_CHANGE, TPL_NOTIFY, RunDuringSwitch, Rt, &Event);
   Fw.ExitBootServices();
   ASSERT_EQ(Fw.SetVirtualAddressMap(), EFI_SUCCESS);
-  EXPECT_EQ(Order, (std::vector<std::string>{"window at " + std::to_string(0xFFFF8000FED80000ull),
-                                             "notification"}));
-  EXPECT_EQ(Fw.AddressMap().VirtualAddressOf(0xFED80808), 0xFFFF8000FED80808ull);
+  const uint64_t Virtual = sim::FirmwareOptions{}.ChipsetWindowVirtualBase;
+  EXPECT_EQ(Order,
+            (std::vector<std::string>{"window at " + std::to_string(Virtual), "notification"}));
+  EXPECT_EQ(Fw.AddressMap().VirtualAddressOf(kWindowTimer), kVirtualWindowTimer);
 }
 
 TEST_F(VirtualSwitchTest, TheSwitchHappensOnceAndOnlyAfterExitBootServices) {
