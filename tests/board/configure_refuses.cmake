@@ -1,0 +1,29 @@
+# Configures the image build for a copy of the reference board with one line of a file changed
+# (or with an extra cache variable), and fails unless the configure step refuses it with a
+# message matching EXPECT: the check the build makes before anything is built.
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... [-DFILE=board.toml -DFROM=... -DTO=...]
+#         [-DEXTRA=-DNAME=VALUE] -DEXPECT=regex -P configure_refuses.cmake
+file(REMOVE_RECURSE ${WORK_DIR})
+file(COPY ${SOURCE_DIR}/boards/reference/ DESTINATION ${WORK_DIR}/board)
+if(DEFINED FILE)
+  file(READ ${WORK_DIR}/board/${FILE} text)
+  string(FIND "${text}" "${FROM}" found)
+  if(found EQUAL -1)
+    message(FATAL_ERROR "\"${FROM}\" is not in ${FILE}")
+  endif()
+  string(REPLACE "${FROM}" "${TO}" text "${text}")
+  file(WRITE ${WORK_DIR}/board/${FILE} "${text}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G Ninja
+                        -DCMAKE_TOOLCHAIN_FILE=${SOURCE_DIR}/cmake/toolchain-uefi-clang.cmake
+                        -DCHIPSET_BOARD_DIR=${WORK_DIR}/board ${EXTRA}
+                RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+file(REMOVE_RECURSE ${WORK_DIR})
+if(status EQUAL 0)
+  message(FATAL_ERROR "the build was configured:\n${output}")
+endif()
+# CMake wraps its messages; the check reads them as one line.
+string(REGEX REPLACE "\n *" " " errors "${errors}")
+if(NOT errors MATCHES "${EXPECT}")
+  message(FATAL_ERROR "refused, but not with \"${EXPECT}\":\n${errors}")
+endif()
