@@ -42,7 +42,10 @@ set(CHIPSET_IMAGE ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.efi)
 set(CHIPSET_FIRMWARE_FILE ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.ffs)
 
 # The fuzz target needs clang's libFuzzer, so it is built alongside as well, in the fuzz
-# build's own configuration, for the test command's short fuzzing run.
+# build's own configuration, for the test command's short fuzzing run. A second board's tree
+# leaves it out: the fuzzing run belongs to the build's first board.
+option(CHIPSET_FUZZ_RUN "Build the fuzz target and run the short fuzzing run" ON)
+if(CHIPSET_FUZZ_RUN)
 ExternalProject_Add(fuzz
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${CMAKE_BINARY_DIR}/fuzz
@@ -57,6 +60,7 @@ ExternalProject_Add(fuzz
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/fuzz/tests/fuzz/chipset_fuzz)
 set(CHIPSET_FUZZER ${CMAKE_BINARY_DIR}/fuzz/tests/fuzz/chipset_fuzz)
+endif()
 
 enable_testing()
 find_package(GTest REQUIRED)
@@ -66,3 +70,5 @@ add_subdirectory(sim)
 add_subdirectory(tools)
 add_subdirectory(tests)
 add_subdirectory(bench)
+
+include(cmake/example_board.cmake)
