@@ -13,7 +13,7 @@ namespace sim {
 
 std::string Hex(uint64_t Value);
 
-// The access alone, without names: "W8 port 0xCF9 <- 0x06", "R32 mmio 0xFED80808 -> 0x1234".
+// The access alone, without names: "W8 port 0xCF9 <- 0x06", "R8 port 0x71 -> 0x59".
 std::string AccessText(const Access& A);
 
 // Names ports and registers: "CMOS index <- 0x8C (NMI masked, register 0x0C status C)". It

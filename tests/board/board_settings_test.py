@@ -57,22 +57,22 @@ class BoardsInTheTree(unittest.TestCase):
 
 # (what is changed, in board.toml or board_hooks.cpp, the setting named, the reason's words)
 SETTING_FAULTS = [
-    (("base = 0xFED80000", "base = 0xFED80010"), "window.base", "not a 4 KiB-aligned address"),
-    (("base = 0xFED80000", "base = 0"), "window.base", "not a 4 KiB-aligned address"),
-    (("base = 0xFED80000", "base = 0x100000000"), "window.base", "outside"),
-    (("base = 0xFED80000", 'base = "0xFED80000"'), "window.base", "not a whole number"),
+    (("^base = .*$", "base = 0x12345010"), "window.base", "not a 4 KiB-aligned address"),
+    (("^base = .*$", "base = 0"), "window.base", "not a 4 KiB-aligned address"),
+    (("^base = .*$", "base = 0x100000000"), "window.base", "outside"),
+    (("^base = (.*)$", 'base = "\\1"'), "window.base", "not a whole number"),
     (('platform_reset_guid = ".*"', 'platform_reset_guid = "989ED93E-1470-4D9E-BBC7"'),
      "reset.platform_reset_guid", "not a GUID"),
-    (("full_reset = false", 'full_reset = "no"'), "reset.full_reset", "not true or false"),
+    (("^full_reset = .*$", 'full_reset = "no"'), "reset.full_reset", "not true or false"),
     (('date = ".*"', 'date = "2022-1-1"'), "repair.date", "YYYY-MM-DD"),
     (('^time = ".*"', 'time = "7:00"'), "repair.time", "HH:MM:SS"),
-    (("time_zone = 2047", 'time_zone = "UTC"'), "repair.time_zone", "not a whole number"),
-    (("daylight = 0", "daylight = 4"), "repair.daylight", "bits EFI_TIME does not define"),
+    (("^time_zone = .*$", 'time_zone = "UTC"'), "repair.time_zone", "not a whole number"),
+    (("^daylight = .*$", "daylight = 4"), "repair.daylight", "bits EFI_TIME does not define"),
     (('^guid = ".*"', 'guid = "not-a-guid"'), "firmware_file.guid", "not a GUID"),
     (('version = ".*"', 'version = "1 0"'), "firmware_file.version", "not a version"),
     (('version = ".*"', 'version = ""'), "firmware_file.version", "not a version"),
     (("^base = ", "size = 4096\nbase = "), "window.size", "not a setting"),
-    (("^daylight = 0", "# no daylight"), "repair.daylight", "missing"),
+    (("^daylight = .*$", "# no daylight"), "repair.daylight", "missing"),
     (("^\\[window\\]", "[windows]\nbase = 1\n[window]"), "windows", "not a table"),
     (("bank = 1, index = 0x9F", "bank = 0, index = 0x0B"),
      "tests.cmos_health_triggers.CmosMarkerHook.index", "clock register"),
@@ -132,7 +132,7 @@ class BrokenBoards(unittest.TestCase):
                                   "board.toml and board_hooks.cpp"])
 
     def test_nothing_is_written_for_a_refused_board(self):
-        board = board_from("reference", settings_edit=("base = 0xFED80000", "base = 0x10"))
+        board = board_from("reference", settings_edit=("^base = .*$", "base = 0x10"))
         out = Path(tempfile.mkdtemp(prefix="board-out-"))
         status = board_settings.main(["--board", str(board), "--header", str(out / "h.h"),
                                       "--json", str(out / "b.json")]

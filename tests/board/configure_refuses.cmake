@@ -1,17 +1,17 @@
-# Configures the image build for a copy of the reference board with one line of a file changed
-# (or with an extra cache variable), and fails unless the configure step refuses it with a
-# message matching EXPECT: the check the build makes before anything is built.
-#   cmake -DSOURCE_DIR=... -DWORK_DIR=... [-DFILE=board.toml -DFROM=... -DTO=...]
+# Configures the image build for a copy of the reference board with one match of a regular
+# expression in one of its files replaced (or with an extra cache variable), and fails unless
+# the configure step refuses it with a message matching EXPECT: the check the build makes
+# before anything is built.
+#   cmake -DSOURCE_DIR=... -DWORK_DIR=... [-DFILE=board.toml -DFROM=regex -DTO=...]
 #         [-DEXTRA=-DNAME=VALUE] -DEXPECT=regex -P configure_refuses.cmake
 file(REMOVE_RECURSE ${WORK_DIR})
 file(COPY ${SOURCE_DIR}/boards/reference/ DESTINATION ${WORK_DIR}/board)
 if(DEFINED FILE)
   file(READ ${WORK_DIR}/board/${FILE} text)
-  string(FIND "${text}" "${FROM}" found)
-  if(found EQUAL -1)
+  if(NOT text MATCHES "${FROM}")
     message(FATAL_ERROR "\"${FROM}\" is not in ${FILE}")
   endif()
-  string(REPLACE "${FROM}" "${TO}" text "${text}")
+  string(REGEX REPLACE "${FROM}" "${TO}" text "${text}")
   file(WRITE ${WORK_DIR}/board/${FILE} "${text}")
 endif()
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${WORK_DIR}/build -G Ninja

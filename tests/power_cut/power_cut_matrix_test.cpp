@@ -347,7 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                    StoreZone(P, -60, EFI_TIME_ADJUST_DAYLIGHT);
                  },
                  true, nullptr, nullptr, RepairFields()},
-        // 2023-02-30 08:15:00 becomes 2022-01-01 08:15:00.
+        // 2023-02-30 08:15:00 becomes the board's repair date at 08:15:00.
         Scenario{"RepairOfAnInvalidDate",
                  [](sim::Platform& P) {
                    P.machine.cmos.SetTime(At(2023, 5, 10, 8, 15, 0));

@@ -138,8 +138,8 @@ TEST(JsonOutput, ResetGivesItsRequestAndWhetherItReturned) {
   } Cases[] = {
       {"cold", {{"type", 0}, {"data", nullptr}}},
       {"7", {{"type", 7}, {"data", nullptr}, {"returned", true}}},
-      {"platform=989ED93E-1470-4D9E-BBC7-182695337216",
-       {{"type", 3}, {"data", "989ED93E-1470-4D9E-BBC7-182695337216"}}},
+      {"platform=0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0",
+       {{"type", 3}, {"data", "0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0"}}},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Reset);

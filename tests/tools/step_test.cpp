@@ -44,8 +44,8 @@ const GroupingCase Groupings[] = {
     {{"setwakeup", "off"}, {{"setwakeup", {"off"}}}},
     {{"ticks", "0xFFFFFFFF", "advance", "5min", "reset", "4294967295"},
      {{"ticks", {"0xFFFFFFFF"}}, {"advance", {"5min"}}, {"reset", {"4294967295"}}}},
-    {{"reset", "platform=989ED93E-1470-4D9E-BBC7-182695337215"},
-     {{"reset", {"platform=989ED93E-1470-4D9E-BBC7-182695337215"}}}},
+    {{"reset", "platform=0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0"},
+     {{"reset", {"platform=0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0"}}}},
 };
 
 TEST(ParseSteps, GroupsEachStepWithItsArguments) {
