@@ -11,11 +11,12 @@ clang_tidy=$(command -v clang-tidy-14 || command -v clang-tidy) ||
 cmake --preset image >/dev/null
 database=build/image/compile_commands.json
 
-# The image's sources, the driver's and the compiler support routines, from the database.
+# The image's sources, the driver's (the board's hooks included) and the compiler support
+# routines, from the database.
 mapfile -t sources < <(python3 - "$database" "$PWD" <<'PYTHON'
 import json, os, sys
 root = sys.argv[2]
-folders = ("driver", "reset", "rtc", "metronome", "platform")
+folders = ("driver", "reset", "rtc", "metronome", "platform", "boards")
 files = {os.path.relpath(entry["file"], root) for entry in json.load(open(sys.argv[1]))}
 print("\n".join(sorted(f for f in files if f.split(os.sep)[0] in folders)))
 PYTHON
