@@ -97,21 +97,16 @@ class BrokenBoards(unittest.TestCase):
         self.assertIsNone(result)
         return faults
 
-    def test_each_fault_of_a_setting_names_the_file_and_the_setting(self):
-        for edit, setting, reason in SETTING_FAULTS:
-            with self.subTest(setting=setting, edit=edit[1]):
-                board = board_from("reference", settings_edit=edit)
+    def test_each_fault_names_the_file_and_the_setting(self):
+        cases = ([(board_settings.SETTINGS_FILE, case) for case in SETTING_FAULTS]
+                 + [(board_settings.HOOKS_SOURCE, case) for case in HOOK_FAULTS])
+        for file, (edit, setting, reason) in cases:
+            with self.subTest(file=file, setting=setting, edit=edit[1]):
+                edits = {"settings_edit" if file == board_settings.SETTINGS_FILE
+                         else "hooks_edit": edit}
+                board = board_from("reference", **edits)
                 faults = self.refused(board)
-                prefix = f"{board / 'board.toml'}: {setting}: "
-                self.assertTrue(any(line.startswith(prefix) and reason in line
-                                    for line in faults), faults)
-
-    def test_each_fault_of_a_hook_list_names_the_source_and_the_list(self):
-        for edit, setting, reason in HOOK_FAULTS:
-            with self.subTest(list=setting, edit=edit[1]):
-                board = board_from("reference", hooks_edit=edit)
-                faults = self.refused(board)
-                prefix = f"{board / 'board_hooks.cpp'}: {setting}: "
+                prefix = f"{board / file}: {setting}: "
                 self.assertTrue(any(line.startswith(prefix) and reason in line
                                     for line in faults), faults)
 
