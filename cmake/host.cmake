@@ -16,10 +16,18 @@ if(CHIPSET_SANITIZE)
   target_compile_options(driver_objects PRIVATE ${CHIPSET_SANITIZER_FLAGS} --param=asan-globals=0)
 endif()
 
-# Every function of the driver (a board's hooks included) tells the simulated processor when it
-# is entered (sim/machine/function_entries.h), so that the tests can see which members of a
-# hook list the driver called, in which order, whatever they do.
-target_compile_options(driver_objects PRIVATE -finstrument-functions)
+# The functions a hook list may hold (the board's own, and the driver's hooks that
+# reset/reset_hooks.h and rtc/rtc_hooks.h declare) tell the simulated processor when they are
+# entered (sim/machine/function_entries.h), so that the tests can see which members the driver
+# called, in which order, whatever they do. Only the files that define them are instrumented,
+# and not the access layer's inline functions they call, so that the services' common paths
+# keep their host time in the benchmarks.
+set_source_files_properties(
+  ${CHIPSET_BOARD_HOOKS_SOURCE} reset/capsule_pending.cpp reset/reset_system.cpp
+  reset/pre_sleep_hooks.cpp rtc/rtc_load_check.cpp
+  TARGET_DIRECTORY driver_objects
+  PROPERTIES COMPILE_OPTIONS
+             "-finstrument-functions;-finstrument-functions-exclude-file-list=${PROJECT_SOURCE_DIR}/platform/")
 
 include(cmake/driver_on_simulator.cmake)
 
