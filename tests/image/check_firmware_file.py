@@ -1,25 +1,28 @@
 #!/usr/bin/env python3
-"""Checks the driver's firmware file: read by our own parser, a DRIVER file under our name
-with valid checksums whose sections are, in order, the dependency on the variable and
-variable-write architectural protocols, the PE32 image byte for byte, the user-interface name
-and the version; and read by UEFIExtract inside a volume, which lists the same.
+"""Checks the driver's firmware file: read by our own parser, a DRIVER file under the name the
+board gives it, with valid checksums, whose sections are, in order, the dependency on the
+variable and variable-write architectural protocols, the PE32 image byte for byte, the
+user-interface name and the board's version; and read by UEFIExtract inside a volume, which
+lists the same.
 
-    check_firmware_file.py ChipsetRuntimeDxe.ffs ChipsetRuntimeDxe.efi"""
+    check_firmware_file.py ChipsetRuntimeDxe.ffs ChipsetRuntimeDxe.efi --board board.json"""
 
+import argparse
 import sys
 import uuid
 from pathlib import Path
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "firmware_volume"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "firmware"))
 
 import ffs  # noqa: E402
 import flash  # noqa: E402
 import uefiextract  # noqa: E402
+from harness.board import add_argument as add_board_argument  # noqa: E402
 from volume import FirmwareVolume  # noqa: E402
 
 SKIP = 77
-FILE_GUID = uuid.UUID("89CB4072-77D4-4EA3-9B90-A2337881A1D2")
 EFI_VARIABLE_ARCH_PROTOCOL_GUID = uuid.UUID("1E5668E2-8481-11D4-BCF1-0080C73C8881")
 EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID = uuid.UUID("6441F818-6362-4E44-B570-7DBA31DD2453")
 SECTION_ORDER = [ffs.EFI_SECTION_DXE_DEPEX, ffs.EFI_SECTION_PE32,
@@ -29,14 +32,14 @@ CHECK_VOLUME_SIZE = 0x10000
 CHECK_VOLUME_NAME = uuid.UUID("5C2E4A57-3E61-4D0B-8F3B-2C1E1D0F9A41")
 
 
-def check(data, image):
+def check(data, image, board):
     file, size = ffs.decode_file(data, 0)  # raises on a bad checksum or state
     sections = file.sections()
     by_type = {section.type: section.body for section in sections}
-    version = by_type.get(ffs.EFI_SECTION_VERSION, b"\0\0")
+    version = ffs.from_ucs2(by_type.get(ffs.EFI_SECTION_VERSION, b"\0\0")[2:])
     return [
         (size == len(data), f"one file of {size} bytes fills the {len(data)}-byte file"),
-        (file.name == FILE_GUID, f"file name {file.name}"),
+        (file.name == board.file_guid, f"file name {file.name}, the board's {board.file_guid}"),
         (file.type == ffs.EFI_FV_FILETYPE_DRIVER, f"file type {file.type:#x} is DRIVER"),
         (data[0x11] == ffs.FFS_FIXED_CHECKSUM, f"data checksum {data[0x11]:#x} is the fixed one"),
         ([s.type for s in sections] == SECTION_ORDER,
@@ -47,7 +50,7 @@ def check(data, image):
         (by_type.get(ffs.EFI_SECTION_PE32) == image, "the PE32 section is the image"),
         (ffs.from_ucs2(by_type.get(ffs.EFI_SECTION_USER_INTERFACE, b"\0\0")) ==
          "ChipsetRuntimeDxe", "user-interface name ChipsetRuntimeDxe"),
-        (ffs.from_ucs2(version[2:]) != "", f"version {ffs.from_ucs2(version[2:])!r}"),
+        (version == board.file_version, f"version {version!r}, the board's {board.file_version!r}"),
     ], file
 
 
@@ -61,8 +64,13 @@ def check_independently(file):
 
 
 def main():
-    data, image = Path(sys.argv[1]).read_bytes(), Path(sys.argv[2]).read_bytes()
-    results, file = check(data, image)
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("firmware_file", type=Path, help="ChipsetRuntimeDxe.ffs")
+    parser.add_argument("image", type=Path, help="ChipsetRuntimeDxe.efi")
+    add_board_argument(parser)
+    args = parser.parse_args()
+    results, file = check(args.firmware_file.read_bytes(), args.image.read_bytes(), args.board)
     missing = None
     try:
         results += check_independently(file)

@@ -2,26 +2,37 @@
 """The host's judge of the services cases, on the module's lines of a real run over the driver
 (fixtures/services.console.log): that run passes, and each fault written into it fails the
 case it belongs to, or is listed as a difference when the run stands for the firmware's own
-services. Also the kernel-health signs, on lines the kernel prints."""
+services. Also the kernel-health signs, on lines the kernel prints.
 
+    judge_test.py --board BOARD_JSON [unittest's options]
+
+The cases' calls are made for the board being built; the judge reads none of its settings back
+from the module's lines, so a run recorded on one board stands for any."""
+
+import argparse
 import sys
 import unittest
 from pathlib import Path
 
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "firmware"))
 
+from harness.board import add_argument as add_board_argument  # noqa: E402
 from health import unhealthy_lines  # noqa: E402
 from services import log  # noqa: E402
 from services.cases import RESET_ENDS, RESET_RETURNS, TIME_CASES, judge_cases  # noqa: E402
 
 CONSOLE = (Path(__file__).parent / "fixtures" / "services.console.log").read_text()
 CALLS = (*TIME_CASES, RESET_RETURNS["reset_type_7"])
-FINAL = (RESET_ENDS["platform_specific"],)
+FINAL = (RESET_RETURNS["capsule_other_guid"], RESET_ENDS["capsule_board_guid"])
 
 
 class Checks:
-    def __init__(self):
+    """What the judge uses of a scenario's context: the board and the checks."""
+
+    def __init__(self, board):
+        self.board = board
         self.failures = []
 
     def check(self, condition, message):
@@ -30,8 +41,8 @@ class Checks:
         return condition
 
 
-def judge(console, baseline=False):
-    checks = Checks()
+def judge(board, console, baseline=False):
+    checks = Checks(board)
     variables = log.variables(console)
     differences = judge_cases(checks, CALLS, log.call_results(console, "calls"), variables,
                               baseline)
@@ -40,13 +51,13 @@ def judge(console, baseline=False):
     return checks.failures, differences
 
 
-def line_of(call_number):
+def line_of(call_number, label="calls"):
     return next(line for line in CONSOLE.splitlines()
-                if f"services-test: calls {call_number} " in line)
+                if f"services-test: {label} {call_number} " in line)
 
 
-def edited(call_number, old, new):
-    line = line_of(call_number)
+def edited(call_number, old, new, label="calls"):
+    line = line_of(call_number, label)
     assert old in line, (old, line)
     return CONSOLE.replace(line, line.replace(old, new))
 
@@ -72,27 +83,32 @@ FAULTS = [
     ("a call without its line", CONSOLE.replace(line_of(23), ""), "wakeup", False),
     ("type 7 does not return", CONSOLE.replace("calls 26 reset returned", ""),
      "reset_type_7", True),
-    ("platform-specific reset returns",
-     CONSOLE + "[ 2.8] services-test: final 0 reset returned\n", "reset_platform_specific",
-     False),
+    ("another GUID taken for the board's", CONSOLE.replace("final 0 reset returned", ""),
+     "capsule_other_guid", True),
+    ("sleep not prepared for another GUID", edited(1, "value=0x20", "value=0x0", "final"),
+     "capsule_other_guid", True),
+    ("the board's GUID taken for another",
+     CONSOLE + "[ 3.2] services-test: final 3 reset returned\n", "capsule_board_guid", False),
 ]
 
 
 class ServicesJudge(unittest.TestCase):
+    board = None  # the board being built, from --board
+
     def test_the_recorded_run_passes(self):
-        self.assertEqual(judge(CONSOLE), ([], []))
+        self.assertEqual(judge(self.board, CONSOLE), ([], []))
 
     def test_each_fault_fails_its_case(self):
         for what, console, case, ours in FAULTS:
             with self.subTest(what):
-                failures, _ = judge(console)
+                failures, _ = judge(self.board, console)
                 self.assertTrue(failures)
                 self.assertTrue(all(f.startswith(f"{case}:") for f in failures), failures)
 
     def test_the_baseline_lists_the_drivers_own_answers_as_differences(self):
         for what, console, case, ours in FAULTS:
             with self.subTest(what):
-                failures, differences = judge(console, baseline=True)
+                failures, differences = judge(self.board, console, baseline=True)
                 self.assertEqual(bool(differences), ours, differences)
                 self.assertEqual(bool(failures), not ours, failures)
 
@@ -116,4 +132,9 @@ class KernelHealth(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main()
+    parser = argparse.ArgumentParser(description=__doc__, add_help=False,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    add_board_argument(parser)
+    arguments, unittest_arguments = parser.parse_known_args()
+    ServicesJudge.board = arguments.board
+    unittest.main(argv=sys.argv[:1] + unittest_arguments)

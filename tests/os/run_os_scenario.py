@@ -7,8 +7,8 @@ health. The baseline scenario runs the module over the firmware's own services i
 os.flash_* scenarios boot the kernel straight from QEMU's -kernel on the platform's flash
 image, where the DXE core dispatched the driver, and also judge the memory attributes of the
 driver's image and the clock check at load. One scenario per run (run_os_scenario.py NAME
---image FILE --attributes FILE --module FILE --flash-dir DIR --log-dir DIR), or the list
-(run_os_scenario.py --list). Exit 0 when every check held, 1 when
+--board BOARD_JSON --image FILE --attributes FILE --module FILE --flash-dir DIR --log-dir DIR),
+or the list (run_os_scenario.py --list). Exit 0 when every check held, 1 when
 one failed, 77 (CTest's skip code) when QEMU, OVMF, busybox-static, the kernel package or the
 module (the kernel's headers) is not to be had."""
 
@@ -25,6 +25,7 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "firmware"))
 from guest.initramfs import BusyboxMissing, require_busybox, write_initramfs  # noqa: E402
 from guest.kernel import HeadersMissing, KernelUnavailable, fetch_kernel, headers_dir  # noqa: E402
 from harness import ovmf  # noqa: E402
+from harness.board import add_argument as add_board_argument  # noqa: E402
 from harness.scenario import SKIP, Context  # noqa: E402
 from flash_images import PLATFORM  # noqa: E402
 from health import unhealthy_lines  # noqa: E402
@@ -43,9 +44,9 @@ KERNEL_ARGUMENTS = "console=ttyS0 io_delay=none"
 KERNEL = rf"fs0:\vmlinuz.efi initrd=\initrd.img {KERNEL_ARGUMENTS}"
 
 # On the machine with the counting timer, the chipset window is a PCI device's BAR that the
-# window driver moved to 0xFED80000, outside the root bridge's windows that ACPI describes;
-# Linux would move it back and leave the window's addresses unbacked. With pci=nocrs it keeps
-# the BAR where it is, as a chipset keeps its fixed window.
+# window driver moved to the board's window base, outside the root bridge's windows that ACPI
+# describes; Linux would move it back and leave the window's addresses unbacked. With
+# pci=nocrs it keeps the BAR where it is, as a chipset keeps its fixed window.
 KEEP_WINDOW = "pci=nocrs"
 
 # A kernel that faults in a runtime service hangs; these end the run early.
@@ -88,12 +89,17 @@ SCENARIOS = {
     "os.reboot_warm_with_capsule_pending":
         Scenario("reboot=efi,warm os_test=capsule", b"\x53", "stopped",
                  (CAPSULE_CREATED, REBOOTING)),
-    # Every time service, a ResetSystem of an undefined type (which returns) and the
-    # platform-specific reset with the platform's GUID. The cold and warm resets are the calls
-    # the kernel's own reboot makes above (no reset data), so the module does not repeat them.
-    "os.services": Scenario("", b"\x07\x03", "exited",
+    # Every time service and a ResetSystem of an undefined type (which returns); then, with a
+    # capsule pending, the platform-specific reset with a GUID one byte off the board's, which
+    # is a warm reset and so prepares the S3 sleep and returns (0x03 0x75), and with the
+    # board's GUID, the board's own sequence, which resets the machine (0x03). The cold and
+    # warm resets are the calls the kernel's own reboot makes above (no reset data), so the
+    # module does not repeat them.
+    "os.services": Scenario("os_test=capsule", b"\x07\x03\x75\x03", "exited",
+                            (CAPSULE_CREATED,),
                             calls=(*TIME_CASES, RESET_RETURNS["reset_type_7"]),
-                            final=(RESET_ENDS["platform_specific"],)),
+                            final=(RESET_RETURNS["capsule_other_guid"],
+                                   RESET_ENDS["capsule_board_guid"])),
     # Sleep through the chipset's PM1 registers does not exist in QEMU: the driver writes the
     # shutdown's POST code and spins.
     "os.reset_shutdown": Scenario("", b"\x02\x05", "stopped", final=(RESET_ENDS["shutdown"],)),
@@ -123,9 +129,9 @@ FLASH_SCENARIOS = {name.replace("os.", "os.flash_"): SCENARIOS[name]
                                 "os.reboot_warm_with_capsule_pending")}
 
 # Each flash boot starts with a clock the driver must repair at load: a date before 1998
-# fails, so it becomes 2022-01-01 with the time of day kept. The kernel reads the clock later.
+# fails, so it becomes the board's repair date with the time of day kept. The kernel reads the
+# clock later.
 CORRUPT_CLOCK = "1997-06-01T10:20:30"
-REPAIRED_DATE = "2022-01-01"
 REPAIRED_TIME_OF_DAY = 10 * 3600 + 20 * 60 + 30
 KERNEL_CLOCK = re.compile(r"rtc_cmos \S+: setting system clock to (\d{4}-\d\d-\d\d)T"
                           r"(\d\d):(\d\d):(\d\d)")
@@ -133,18 +139,18 @@ KERNEL_CLOCK = re.compile(r"rtc_cmos \S+: setting system clock to (\d{4}-\d\d-\d
 GUEST_MEMORY = "256M"
 
 
-def calls_file(cases):
-    return ",".join(call for case in cases for call in case.calls).encode()
+def calls_file(cases, board):
+    return ",".join(call for case in cases for call in case.calls_on(board)).encode()
 
 
-def guest_files(scenario, module):
+def guest_files(scenario, module, board):
     """What the initial RAM file system carries beside busybox for the scenario."""
     extra = {}
     if scenario.uses_module:
         extra[MODULE] = module.read_bytes()
     for name, cases in ((CALLS, scenario.calls), (FINAL, scenario.final)):
         if cases:
-            extra[name] = calls_file(cases)
+            extra[name] = calls_file(cases, board)
     return extra
 
 
@@ -158,7 +164,7 @@ def settled_for(scenario):
 def run(context, attributes_app, kernel, module, scenario):
     with tempfile.TemporaryDirectory(prefix="os-initrd-") as temp:
         initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs,
-                                 guest_files(scenario, module))
+                                 guest_files(scenario, module, context.board))
         files = {"vmlinuz.efi": kernel.image, "initrd.img": initrd}
         if scenario.driver:
             files.update({"ChipsetRuntimeDxe.efi": context.image, ATTRIBUTES: attributes_app})
@@ -187,7 +193,7 @@ def run_from_flash(context, kernel, module, scenario):
     with tempfile.TemporaryDirectory(prefix="os-flash-") as temp, \
             tempfile.NamedTemporaryFile(prefix="os-flash-ram-", dir="/dev/shm") as memory:
         initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs,
-                                 guest_files(scenario, module))
+                                 guest_files(scenario, module, context.board))
         qemu_args = [
             "-kernel", str(kernel.image), "-initrd", str(initrd),
             "-append", " ".join(filter(None, [KERNEL_ARGUMENTS, "efi=debug",
@@ -208,8 +214,10 @@ def run_from_flash(context, kernel, module, scenario):
     if context.check(clock, f"the kernel did not read the clock; {result.describe()}"):
         date, hour, minute, second = clock.group(1), *map(int, clock.groups()[1:])
         late = hour * 3600 + minute * 60 + second - REPAIRED_TIME_OF_DAY
-        context.check(date == REPAIRED_DATE and 0 <= late <= BOOT_SECONDS,
-                      f"the clock started at {CORRUPT_CLOCK} read {clock.group(0)!r}")
+        repaired = context.board.repair.date.isoformat()
+        context.check(date == repaired and 0 <= late <= BOOT_SECONDS,
+                      f"the clock started at {CORRUPT_CLOCK} read {clock.group(0)!r}, "
+                      f"expected {repaired} with the time of day kept")
     if context.check(base is not None, "the driver's loaded code is not in the guest's memory "
                      "at exactly one page"):
         entries = table(result.console)
@@ -254,6 +262,7 @@ def main():
     parser.add_argument("--flash-dir", type=Path,
                         help="the flash images written by tests/firmware/flash_images.py")
     parser.add_argument("--log-dir", required=True)
+    add_board_argument(parser)
     ovmf.add_platform_arguments(parser)
     args = parser.parse_args()
 
@@ -266,8 +275,8 @@ def main():
     except (ovmf.FirmwareMissing, BusyboxMissing, KernelUnavailable, HeadersMissing) as missing:
         print(f"SKIP: {missing}")
         return SKIP
-    context = Context(args.scenario, args.image, None, args.log_dir, ovmf.platform_from(args),
-                      flash_dir=args.flash_dir)
+    context = Context(args.scenario, args.board, args.image, None, args.log_dir,
+                      ovmf.platform_from(args), flash_dir=args.flash_dir)
     if args.scenario in FLASH_SCENARIOS:
         return context.verdict(lambda c: run_from_flash(c, kernel, Path(args.module),
                                                         FLASH_SCENARIOS[args.scenario]))

@@ -5,8 +5,9 @@
 #   tools/qemu/try-in-qemu.sh [--no-load] [--plain-machine] [-c COMMAND]... [--vars FILE]
 #                             [EXTRA_FILE...]
 #
-# The machine has the test platform's counting PM timer at 0xFED80808 (see the README), so
-# the shell stays usable after the load: type commands, or give them up front with -c.
+# The machine has the test platform's counting PM timer in the chipset window (see the
+# README), so the shell stays usable after the load: type commands, or give them up front
+# with -c.
 # --plain-machine boots QEMU's machine without it, where anything that stalls hangs once the
 # driver is loaded.
 #

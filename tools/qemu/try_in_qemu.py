@@ -23,12 +23,13 @@ countdown). startup.nsh {loads}, runs the -c commands, and leaves you at Shell>.
 """
 
 COUNTING = """\
-  The chipset's PM timer at 0xFED80808 counts (a shared-memory device that ChipsetWindow.efi
-  moves there and declares as runtime MMIO, kept counting by pm-timer-counter on the host), so
-  the driver's Metronome, and with it the firmware's Stall, work: type commands as usual."""
+  The chipset's PM timer (the window's +0x808) counts (a shared-memory device that
+  ChipsetWindow.efi moves to the board's window base and declares as runtime MMIO, kept
+  counting by pm-timer-counter on the host), so the driver's Metronome, and with it the
+  firmware's Stall, work: type commands as usual."""
 
 PLAIN = """\
-  QEMU's machine as it is: nothing counts at 0xFED80808, so once the driver is loaded the
+  QEMU's machine as it is: nothing counts in the window, so once the driver is loaded the
   firmware's Stall waits on a Metronome that never ticks, and anything that stalls hangs:
   the shell's `stall` and the console's serial input. Pass the commands with -c, or start
   with --no-load and type `load fs0:\\{image_name}` as the last thing you type."""

@@ -62,17 +62,22 @@ void CheckArguments() {
   }
 }
 
-// Without "RTCALARM" the defaults are reported and stored.
+// The alarm's own record when "RTCALARM" is missing: the same on every board, and nothing to
+// do with the date the clock check at load repairs the clock to.
+constexpr EFI_TIME AlarmDefault = MakeTime(2022, 1, 1, 0, 0, 0);
+
+// Without "RTCALARM" the alarm's default record is reported and stored.
 void CheckDefaultRecord() {
   DeleteRtcVariable(u"RTCALARM");
   WakeupRead Read = GetWakeup();
   CheckStatus("GetWakeupTime.without_variable", Read.Status, EFI_SUCCESS);
-  Check("GetWakeupTime.default_date", Read.Time.Year == 2022 && Read.Time.Month == 1 &&
-                                          Read.Time.Day == 1 && Read.Time.TimeZone == 0 &&
-                                          Read.Time.Daylight == 0);
+  Check("GetWakeupTime.default_date",
+        Read.Time.Year == AlarmDefault.Year && Read.Time.Month == AlarmDefault.Month &&
+            Read.Time.Day == AlarmDefault.Day && Read.Time.TimeZone == AlarmDefault.TimeZone &&
+            Read.Time.Daylight == AlarmDefault.Daylight);
   UINT8 Stored[16];
   VariableRead Variable = ReadRtcVariable(u"RTCALARM", Stored, sizeof(Stored));
-  const UINT8 Default[16] = {0xE6, 0x07, 0, 1}; // 2022, day 1, zeros elsewhere
+  const UINT8 Default[16] = {0xE6, 0x07, 0, 1}; // AlarmDefault: 2022, day 1, zeros elsewhere
   Check("RTCALARM.default_stored", Variable.Status == EFI_SUCCESS && Variable.Size == 16 &&
                                        Variable.Attributes == RtcVariableAttributes &&
                                        SameBytes(Stored, Default, sizeof(Default)));
@@ -80,8 +85,9 @@ void CheckDefaultRecord() {
   EFI_TIME Now = {};
   RuntimeServices->GetTime(&Now, nullptr);
   Read = GetWakeup();
-  Check("GetWakeupTime.stored_default_with_clock_month",
-        Read.Time.Year == 2022 && Read.Time.Day == 1 && Read.Time.Month == Now.Month);
+  Check("GetWakeupTime.stored_default_with_clock_month", Read.Time.Year == AlarmDefault.Year &&
+                                                             Read.Time.Day == AlarmDefault.Day &&
+                                                             Read.Time.Month == Now.Month);
 }
 
 void CheckAlarmSet() {

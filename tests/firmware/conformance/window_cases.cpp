@@ -1,6 +1,6 @@
-// The chipset window in the UEFI memory map, as the test platform declares it: the page at
-// 0xFED80000 described as runtime memory-mapped I/O, so that the driver's conversion of its
-// window pointer at SetVirtualAddressMap has a region to convert into.
+// The chipset window in the UEFI memory map, as the test platform declares it: the page at the
+// board's window base described as runtime memory-mapped I/O, so that the driver's conversion
+// of its window pointer at SetVirtualAddressMap has a region to convert into.
 #include "board/board_settings.h"
 #include "platform/registers/chipset_window.h"
 #include "tests/firmware/conformance/cases.h"

@@ -62,10 +62,10 @@ def plain_text(console):
 
 @dataclasses.dataclass(frozen=True)
 class CountingTimer:
-    """What the test platform adds to QEMU so that the chipset's PM timer at 0xFED80808 counts:
-    a shared-memory PCI device whose memory is a host file, the host program that keeps the
-    count in that file, and the boot-service driver that moves the device's BAR to the chipset
-    window and declares the window to the firmware."""
+    """What the test platform adds to QEMU so that the chipset's PM timer, at +0x808 in the
+    chipset window, counts: a shared-memory PCI device whose memory is a host file, the host
+    program that keeps the count in that file, and the boot-service driver that moves the
+    device's BAR to the board's window base and declares the window to the firmware."""
 
     counter: Path  # pm-timer-counter
     window_driver: Path  # ChipsetWindow.efi
@@ -236,7 +236,7 @@ class Boot:
     command line) with `files` (name -> path on the host) on fs0:. With `timer` (a
     CountingTimer) the machine's chipset timer counts: the host program runs for the length of
     the run, the window driver lies on fs0: and, with `window_in_shell`, the script loads it
-    first. Without `timer`, QEMU's machine as it is: nothing counts at 0xFED80808 there."""
+    first. Without `timer`, QEMU's machine as it is: nothing counts in the window there."""
 
     def __init__(self, name, log_dir, files=None, vars_file=None, timeout=240, timer=None,
                  window_in_shell=True, poll=POLL_SECONDS, device_size=DEVICE_SIZE,

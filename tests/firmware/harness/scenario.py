@@ -7,6 +7,7 @@ import traceback
 from pathlib import Path
 
 from . import ovmf
+from .board import add_argument as add_board_argument
 
 SKIP = 77
 DRIVER = "ChipsetRuntimeDxe.efi"
@@ -14,11 +15,13 @@ CONFORMANCE = "Conformance.efi"
 
 
 class Context:
-    """What a scenario gets: the files under test, a place for logs, and its checks."""
+    """What a scenario gets: the board built for, the files under test, a place for logs,
+    and its checks."""
 
-    def __init__(self, name, image, conformance, log_dir, timer=None, virtual_mode=None,
-                 flash_dir=None):
+    def __init__(self, name, board, image, conformance, log_dir, timer=None,
+                 virtual_mode=None, flash_dir=None):
         self.name = name
+        self.board = board  # harness.board.Board
         self.image = Path(image)
         self.conformance = Path(conformance) if conformance else None
         self.virtual_mode = Path(virtual_mode) if virtual_mode else None
@@ -77,6 +80,7 @@ def main(scenarios):
     parser.add_argument("--conformance", help="the conformance application")
     parser.add_argument("--virtual-mode", help="the application that switches to virtual mode")
     parser.add_argument("--log-dir", required=True)
+    add_board_argument(parser)
     ovmf.add_platform_arguments(parser)
     parser.add_argument("--flash-dir", help="the flash images written by flash_images.py")
     args = parser.parse_args()
@@ -86,7 +90,7 @@ def main(scenarios):
     except ovmf.FirmwareMissing as missing:
         print(f"SKIP: {missing}")
         return SKIP
-    context = Context(args.scenario, args.image, args.conformance, args.log_dir,
+    context = Context(args.scenario, args.board, args.image, args.conformance, args.log_dir,
                       ovmf.platform_from(args), args.virtual_mode, args.flash_dir)
     return context.verdict(scenarios[args.scenario])
 

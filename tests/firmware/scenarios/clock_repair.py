@@ -1,12 +1,14 @@
 """The clock check at load, in real firmware: the shell writes an invalid date into the clock
 registers (with the divider held in reset, so that QEMU's clock keeps the bytes as written),
-and loading the driver repairs it with the least change."""
+and loading the driver repairs it with the least change, to the board's repair defaults."""
 
 import datetime
 
+from harness.board import UNSPECIFIED_TIME_ZONE
 from harness.ovmf import ShellScript
 from scenarios.load import check_loaded
-from scenarios.shell_time import read_clock
+from scenarios.shell_time import (DMPSTORE_RTC, EFI_TIME_VARIABLE, read_clock, shell_zone,
+                                  stored_zone)
 
 CMOS_INDEX_PORT = 0x70
 CMOS_DATA_PORT = 0x71
@@ -25,7 +27,13 @@ def write_cmos(script, index, value):
     script.run(f"mm {CMOS_DATA_PORT:x} {value:02x} -IO -w 1 -n")
 
 
-def corrupt_then_load(context, registers, expected):
+def corrupt_then_load(context, registers, kept_time_of_day=None):
+    """Loads the driver over the clock `registers`; the clock must then hold the board's repair
+    date with `kept_time_of_day`, or with the board's time of day where that is None, and the
+    board's zone and daylight flags."""
+    repair = context.board.repair
+    expected = datetime.datetime.combine(
+        repair.date, repair.time if kept_time_of_day is None else kept_time_of_day)
     script = ShellScript()
     write_cmos(script, RTC_STATUS_A, RTC_DIVIDER_IN_RESET)
     for index, value in registers.items():
@@ -33,31 +41,46 @@ def corrupt_then_load(context, registers, expected):
     refused = script.run("date")
     load = script.run(r"load fs0:\ChipsetRuntimeDxe.efi")
     date, time = script.run("date"), script.run("time")
+    variables = script.run(DMPSTORE_RTC)
     result = context.boot().run(script)
     context.check_ended(result, "finished")
     # The firmware's own clock service refuses the invalid date before the driver is there.
     context.check("Device Error" in (result.output_of(refused) or ""),
                   f"the corrupted clock read as a date: {result.output_of(refused)!r}")
     check_loaded(context, result, load)
-    clock, _ = read_clock(context, result, date, time)
+    clock, zone = read_clock(context, result, date, time)
     if clock:
         late = (clock - expected).total_seconds()
         context.check(0 <= late <= MAX_SECONDS_AFTER_REPAIR,
                       f"expected the clock repaired to {expected}, it read {clock}")
+        context.check(zone == shell_zone(repair.time_zone),
+                      f"expected the zone repaired to {repair.time_zone} "
+                      f"({shell_zone(repair.time_zone)}), the shell showed {zone}")
+    # The shell does not show the daylight flags; 'EfiTime' holds them with the zone. The
+    # repair's SetTime writes it only where it changes what GetTime reported before, which
+    # without 'EfiTime' is an unspecified zone and no daylight flags.
+    stored = EFI_TIME_VARIABLE.search(result.output_of(variables) or "")
+    if (repair.time_zone, repair.daylight) == (UNSPECIFIED_TIME_ZONE, 0):
+        context.check(stored is None, f"'EfiTime' written, though the board repairs to the "
+                      f"zone and flags of a clock without it: {result.output_of(variables)!r}")
+    else:
+        wanted = stored_zone(repair.time_zone, repair.daylight)
+        context.check(stored and stored.group(1) == wanted,
+                      f"'EfiTime' not stored as {wanted.strip()}: "
+                      f"{result.output_of(variables)!r}")
 
 
 def bad_date_keeps_the_time_of_day(context):
-    # 2023-02-30 08:15:00: the date fails, the time of day stays.
+    # 2023-02-30 08:15:00: the date fails and becomes the board's, the time of day stays.
     corrupt_then_load(context, {RTC_SECONDS: 0x00, RTC_MINUTES: 0x15, RTC_HOURS: 0x08,
                                 RTC_DAY_OF_MONTH: 0x30, RTC_MONTH: 0x02, RTC_YEAR: 0x23},
-                      datetime.datetime(2022, 1, 1, 8, 15, 0))
+                      datetime.time(8, 15, 0))
 
 
 def bad_date_and_time_give_the_default(context):
-    # 2023-02-30 with hour 0x25: both fail, the clock becomes 2022-01-01 00:00:00.
+    # 2023-02-30 with hour 0x25: both fail, the clock takes the board's date and time of day.
     corrupt_then_load(context, {RTC_SECONDS: 0x00, RTC_MINUTES: 0x15, RTC_HOURS: 0x25,
-                                RTC_DAY_OF_MONTH: 0x30, RTC_MONTH: 0x02, RTC_YEAR: 0x23},
-                      datetime.datetime(2022, 1, 1, 0, 0, 0))
+                                RTC_DAY_OF_MONTH: 0x30, RTC_MONTH: 0x02, RTC_YEAR: 0x23})
 
 
 SCENARIOS = {

@@ -6,6 +6,7 @@ import re
 from flash_images import PLATFORM, UNDISPATCHED
 from harness.ovmf import COUNTDOWN_PROMPT, ShellScript
 from scenarios.conformance import check_application, finished
+from scenarios.shell_time import DATE, shell_date
 
 DISPATCHED = "info: driver dispatched from a firmware volume"
 DH_METRONOME = "dh -p 26BACCB2-6F42-11D4-BCE7-0080C73C8881"
@@ -13,15 +14,14 @@ DH_IMAGES = "dh -p 5B1B31A1-9562-11D2-8E3F-00A0C969723B"
 # dh names each loaded image by its firmware file's user-interface section.
 LOADED_IMAGE = re.compile(r"LoadedImage\((\w+)\)")
 HANDLE = re.compile(r"^\s*[0-9A-F]+: ", re.M)
-DATE = re.compile(r"^(\d\d)/(\d\d)/(\d{4})$", re.M)
 OVMF_PROVIDERS = {"Metronome", "ResetSystemRuntimeDxe", "PcRtc"}
 OURS = {"ChipsetRuntimeDxe", "ChipsetWindow"}
 # The reset-type POST code of the driver's ResetSystem for a cold reset.
 COLD_RESET_POST_CODE = b"\x00"
 STALL_MICROSECONDS = 1_000_000
-# A clock the driver must repair at load: the date fails (before 1998) and becomes 2022-01-01.
+# A clock the driver must repair at load: the date fails (before 1998) and becomes the board's
+# repair date.
 CORRUPT_CLOCK = "1997-06-01T10:20:30"
-REPAIRED_DATE = ("01", "01", "2022")
 
 
 def flash_boot(context, flash, **options):
@@ -54,8 +54,9 @@ def shell_with_only_our_providers(context):
     context.check(took and took[1] >= STALL_MICROSECONDS / 1e6,
                   f"stall {STALL_MICROSECONDS} took {took} s of host time")
     shown = DATE.search(result.output_of(date) or "")
-    context.check(shown and shown.groups() == REPAIRED_DATE,
-                  f"the clock started at {CORRUPT_CLOCK} reads {result.output_of(date)!r}")
+    context.check(shown and shown.group(0) == shell_date(context.board.repair.date),
+                  f"the clock started at {CORRUPT_CLOCK} reads {result.output_of(date)!r}, "
+                  f"expected the board's repair date {context.board.repair.date}")
     context.check(result.post_codes == COLD_RESET_POST_CODE,
                   f"the driver's ResetSystem did not answer: {result.describe()}")
 

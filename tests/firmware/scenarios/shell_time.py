@@ -3,6 +3,7 @@
 import datetime
 import re
 
+from harness.board import UNSPECIFIED_TIME_ZONE
 from harness.ovmf import ShellScript, fresh_vars
 from scenarios.load import check_loaded, script_loading_driver
 
@@ -17,6 +18,26 @@ EFI_TIME_VARIABLE = re.compile(
 # A clock read twice a few commands apart, under software emulation on a busy machine; the
 # bound only has to tell a clock that runs from one that is wrong.
 MAX_SECONDS_BETWEEN_READINGS = 120
+
+
+def shell_date(date):
+    """A date as the shell's `date` prints it."""
+    return f"{date.month:02}/{date.day:02}/{date.year:04}"
+
+
+def shell_zone(time_zone):
+    """EFI_TIME's TimeZone as the shell's `time` shows it: LOCAL when unspecified, otherwise
+    local time's offset from UTC, which is TimeZone's opposite (-60 shows as UTC+01:00)."""
+    if time_zone == UNSPECIFIED_TIME_ZONE:
+        return "LOCAL"
+    hours, minutes = divmod(abs(time_zone), 60)
+    return f"UTC{'-' if time_zone > 0 else '+'}{hours:02}:{minutes:02}"
+
+
+def stored_zone(time_zone, daylight):
+    """The bytes of an 'EfiTime' record as dmpstore prints them (EFI_TIME_VARIABLE's group)."""
+    record = time_zone.to_bytes(2, "little", signed=True) + bytes([daylight])
+    return "".join(f"{byte:02X} " for byte in record)
 
 
 def read_clock(context, result, date_step, time_step):

@@ -1,13 +1,11 @@
 #include "tests/firmware/uefi_app/driver_image.h"
 
+#include "board/board_settings.h"
 #include "tests/firmware/uefi_app/bytes.h"
 
 namespace {
 
 constexpr char16_t DriverFileName[] = u"ChipsetRuntimeDxe.efi";
-// The name of the driver's firmware file, under which the core dispatches it from a volume.
-constexpr EFI_GUID DriverFirmwareFileGuid = {
-    0x89CB4072, 0x77D4, 0x4EA3, {0x9B, 0x90, 0xA2, 0x33, 0x78, 0x81, 0xA1, 0xD2}};
 
 UINT16 NodeLength(const EFI_DEVICE_PATH_PROTOCOL* Node) {
   return static_cast<UINT16>(Node->Length[0] | (Node->Length[1] << 8));
@@ -30,12 +28,12 @@ const EFI_DEVICE_PATH_PROTOCOL* LastMediaNode(const EFI_DEVICE_PATH_PROTOCOL* Pa
   return Found;
 }
 
-// True when Node is the firmware-file node of the driver's file: the core dispatched the
-// driver from a firmware volume.
+// True when Node is the firmware-file node of the driver's file, named as the board's flash
+// names it: the core dispatched the driver from a firmware volume.
 bool NamesDriverFirmwareFile(const EFI_DEVICE_PATH_PROTOCOL* Node) {
   return Node != nullptr && Node->SubType == MEDIA_PIWG_FW_FILE_DP &&
          NodeLength(Node) == sizeof(*Node) + sizeof(EFI_GUID) &&
-         SameGuid(*reinterpret_cast<const EFI_GUID*>(Node + 1), DriverFirmwareFileGuid);
+         SameGuid(*reinterpret_cast<const EFI_GUID*>(Node + 1), BOARD_FILE_GUID);
 }
 
 // True when Node is a file-path node naming the driver's file (in any directory, in any

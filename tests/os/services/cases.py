@@ -1,11 +1,12 @@
 """The runtime services called by the guest's test module in virtual mode: each case names the
 calls it makes and judges what they returned. A check is either one every UEFI firmware must
 pass, or one of the driver's own answers (`ours`), which a run over the firmware's own
-services (the baseline) reports as a difference instead of failing on it."""
+services (the baseline) reports as a difference instead of failing on it. The calls that hold
+a board's settings (its platform-reset GUID, its window's addresses) are made for the board
+being built."""
 
 import dataclasses
 import datetime
-import uuid
 
 EFI_SUCCESS = 0
 EFI_INVALID_PARAMETER = 0x8000000000000002
@@ -15,12 +16,9 @@ STATUS_NAMES = {EFI_SUCCESS: "EFI_SUCCESS", EFI_INVALID_PARAMETER: "EFI_INVALID_
 # Output buffers are filled with this byte before each call (the module's UNTOUCHED).
 UNTOUCHED = 0xA5
 
-PLATFORM_RESET_GUID = uuid.UUID("989ED93E-1470-4D9E-BBC7-182695337215")
-
-# The chipset window's physical address, and what the S3 sleep preparation leaves in two of
-# its bytes when the window starts zeroed (the test platform's window does): bit 5 set at
-# 0x2BE; at 0x20B bits 0 and 1 cleared, then bit 0 set.
-WINDOW_BASE = 0xFED80000
+# What the S3 sleep preparation leaves in two bytes of the chipset window, by their offsets,
+# when the window starts zeroed (the test platform's window does): bit 5 set at 0x2BE; at
+# 0x20B bits 0 and 1 cleared, then bit 0 set.
 SLEEP_PREPARED_WINDOW = {0x2BE: 0x20, 0x20B: 0x01}
 ATTRIBUTES_NV_BS_RT = bytes([7, 0, 0, 0])
 
@@ -148,15 +146,16 @@ def refused_case(fields, ours):
     return ["gettime", f"settime:{record}", "gettime"], judge
 
 
-# "RTCALARM" does not exist yet in a fresh variable store: GetWakeupTime reports its default
-# record and stores it, a variable write at run time.
-WAKEUP_DEFAULT = dict(year=2022, month=1, day=1, timezone=0, daylight=0)
+# "RTCALARM" does not exist yet in a fresh variable store: GetWakeupTime reports the alarm's
+# default record and stores it, a variable write at run time. The record is the alarm's own,
+# the same on every board, not the date the clock check at load repairs the clock to.
+ALARM_DEFAULT = dict(year=2022, month=1, day=1, timezone=0, daylight=0)
 
 
 def judge_wakeup_default(verdict, results, variables):
     (default,) = results
     verdict.status(default, EFI_SUCCESS, ours=True)
-    for field, wanted in WAKEUP_DEFAULT.items():
+    for field, wanted in ALARM_DEFAULT.items():
         verdict.ours(default[field] == wanted, f"{field} {default[field]}, expected {wanted}: "
                      f"{default.describe()}")
 
@@ -216,12 +215,35 @@ def _hex(data):
 @dataclasses.dataclass(frozen=True)
 class Case:
     name: str
-    calls: tuple
+    calls: object  # the module's calls: a tuple, or calls(board) where they hold its settings
     judge: object  # judge(verdict, results, variables)
+
+    def calls_on(self, board):
+        """The calls the case makes on `board` (harness.board.Board)."""
+        return self.calls(board) if callable(self.calls) else self.calls
 
 
 def reset(reset_type, data=b""):
     return f"reset:{reset_type}" + (f":{data.hex()}" if data else "")
+
+
+def sleep_prepared_window(board):
+    """Reads of the window bytes that the S3 sleep preparation changes, where the board puts
+    its window."""
+    return tuple(f"mmio8:{board.window_base + offset:#x}" for offset in SLEEP_PREPARED_WINDOW)
+
+
+def platform_reset_data(board):
+    """ResetData that opens with the board's platform-reset GUID, as EFI_GUID lays it out."""
+    return board.platform_reset_guid.bytes_le
+
+
+def other_reset_data(board):
+    """ResetData that opens with a GUID one byte off the board's (the last one, which a
+    comparison that stops short would miss)."""
+    data = bytearray(platform_reset_data(board))
+    data[-1] ^= 0xFF
+    return bytes(data)
 
 
 TIME_CASES = [
@@ -235,12 +257,19 @@ TIME_CASES = [
                     "setwakeup:0", "getwakeup"), judge_wakeup),
 ]
 
+# A platform-specific reset is the board's own sequence only when its ResetData opens with the
+# board's GUID; any other is carried out as a warm reset. With a capsule pending the two part:
+# the warm reset prepares the S3 sleep through the window and returns, the board's sequence
+# resets the machine. (With no capsule pending both reset it.)
 RESET_RETURNS = {
     "reset_type_7": Case("reset_type_7", (reset(7),), judge_returns),
     # With a capsule pending, the S3 sleep is prepared through the window and the call returns.
     "capsule_platform_specific": Case(
         "capsule_platform_specific",
-        (reset(3), *(f"mmio8:{WINDOW_BASE + offset:#x}" for offset in SLEEP_PREPARED_WINDOW)),
+        lambda board: (reset(3), *sleep_prepared_window(board)), judge_sleep_prepared),
+    "capsule_other_guid": Case(
+        "capsule_other_guid",
+        lambda board: (reset(3, other_reset_data(board)), *sleep_prepared_window(board)),
         judge_sleep_prepared),
 }
 
@@ -249,28 +278,30 @@ RESET_ENDS = {
     "shutdown": Case("reset_shutdown", (reset(2),), judge_does_not_return),
     # With a capsule pending: the capsule's shutdown course.
     "capsule_shutdown": Case("capsule_shutdown", (reset(2),), judge_does_not_return),
-    "platform_specific": Case("reset_platform_specific",
-                              (reset(3, PLATFORM_RESET_GUID.bytes_le),),
-                              judge_does_not_return),
+    # With a capsule pending, the board's GUID still selects the board's own sequence.
+    "capsule_board_guid": Case("capsule_board_guid",
+                               lambda board: (reset(3, platform_reset_data(board)),),
+                               judge_does_not_return),
 }
 
 
 def judge_cases(context, cases, console_results, variables, baseline=False):
-    """Judges `cases`, whose calls were made in order by one module run; returns the
-    differences from the driver's answers (over the firmware's services)."""
+    """Judges `cases`, whose calls were made in order by one module run on the context's
+    board; returns the differences from the driver's answers (over the firmware's services)."""
     differences = []
     n = 0
     for case in cases:
         verdict = Verdict(case.name, context, baseline)
         results = []
-        for call in case.calls:
+        calls = case.calls_on(context.board)
+        for call in calls:
             result = console_results.get(n)
             if verdict.expect(result is not None and result.call == call.split(":")[0],
                               f"no result for call {n} ({call}): "
                               f"{result.describe() if result else 'nothing printed'}"):
                 results.append(result)
             n += 1
-        if len(results) == len(case.calls):
+        if len(results) == len(calls):
             case.judge(verdict, results, variables)
         differences += verdict.differences
     return differences

@@ -1,7 +1,7 @@
 // ChipsetWindow.efi: the test platform's part of the chipset in QEMU. The machine's
 // shared-memory PCI device (whose memory the host's pm-timer-counter keeps counting) is moved
-// to the chipset window at 0xFED80000, and the window's page is declared to the firmware as
-// runtime memory-mapped I/O, as a platform declares its chipset's window.
+// to the chipset window at the board's window base, and the window's page is declared to the
+// firmware as runtime memory-mapped I/O, as a platform declares its chipset's window.
 //
 // A boot-service driver: loaded from the shell or as the first Driver#### option it acts in
 // its entry, since PCI enumeration is over by then; dispatched earlier (from a firmware
