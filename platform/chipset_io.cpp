@@ -40,11 +40,6 @@ uint8_t ReadExtendedCmos(uint8_t Index) {
   return ReadRegister(CMOS_EXT_DATA);
 }
 
-void WriteExtendedCmos(uint8_t Index, uint8_t Value) {
-  WriteRegister(CMOS_EXT_INDEX, Index);
-  WriteRegister(CMOS_EXT_DATA, Value);
-}
-
 void SetExtendedCmosBits(uint8_t Index, uint8_t Bits) {
   WriteRegister(CMOS_EXT_INDEX, Index);
   WriteRegister(CMOS_EXT_DATA, ReadRegister(CMOS_EXT_DATA) | Bits);

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 #include "platform/hardware.h"
+#include "platform/registers/cmos.h"
 #include "platform/registers/register_types.h"
 
 // Address of the chipset window. It starts at the physical address and is converted when
@@ -62,6 +63,11 @@ void SelectCmosIndex(uint8_t Index);
 
 // Bank 1 CMOS bytes: the whole index byte goes to the index port. Interrupts are not masked.
 uint8_t ReadExtendedCmos(uint8_t Index);
-void WriteExtendedCmos(uint8_t Index, uint8_t Value);
+// Inline: the driver itself never writes a whole bank 1 byte, only a board's hooks may, so an
+// image whose board does not has none of it.
+inline void WriteExtendedCmos(uint8_t Index, uint8_t Value) {
+  WriteRegister(CMOS_EXT_INDEX, Index);
+  WriteRegister(CMOS_EXT_DATA, Value);
+}
 // Sets Bits in a bank 1 byte, the index written once for the read and the write.
 void SetExtendedCmosBits(uint8_t Index, uint8_t Bits);
