@@ -61,7 +61,7 @@ SETTING_FAULTS = [
     (("^base = .*$", "base = 0"), "window.base", "not a 4 KiB-aligned address"),
     (("^base = .*$", "base = 0x100000000"), "window.base", "outside"),
     (("^base = (.*)$", 'base = "\\1"'), "window.base", "not a whole number"),
-    (('platform_reset_guid = ".*"', 'platform_reset_guid = "989ED93E-1470-4D9E-BBC7"'),
+    (('platform_reset_guid = ".*"', 'platform_reset_guid = "12345678-1234-1234-1234"'),
      "reset.platform_reset_guid", "not a GUID"),
     (("^full_reset = .*$", 'full_reset = "no"'), "reset.full_reset", "not true or false"),
     (('date = ".*"', 'date = "2022-1-1"'), "repair.date", "YYYY-MM-DD"),
