@@ -1,4 +1,4 @@
-// The ResetSystem runtime service and the hooks that run before every reset sequence.
+// The ResetSystem runtime service, and the GUID that selects the board's own reset sequence.
 #pragma once
 
 #include "board/board_settings.h"
