@@ -25,14 +25,16 @@ find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(EFI_VARIABLE_ARCH_PROTOCOL_GUID 1E5668E2-8481-11D4-BCF1-0080C73C8881)
 set(EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID 6441F818-6362-4E44-B570-7DBA31DD2453)
 set(FIRMWARE_FILE_WRITER ${PROJECT_SOURCE_DIR}/tools/firmware_volume/firmware_file.py)
+# The dependency expression is also written alone, for the binary module.
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.ffs
+  OUTPUT ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.ffs ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.depex
   COMMAND ${Python3_EXECUTABLE} ${FIRMWARE_FILE_WRITER} --image $<TARGET_FILE:ChipsetRuntimeDxe>
           --guid ${CHIPSET_BOARD_FILE_GUID} --ui ChipsetRuntimeDxe
           --version ${CHIPSET_BOARD_FILE_VERSION}
           --depends-on ${EFI_VARIABLE_ARCH_PROTOCOL_GUID}
           --depends-on ${EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID}
           --output ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.ffs
+          --depex-output ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.depex
   DEPENDS ChipsetRuntimeDxe ${FIRMWARE_FILE_WRITER}
           ${PROJECT_SOURCE_DIR}/tools/firmware_volume/ffs.py ${CHIPSET_BOARD_JSON}
   COMMENT "Writing the driver's firmware file")

@@ -226,6 +226,25 @@ class IndependentCheckTest(unittest.TestCase):
             with self.subTest(what), self.assertRaises(ValueError):
                 uefiextract.listing(bytes(broken), whole_flash=False)
 
+    def test_section_bodies_are_dumped_in_their_order(self):
+        volume = FirmwareVolume.create(0x4000, INNER)
+        raws = [ffs.Section(ffs.EFI_SECTION_RAW, body) for body in (b"first", b"second!")]
+        volume.append(ffs.FirmwareFile(NAME, ffs.EFI_FV_FILETYPE_FREEFORM, ffs.encode_sections(
+            [raws[0], ffs.depex_section(PROTOCOLS), raws[1]])))
+        data = volume.encode()
+        cases = [("two raw sections", ffs.EFI_SECTION_RAW, [b"first", b"second!"]),
+                 ("the dependency", ffs.EFI_SECTION_DXE_DEPEX,
+                  [ffs.dependency_expression(PROTOCOLS)])]
+        for what, section_type, bodies in cases:
+            with self.subTest(what):
+                self.assertEqual(
+                    uefiextract.section_bodies(data, NAME, section_type, whole_flash=False),
+                    bodies)
+        for what, name, section_type in (("no such section", NAME, ffs.EFI_SECTION_PE32),
+                                         ("no such file", OTHER, ffs.EFI_SECTION_RAW)):
+            with self.subTest(what), self.assertRaises(ValueError):
+                uefiextract.section_bodies(data, name, section_type, whole_flash=False)
+
 
 class CompressedTest(unittest.TestCase):
     def test_stream_states_its_size_and_reads_back(self):

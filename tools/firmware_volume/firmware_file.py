@@ -4,8 +4,11 @@ DXE dependency section, the PE32 image, a user-interface section and a version s
 
     firmware_file.py --image Driver.efi --guid GUID --ui NAME --version TEXT
                      [--depends-on PROTOCOL-GUID ...] --output Driver.ffs
+                     [--depex-output Driver.depex]
 
-The dependency expression asks for every --depends-on protocol; without any it is TRUE."""
+The dependency expression asks for every --depends-on protocol; without any it is TRUE. With
+--depex-output its bytes, as the dependency section holds them, are also written alone: the
+DXE_DEPEX file of a binary module."""
 
 import argparse
 import sys
@@ -15,7 +18,8 @@ from pathlib import Path
 sys.dont_write_bytecode = True
 
 from ffs import (EFI_FV_FILETYPE_DRIVER, FirmwareFile, depex_section,  # noqa: E402
-                 encode_sections, pe32_section, user_interface_section, version_section)
+                 dependency_expression, encode_sections, pe32_section, user_interface_section,
+                 version_section)
 
 # The version section's build number; the text carries the version.
 BUILD_NUMBER = 0
@@ -37,10 +41,14 @@ def main():
     parser.add_argument("--depends-on", action="append", default=[], type=uuid.UUID,
                         metavar="GUID", help="a protocol the driver needs before it can start")
     parser.add_argument("--output", required=True, type=Path)
+    parser.add_argument("--depex-output", type=Path,
+                        help="also write the dependency expression's bytes to this file")
     args = parser.parse_args()
     file = driver_file(args.image.read_bytes(), args.guid, args.ui, args.version,
                        args.depends_on)
     args.output.write_bytes(file.encode())
+    if args.depex_output:
+        args.depex_output.write_bytes(dependency_expression(args.depends_on))
     return 0
 
 

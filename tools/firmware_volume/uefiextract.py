@@ -49,18 +49,39 @@ def listing(image, whole_flash=True):
     """UEFIExtract's view of the bytes of a flash image (or of a lone volume), as Listing
     records, pad files left out. Raises ValueError with UEFIExtract's messages when it
     reports anything wrong."""
-    require()
     with tempfile.TemporaryDirectory(prefix="uefiextract-") as temp:
-        copy = Path(temp) / "image.fd"  # the report is written beside the image
-        copy.write_bytes(image)
-        done = subprocess.run([UEFIEXTRACT, str(copy), "report"], capture_output=True,
-                              text=True, timeout=TIMEOUT_SECONDS)
-        messages = (done.stdout + done.stderr).strip()
-        if not whole_flash:
-            messages = messages.replace(NO_TOP_FILE, "").strip()
-        if done.returncode != 0 or messages:
-            raise ValueError(f"UEFIExtract (exit {done.returncode}): {messages}")
-        return _parse(Path(f"{copy}.report.txt").read_text())
+        copy = _run(Path(temp), image, ["report"], whole_flash)
+        return _parse(Path(f"{copy}.report.txt").read_text())  # written beside the image
+
+
+def section_bodies(image: bytes, name: uuid.UUID, section_type: int,
+                   whole_flash: bool = True) -> list:
+    """The bodies (what follows the section headers) of the sections of a type in the file
+    named `name`, in their order in the file, as UEFIExtract dumps them from the bytes of a
+    flash image (or of a lone volume). Raises ValueError with UEFIExtract's messages when it
+    reports anything wrong or finds no such section."""
+    with tempfile.TemporaryDirectory(prefix="uefiextract-") as temp:
+        dump = Path(temp) / "dump"
+        # It takes the name in capitals only, and writes body.bin, body_1.bin, ...
+        _run(Path(temp), image, [str(name).upper(), "-o", str(dump), "-m", "body",
+                                 "-t", f"{section_type:02X}"], whole_flash)
+        bodies = sorted(dump.iterdir(), key=lambda path: int(path.stem.partition("_")[2] or 0))
+        return [path.read_bytes() for path in bodies]
+
+
+def _run(folder, image, arguments, whole_flash):
+    """Runs UEFIExtract over a copy of the image in the folder; the copy's path."""
+    require()
+    copy = folder / "image.fd"
+    copy.write_bytes(image)
+    done = subprocess.run([UEFIEXTRACT, str(copy)] + arguments, capture_output=True, text=True,
+                          timeout=TIMEOUT_SECONDS)
+    messages = (done.stdout + done.stderr).strip()
+    if not whole_flash:
+        messages = messages.replace(NO_TOP_FILE, "").strip()
+    if done.returncode != 0 or messages:
+        raise ValueError(f"UEFIExtract (exit {done.returncode}): {messages}")
+    return copy
 
 
 def _parse(report):
