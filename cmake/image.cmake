@@ -39,6 +39,7 @@ add_custom_command(
           ${PROJECT_SOURCE_DIR}/tools/firmware_volume/ffs.py ${CHIPSET_BOARD_JSON}
   COMMENT "Writing the driver's firmware file")
 add_custom_target(ChipsetRuntimeDxeFile ALL DEPENDS ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.ffs)
+include(cmake/binary_module.cmake)
 
 include(cmake/uefi_image.cmake)
 

@@ -12,6 +12,8 @@ import sys
 import uuid
 from pathlib import Path
 
+from check_results import report
+
 sys.dont_write_bytecode = True
 sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "firmware_volume"))
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "firmware"))
@@ -22,7 +24,6 @@ import uefiextract  # noqa: E402
 from harness.board import add_argument as add_board_argument  # noqa: E402
 from volume import FirmwareVolume  # noqa: E402
 
-SKIP = 77
 EFI_VARIABLE_ARCH_PROTOCOL_GUID = uuid.UUID("1E5668E2-8481-11D4-BCF1-0080C73C8881")
 EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID = uuid.UUID("6441F818-6362-4E44-B570-7DBA31DD2453")
 SECTION_ORDER = [ffs.EFI_SECTION_DXE_DEPEX, ffs.EFI_SECTION_PE32,
@@ -78,16 +79,7 @@ def main():
         missing = unavailable
     except ValueError as complaint:
         results.append((False, str(complaint)))
-    for ok, what in results:
-        print(("ok   " if ok else "FAIL ") + what)
-    failed = sum(not ok for ok, _ in results)
-    print(f"{failed} failed")
-    if failed:
-        return 1
-    if missing:
-        print(f"SKIP: the independent check: {missing}")
-        return SKIP
-    return 0
+    return report(results, missing)
 
 
 if __name__ == "__main__":
