@@ -40,6 +40,7 @@ add_custom_command(
   COMMENT "Writing the driver's firmware file")
 add_custom_target(ChipsetRuntimeDxeFile ALL DEPENDS ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.ffs)
 include(cmake/binary_module.cmake)
+include(cmake/release.cmake)
 
 include(cmake/uefi_image.cmake)
 

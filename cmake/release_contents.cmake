@@ -1,0 +1,13 @@
+# What the release holds and what it is called: the image build writes it (cmake/release.cmake)
+# and the image tests unpack it and check it against the build (tests/image). The files are
+# named as they lie in the image build's folder, and keep those names in the archive.
+set(CHIPSET_RELEASE_NAME ChipsetRuntimeDxe-${CHIPSET_BOARD_FILE_VERSION}-${CHIPSET_BOARD_NAME})
+set(CHIPSET_RELEASE_ARCHIVE ${CHIPSET_RELEASE_NAME}.tar.gz)
+set(CHIPSET_RELEASE_FILES
+    ChipsetRuntimeDxe.efi        # the image
+    ChipsetRuntimeDxe.ffs        # its firmware file
+    ChipsetRuntimeDxe.inf        # the binary module: its INF and the files it names
+    ChipsetRuntimeDxe.depex
+    ChipsetRuntimeDxe.ui
+    # The image's symbol file belongs here, once the image build writes one.
+    INTEGRATION.md)              # the README's sections for integrators
