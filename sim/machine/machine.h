@@ -3,10 +3,9 @@
 // tests construct one each.
 //
 // Every access runs in this order: a sleep state that has begun ends the run, the budget
-// check, the test's hook (which may advance the
-// clock or change a model), the record in the trace, the device's work at the current virtual
-// time (which may throw PlatformStopped or BusFault, the record already kept), then the clock
-// advances by the access's cost.
+// check, the test's hook (which may advance the clock or change a model), the record in the
+// trace, the device's work at the current virtual time (which may throw PlatformStopped or
+// BusFault, the record already kept), then the clock advances by the access's cost.
 #pragma once
 
 #include <array>
