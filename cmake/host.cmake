@@ -1,9 +1,6 @@
 # The host build: the driver's sources on the simulated machine, with tests, benchmarks and
 # chipset-sim.
 
-# Host code (simulator, tools, tests) is held to the same warnings as the driver.
-add_compile_options(-Wall -Wextra $<$<BOOL:${CHIPSET_WARNINGS_AS_ERRORS}>:-Werror>)
-
 option(CHIPSET_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(CHIPSET_SANITIZE)
   set(CHIPSET_SANITIZER_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer

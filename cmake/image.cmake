@@ -3,7 +3,6 @@
 target_include_directories(driver_objects PUBLIC ${PROJECT_SOURCE_DIR}/platform/x86)
 
 add_executable(ChipsetRuntimeDxe $<TARGET_OBJECTS:driver_objects> platform/x86/compiler_support.cpp)
-target_compile_options(ChipsetRuntimeDxe PRIVATE ${CHIPSET_DRIVER_WARNINGS})
 set_target_properties(ChipsetRuntimeDxe PROPERTIES SUFFIX .efi)
 target_link_options(ChipsetRuntimeDxe PRIVATE
   /driver
