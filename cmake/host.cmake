@@ -29,7 +29,7 @@ set_source_files_properties(
 include(cmake/driver_on_simulator.cmake)
 
 # The firmware image is built alongside, with its own toolchain, for the image and firmware
-# tests (and so that one build gives both products).
+# tests (and so that one build gives both products), with every test image.
 include(ExternalProject)
 ExternalProject_Add(image
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
@@ -38,6 +38,7 @@ ExternalProject_Add(image
              -DCMAKE_BUILD_TYPE=Release
              -DCHIPSET_BOARD_DIR=${CHIPSET_BOARD_PATH}
              -DCHIPSET_WARNINGS_AS_ERRORS=${CHIPSET_WARNINGS_AS_ERRORS}
+             -DCHIPSET_TEST_IMAGES=ON
   CMAKE_GENERATOR Ninja
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
