@@ -3,7 +3,6 @@
 target_include_directories(driver_objects PUBLIC ${PROJECT_SOURCE_DIR}/platform/x86)
 
 add_executable(ChipsetRuntimeDxe $<TARGET_OBJECTS:driver_objects> platform/x86/compiler_support.cpp)
-target_compile_options(ChipsetRuntimeDxe PRIVATE ${CHIPSET_DRIVER_WARNINGS})
 set_target_properties(ChipsetRuntimeDxe PROPERTIES SUFFIX .efi)
 target_link_options(ChipsetRuntimeDxe PRIVATE
   /driver
@@ -40,17 +39,18 @@ add_custom_target(ChipsetRuntimeDxeFile ALL DEPENDS ${CMAKE_BINARY_DIR}/ChipsetR
 
 include(cmake/uefi_image.cmake)
 
-# What the test images below share.
+# The test images tools/qemu/try-in-qemu.sh takes from this tree: the test platform's window
+# driver, which its machine needs, and the conformance application, which it brings along;
+# with what the test images share.
 add_subdirectory(tests/firmware/uefi_app ${CMAKE_BINARY_DIR}/uefi_app)
-
-# The firmware tests' conformance application, built with the same toolchain.
+add_subdirectory(tests/firmware/platform/chipset_window ${CMAKE_BINARY_DIR}/chipset_window)
 add_subdirectory(tests/firmware/conformance ${CMAKE_BINARY_DIR}/conformance)
 
-# The operating-system tests' correction of the memory attributes table, same toolchain.
-add_subdirectory(tests/os/runtime_attributes ${CMAKE_BINARY_DIR}/runtime_attributes)
-
-# The test platform's window driver for QEMU, same toolchain.
-add_subdirectory(tests/firmware/platform/chipset_window ${CMAKE_BINARY_DIR}/chipset_window)
-
-# The firmware tests' switch to virtual addresses, same toolchain.
-add_subdirectory(tests/firmware/virtual_mode ${CMAKE_BINARY_DIR}/virtual_mode)
+# The test images only the tests load, from the host build's image tree (cmake/host.cmake):
+# the firmware tests' switch to virtual addresses and the operating-system tests' correction
+# of the memory attributes table.
+option(CHIPSET_TEST_IMAGES "Also build the test images that only the tests load" OFF)
+if(CHIPSET_TEST_IMAGES)
+  add_subdirectory(tests/firmware/virtual_mode ${CMAKE_BINARY_DIR}/virtual_mode)
+  add_subdirectory(tests/os/runtime_attributes ${CMAKE_BINARY_DIR}/runtime_attributes)
+endif()

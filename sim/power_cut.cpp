@@ -28,8 +28,8 @@ void RestoreNonVolatileState(Platform& P, const NonVolatileState& State) {
   }
 }
 
-PowerCut::PowerCut(uint64_t Step)
-    : std::runtime_error("power cut before step " + std::to_string(Step)), Step(Step) {}
+PowerCut::PowerCut(uint64_t At)
+    : std::runtime_error("power cut before step " + std::to_string(At)), Step(At) {}
 
 PowerCutter::PowerCutter(Platform& P, std::optional<uint64_t> CutBefore)
     : P_(P), CutBefore_(CutBefore) {

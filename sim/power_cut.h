@@ -39,7 +39,7 @@ void RestoreNonVolatileState(Platform& P, const NonVolatileState& State);
 // Thrown where the power goes; the step it was thrown at is not made.
 class PowerCut : public std::runtime_error {
 public:
-  explicit PowerCut(uint64_t Step);
+  explicit PowerCut(uint64_t At);
   uint64_t Step;
 };
 

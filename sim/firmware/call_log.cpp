@@ -17,12 +17,13 @@ void CallLog::Finish(size_t Index, EFI_STATUS Result) {
 }
 
 size_t CallLog::Count(std::string_view Service) const {
-  return std::ranges::count_if(Calls_, [&](const CallRecord& C) { return C.Service == Service; });
+  return static_cast<size_t>(
+      std::ranges::count_if(Calls_, [&](const CallRecord& C) { return C.Service == Service; }));
 }
 
 size_t CallLog::Count(std::string_view Service, FirmwarePhase Phase) const {
-  return std::ranges::count_if(
-      Calls_, [&](const CallRecord& C) { return C.Service == Service && C.Phase == Phase; });
+  return static_cast<size_t>(std::ranges::count_if(
+      Calls_, [&](const CallRecord& C) { return C.Service == Service && C.Phase == Phase; }));
 }
 
 std::vector<CallRecord> CallLog::Of(std::string_view Service) const {

@@ -29,7 +29,7 @@ public:
   EFI_STATUS Query(EFI_HANDLE Handle, const EFI_GUID* Protocol, void** Interface) const;
 
   // Test side.
-  bool IsHandle(EFI_HANDLE Handle) const { return Find(Handle) != nullptr; }
+  bool IsHandle(EFI_HANDLE Target) const { return Find(Target) != nullptr; }
   std::vector<EFI_HANDLE> HandlesWith(const EFI_GUID& Protocol) const;
   // The interface Protocol has on Handle; empty when it is not installed there.
   std::optional<void*> InterfaceOn(EFI_HANDLE Handle, const EFI_GUID& Protocol) const;

@@ -57,7 +57,8 @@ EFI_STATUS VariableServices::GetNextName(UINTN* NameSize, CHAR16* Name,
   }
   // The caller's buffer holds the previous name; it must be terminated within NameSize.
   const size_t Capacity = *NameSize / sizeof(CHAR16);
-  std::u16string_view Previous(Name, std::find(Name, Name + Capacity, u'\0') - Name);
+  std::u16string_view Previous(Name,
+                               static_cast<size_t>(std::find(Name, Name + Capacity, u'\0') - Name));
   if (Previous.size() == Capacity) {
     return EFI_INVALID_PARAMETER;
   }

@@ -13,7 +13,7 @@ class Reader {
 public:
   explicit Reader(std::span<const uint8_t> Bytes) : Bytes_(Bytes) {}
 
-  uint8_t U8() { return Next_ < Bytes_.size() ? Bytes_[Next_++] : (Next_++, 0); }
+  uint8_t U8() { return Next_ < Bytes_.size() ? Bytes_[Next_++] : (Next_++, uint8_t{0}); }
   uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
   uint32_t U32() { return U16() | static_cast<uint32_t>(U16()) << 16; }
   uint64_t U64() { return U32() | static_cast<uint64_t>(U32()) << 32; }
