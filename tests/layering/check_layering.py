@@ -13,9 +13,10 @@ import pathlib
 import re
 import sys
 
-from layering_rules import (ALLOWED, BACKEND_INCLUDES, BOARD, BOARD_FILES, BOARD_FOLDERS,
-                            GENERATED_INCLUDES, GENERATED_USERS, RAW_REGISTER_OPERATIONS,
-                            RAW_REGISTER_USERS, SYSTEM_HEADERS)
+from tests.layering.layering_rules import (ALLOWED, BACKEND_INCLUDES, BOARD, BOARD_FILES,
+                                           BOARD_FOLDERS, GENERATED_INCLUDES, GENERATED_USERS,
+                                           RAW_REGISTER_OPERATIONS, RAW_REGISTER_USERS,
+                                           SYSTEM_HEADERS)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 RAW_OPERATION = re.compile(r"\b(" + "|".join(RAW_REGISTER_OPERATIONS) + r")\s*\(")
