@@ -20,13 +20,12 @@ target_link_options(ChipsetRuntimeDxe PRIVATE
 # The driver as a platform ships it: a firmware file that the DXE core dispatches from its
 # volume once the variable services exist, since the clock check at load reads and may write
 # "EfiTime" before the entry installs anything.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(EFI_VARIABLE_ARCH_PROTOCOL_GUID 1E5668E2-8481-11D4-BCF1-0080C73C8881)
 set(EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID 6441F818-6362-4E44-B570-7DBA31DD2453)
 set(FIRMWARE_FILE_WRITER ${PROJECT_SOURCE_DIR}/tools/firmware_volume/firmware_file.py)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.ffs
-  COMMAND ${Python3_EXECUTABLE} ${FIRMWARE_FILE_WRITER} --image $<TARGET_FILE:ChipsetRuntimeDxe>
+  COMMAND ${CHIPSET_PYTHON} ${FIRMWARE_FILE_WRITER} --image $<TARGET_FILE:ChipsetRuntimeDxe>
           --guid ${CHIPSET_BOARD_FILE_GUID} --ui ChipsetRuntimeDxe
           --version ${CHIPSET_BOARD_FILE_VERSION}
           --depends-on ${EFI_VARIABLE_ARCH_PROTOCOL_GUID}

@@ -12,17 +12,11 @@ import sys
 import uuid
 from pathlib import Path
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "firmware_volume"))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "firmware"))
+from tests.firmware.harness.entry import SKIP
+from tools.board.board_json import add_argument as add_board_argument
+from tools.firmware_volume import ffs, flash, uefiextract
+from tools.firmware_volume.volume import FirmwareVolume
 
-import ffs  # noqa: E402
-import flash  # noqa: E402
-import uefiextract  # noqa: E402
-from harness.board import add_argument as add_board_argument  # noqa: E402
-from volume import FirmwareVolume  # noqa: E402
-
-SKIP = 77
 EFI_VARIABLE_ARCH_PROTOCOL_GUID = uuid.UUID("1E5668E2-8481-11D4-BCF1-0080C73C8881")
 EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID = uuid.UUID("6441F818-6362-4E44-B570-7DBA31DD2453")
 SECTION_ORDER = [ffs.EFI_SECTION_DXE_DEPEX, ffs.EFI_SECTION_PE32,
@@ -74,7 +68,7 @@ def main():
     missing = None
     try:
         results += check_independently(file)
-    except uefiextract.Unavailable as unavailable:
+    except uefiextract.UefiExtractMissing as unavailable:
         missing = unavailable
     except ValueError as complaint:
         results.append((False, str(complaint)))

@@ -26,10 +26,11 @@ import pathlib
 import re
 import sys
 
-from layering_rules import (ACCESS_LAYER_FOLDERS, ALLOWED, BACKEND_INCLUDES, BOARD, BOARD_FILES,
-                            BOARD_FOLDERS, CMOS_PORT_ADDRESSES, CMOS_PORT_NAMES,
-                            GENERATED_INCLUDES, GENERATED_USERS, RAW_REGISTER_OPERATIONS,
-                            RAW_REGISTER_USERS, SYSTEM_HEADERS)
+from tests.layering.layering_rules import (ACCESS_LAYER_FOLDERS, ALLOWED, BACKEND_INCLUDES, BOARD,
+                                           BOARD_FILES, BOARD_FOLDERS, CMOS_PORT_ADDRESSES,
+                                           CMOS_PORT_NAMES, GENERATED_INCLUDES, GENERATED_USERS,
+                                           RAW_REGISTER_OPERATIONS, RAW_REGISTER_USERS,
+                                           SYSTEM_HEADERS)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 RAW_OPERATION = re.compile(r"\b(" + "|".join(RAW_REGISTER_OPERATIONS) + r")\s*\(")

@@ -7,7 +7,7 @@ import pathlib
 import tempfile
 import unittest
 
-from check_layering import violations
+from tests.layering.check_layering import violations
 
 
 def tree(files):
@@ -41,7 +41,8 @@ GOOD = {
     "reset/reset.h": "",
     "reset/reset_hooks.h": '#include "platform/uefi/uefi_base.h"\n',
     "reset/sleep.h": "",
-    "boards/demo/board_hooks.cpp": ('#include "reset/reset_hooks.h"\n#include "platform/chipset_io.h"\n'
+    "boards/demo/board_hooks.cpp": ('#include "reset/reset_hooks.h"\n'
+                                    '#include "platform/chipset_io.h"\n'
                                     '#include "board/board_settings.h"\n'),
 }
 
