@@ -11,7 +11,7 @@ EFI_STATUS Firmware::SwitchToVirtual(UINTN MemoryMapSize, UINTN DescriptorSize,
                                      UINT32 DescriptorVersion,
                                      const EFI_MEMORY_DESCRIPTOR* VirtualMap) {
   // Only once, and only after ExitBootServices.
-  if (Phase_ != FirmwarePhase::AfterExitBootServices) {
+  if (phase_ != FirmwarePhase::AfterExitBootServices) {
     return EFI_UNSUPPORTED;
   }
   if (VirtualMap == nullptr || DescriptorSize < sizeof(EFI_MEMORY_DESCRIPTOR) ||
@@ -23,31 +23,31 @@ EFI_STATUS Firmware::SwitchToVirtual(UINTN MemoryMapSize, UINTN DescriptorSize,
   for (UINTN Index = 0; Index < MemoryMapSize / DescriptorSize; ++Index) {
     Descriptors.push_back(*MemoryDescriptorAt(VirtualMap, DescriptorSize, Index));
   }
-  if (EFI_STATUS Status = AddressMap_.Apply(Descriptors); EFI_ERROR(Status)) {
+  if (EFI_STATUS Status = address_map_.Apply(Descriptors); EFI_ERROR(Status)) {
     return Status;
   }
 
   // The runtime core calls the group's notifications itself, at TPL_NOTIFY, in the order their
   // events were created; ConvertPointer works only meanwhile.
-  Switching_ = true;
-  const EFI_TPL Caller = Priority_.Current();
-  Priority_.Set(TPL_NOTIFY);
-  for (Event* Member : Events_.Members(EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE)) {
+  switching_ = true;
+  const EFI_TPL Caller = priority_.Current();
+  priority_.Set(TPL_NOTIFY);
+  for (Event* Member : events_.Members(EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE)) {
     ++Member->SignalCount;
     ++Member->NotifyCount;
     Member->NotifyFunction(Member->Handle(), Member->NotifyContext);
   }
-  Priority_.Set(Caller);
-  Switching_ = false;
+  priority_.Set(Caller);
+  switching_ = false;
 
   // The table moves to its virtual address with every slot the driver wrote; what is left at
   // the physical address is no longer mapped, so a call through it fails.
-  VirtualTable_->Table = PhysicalTable_->Table;
-  UpdateTableCrc32(VirtualTable_->Table.Hdr);
-  RetirePhysicalRuntimeServices(PhysicalTable_->Table);
-  System_.RuntimeServices = &VirtualTable_->Table;
-  UpdateTableCrc32(System_.Hdr);
-  Phase_ = FirmwarePhase::Virtual;
+  virtual_table_->Table = physical_table_->Table;
+  UpdateTableCrc32(virtual_table_->Table.Hdr);
+  RetirePhysicalRuntimeServices(physical_table_->Table);
+  system_.RuntimeServices = &virtual_table_->Table;
+  UpdateTableCrc32(system_.Hdr);
+  phase_ = FirmwarePhase::Virtual;
   return EFI_SUCCESS;
 }
 

@@ -36,7 +36,7 @@ Outcome RunUntilStopped(const std::function<void()>& Body) {
 
 void ResetTest::StartDriverAndForget() {
   ASSERT_NO_FATAL_FAILURE(PlatformTest::StartDriverAndForget());
-  PostCodesAtStart_ = P.machine.post.Codes().size();
+  post_codes_at_start_ = P.machine.post.Codes().size();
 }
 
 Outcome ResetTest::CallResetSystem(EFI_RESET_TYPE Type, UINTN DataSize, void* Data) {
@@ -59,7 +59,7 @@ void ResetTest::MakeCapsulePending() {
 
 std::vector<uint8_t> ResetTest::PostCodes() const {
   const std::vector<uint8_t>& All = P.machine.post.Codes();
-  return {All.begin() + static_cast<std::ptrdiff_t>(PostCodesAtStart_), All.end()};
+  return {All.begin() + static_cast<std::ptrdiff_t>(post_codes_at_start_), All.end()};
 }
 
 std::vector<uint32_t> ResetTest::PortWrites(uint16_t Port) const {

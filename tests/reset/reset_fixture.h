@@ -70,7 +70,7 @@ protected:
   size_t CapsuleProbes() { return P.firmware.Log().Count("GetVariable"); }
 
 private:
-  size_t PostCodesAtStart_ = 0;
+  size_t post_codes_at_start_ = 0;
 };
 
 // For tests that arm firmware faults before the driver starts.

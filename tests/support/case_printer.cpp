@@ -44,12 +44,12 @@ void PrintValue(std::chrono::seconds Duration, std::ostream* Out) {
   *Out << Duration.count() << " s";
 }
 
-CaseFields::CaseFields(std::ostream* Out, std::string_view Name) : Out_(Out) {
-  *Out_ << Name;
+CaseFields::CaseFields(std::ostream* Out, std::string_view Name) : out_(Out) {
+  *out_ << Name;
 }
 
 CaseFields::~CaseFields() {
-  *Out_ << (First_ ? "" : "}");
+  *out_ << (first_ ? "" : "}");
 }
 
 } // namespace test_support
