@@ -89,11 +89,18 @@ public:
   FaultInjection& Faults() { return faults_; }
   CallLog& Log() { return log_; }
 
-  // The SetVirtualAddressMap runtime service.
+private:
+  // The SetVirtualAddressMap runtime service as FillRuntimeServices puts it in both tables. On
+  // the current firmware it applies the map, calls the virtual-address-change notifications
+  // and moves the runtime table to its virtual copy, retiring the physical one
+  // (virtual_switch.cpp).
+  static EFI_STATUS EFIAPI SetVirtualAddressMapService(UINTN MemoryMapSize, UINTN DescriptorSize,
+                                                       UINT32 DescriptorVersion,
+                                                       const EFI_MEMORY_DESCRIPTOR* VirtualMap);
+  friend void FillRuntimeServices(EFI_RUNTIME_SERVICES& Table);
   EFI_STATUS SwitchToVirtual(UINTN MemoryMapSize, UINTN DescriptorSize, UINT32 DescriptorVersion,
                              const EFI_MEMORY_DESCRIPTOR* VirtualMap);
 
-private:
   // A page of its own, so that the table is a runtime region of the memory map by itself.
   struct alignas(EFI_PAGE_SIZE) RuntimeTablePage {
     EFI_RUNTIME_SERVICES Table;

@@ -1,11 +1,42 @@
 // The SetVirtualAddressMap runtime service: the firmware's half of the switch to virtual
-// addresses.
+// addresses, from the call through the table to the physical table it leaves behind.
 #include "platform/uefi/event_groups.h"
 #include "sim/firmware/crc32.h"
 #include "sim/firmware/firmware.h"
-#include "sim/firmware/runtime_services.h"
+#include "sim/firmware/misuse_stub.h"
+#include "sim/firmware/service_call.h"
 
 namespace sim {
+namespace {
+
+// Makes every slot report a call through the table that the switch left behind.
+void RetirePhysicalTable(EFI_RUNTIME_SERVICES& Table) {
+  SIM_MISUSE_SLOT(Table, GetTime, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, SetTime, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, GetWakeupTime, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, SetWakeupTime, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, SetVirtualAddressMap, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, ConvertPointer, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, GetVariable, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, GetNextVariableName, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, SetVariable, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, GetNextHighMonotonicCount, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, ResetSystem, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, UpdateCapsule, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, QueryCapsuleCapabilities, PhysicalTableStale);
+  SIM_MISUSE_SLOT(Table, QueryVariableInfo, PhysicalTableStale);
+}
+
+} // namespace
+
+EFI_STATUS EFIAPI Firmware::SetVirtualAddressMapService(UINTN MemoryMapSize, UINTN DescriptorSize,
+                                                        UINT32 DescriptorVersion,
+                                                        const EFI_MEMORY_DESCRIPTOR* VirtualMap) {
+  ServiceCall Call("SetVirtualAddressMap",
+                   {MemoryMapSize, DescriptorSize, DescriptorVersion, Address(VirtualMap)});
+  return Call.Return(
+      Call.Fw().SwitchToVirtual(MemoryMapSize, DescriptorSize, DescriptorVersion, VirtualMap));
+}
 
 EFI_STATUS Firmware::SwitchToVirtual(UINTN MemoryMapSize, UINTN DescriptorSize,
                                      UINT32 DescriptorVersion,
@@ -44,7 +75,7 @@ EFI_STATUS Firmware::SwitchToVirtual(UINTN MemoryMapSize, UINTN DescriptorSize,
   // the physical address is no longer mapped, so a call through it fails.
   virtual_table_->Table = physical_table_->Table;
   UpdateTableCrc32(virtual_table_->Table.Hdr);
-  RetirePhysicalRuntimeServices(physical_table_->Table);
+  RetirePhysicalTable(physical_table_->Table);
   system_.RuntimeServices = &virtual_table_->Table;
   UpdateTableCrc32(system_.Hdr);
   phase_ = FirmwarePhase::Virtual;
