@@ -22,6 +22,7 @@
 #include "rtc_test_support.h"
 #include "sim/firmware/guid.h"
 #include "sim/power_cut.h"
+#include "sim/time_text.h"
 #include "tests/support/case_printer.h"
 
 namespace {
@@ -164,7 +165,7 @@ void CheckFreshLoad(const Scenario& S, const sim::NonVolatileState& Kept, uint64
   EFI_TIME Time = {};
   ASSERT_EQ(P.Runtime()->GetTime(&Time, nullptr), EFI_SUCCESS);
   EXPECT_TRUE(test_support::CalendarTime(Time).has_value() && Time.Year >= 1998)
-      << test_support::Text(Time);
+      << sim::DateTimeText(Time);
   const uint8_t StatusA = P.machine.cmos.Peek(RTC_STATUS_A);
   const uint8_t StatusB = P.machine.cmos.Peek(RTC_STATUS_B);
   EXPECT_EQ(StatusB & RTC_STATUS_B_SET, 0) << "clock left halted";
