@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "reset/capsule_pending.h"
 #include "reset/reset_system.h"
 
 namespace reset_test {
@@ -47,14 +46,6 @@ Outcome ResetTest::CallResetSystem(EFI_RESET_TYPE Type, UINTN DataSize, void* Da
 Outcome ResetTest::CallResetSystemWithPlatformGuid(EFI_RESET_TYPE Type) {
   std::array<uint8_t, sizeof(EFI_GUID)> Data = PlatformResetGuidBytes();
   return CallResetSystem(Type, Data.size(), Data.data());
-}
-
-void ResetTest::MakeCapsulePending() {
-  P.firmware.Variables().Put(
-      {u"CapsuleUpdateData",
-       CapsuleVariableGuid,
-       EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-       {0x01}});
 }
 
 std::vector<uint8_t> ResetTest::PostCodes() const {

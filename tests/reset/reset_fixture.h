@@ -57,8 +57,6 @@ protected:
   // With ResetData holding exactly PlatformResetGuid.
   Outcome CallResetSystemWithPlatformGuid(EFI_RESET_TYPE Type);
 
-  void MakeCapsulePending();
-
   // POST codes written since the start.
   std::vector<uint8_t> PostCodes() const;
   // Values written to Port since the start.

@@ -13,8 +13,8 @@
 #include "platform/firmware_services.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
-#include "reset/capsule_pending.h"
 #include "rtc/cmos_clock.h"
+#include "sim/capsule_pending.h"
 #include "sim/firmware/guid.h"
 #include "sim/machine/trace_decoder.h"
 #include "sim/status_text.h"
@@ -107,11 +107,7 @@ Session::Session(const SessionOptions& Options) : options_(Options) {
     platform_.firmware.Variables().Load(*options_.Vars);
   }
   if (options_.Capsule) {
-    platform_.firmware.Variables().Put(
-        {u"CapsuleUpdateData",
-         CapsuleVariableGuid,
-         EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-         {0x01}});
+    sim::MakeCapsulePending(platform_);
   }
   variables_seen_ = platform_.firmware.Variables().All();
 }
