@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "reset/capsule_pending.h"
 #include "reset/reset_system.h"
+#include "rtc/rtc_variables.h"
 
 namespace fuzz {
 namespace {
@@ -172,6 +174,20 @@ Call DecodeCall(Reader& In) {
 }
 
 } // namespace
+
+std::u16string NameOf(VariableName Name) {
+  switch (Name) {
+  case VariableName::EfiTime:
+    return EfiTimeVariableName;
+  case VariableName::RtcAlarm:
+    return RtcAlarmVariableName;
+  case VariableName::CapsuleUpdateData:
+    return CapsuleVariableName;
+  case VariableName::Other:
+    break;
+  }
+  return u"EfiTimeZone";
+}
 
 std::span<const EFI_STATUS> FaultStatuses() {
   return kFaultStatuses;
