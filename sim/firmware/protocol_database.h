@@ -34,7 +34,7 @@ public:
   // The interface Protocol has on Handle; empty when it is not installed there.
   std::optional<void*> InterfaceOn(EFI_HANDLE Handle, const EFI_GUID& Protocol) const;
   // Drops every handle and what is installed on it.
-  void Clear() { Handles_.clear(); }
+  void Clear() { handles_.clear(); }
 
 private:
   struct Installed {
@@ -50,7 +50,7 @@ private:
   Handle* Find(EFI_HANDLE Handle) const;
   static const Installed* On(const Handle& H, const EFI_GUID& Protocol);
 
-  std::deque<std::unique_ptr<Handle>> Handles_;
+  std::deque<std::unique_ptr<Handle>> handles_;
 };
 
 } // namespace sim

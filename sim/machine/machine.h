@@ -54,7 +54,8 @@ public:
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // The machine the seam reaches; aborts with a message when there is none.
+  // The machine the seam reaches; throws std::logic_error when there is none, as the
+  // constructor does when there is one already (Firmware::Current's convention).
   static Machine& Current();
   static Machine* CurrentOrNull();
 

@@ -40,12 +40,12 @@ public:
     if (Value <= UINT32_MAX) {
       return Format("%" PRIx64, Value);
     }
-    const auto [It, New] = Seen_.try_emplace(Value, Seen_.size());
+    const auto [It, New] = seen_.try_emplace(Value, seen_.size());
     return Format("address#%zu", It->second);
   }
 
 private:
-  std::map<UINT64, size_t> Seen_;
+  std::map<UINT64, size_t> seen_;
 };
 
 // Everything an input leaves behind, one line per fact, in an order that makes the first
