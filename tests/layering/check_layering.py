@@ -35,9 +35,8 @@ from tests.layering.layering_rules import (ACCESS_LAYER_FOLDERS, ALLOWED, BACKEN
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 RAW_OPERATION = re.compile(r"\b(" + "|".join(RAW_REGISTER_OPERATIONS) + r")\s*\(")
 # A port's name, or its address as a hexadecimal literal (leading zeros and a suffix allowed).
-CMOS_PORT = re.compile(r"\b(" + "|".join(CMOS_PORT_NAMES) + "|" +
-                       "|".join(f"0[xX]0*{address:X}[uUlL]*" for address in CMOS_PORT_ADDRESSES)
-                       + r")\b")
+CMOS_PORT_ADDRESS_LITERALS = [f"0[xX]0*{address:X}[uUlL]*" for address in CMOS_PORT_ADDRESSES]
+CMOS_PORT = re.compile(r"\b(" + "|".join([*CMOS_PORT_NAMES, *CMOS_PORT_ADDRESS_LITERALS]) + r")\b")
 
 
 def folder_of(path: str) -> str:
