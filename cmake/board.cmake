@@ -19,13 +19,12 @@ set(CHIPSET_BOARD_HOOK_HEADERS ${PROJECT_SOURCE_DIR}/reset/reset_hooks.h
                                ${PROJECT_SOURCE_DIR}/rtc/rtc_hooks.h)
 set(CHIPSET_BOARD_CHECKER ${PROJECT_SOURCE_DIR}/tools/board/board_settings.py)
 
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(hook_header_arguments)
 foreach(header IN LISTS CHIPSET_BOARD_HOOK_HEADERS)
   list(APPEND hook_header_arguments --hook-header ${header})
 endforeach()
 execute_process(
-  COMMAND ${Python3_EXECUTABLE} -B ${CHIPSET_BOARD_CHECKER} --board ${CHIPSET_BOARD_PATH}
+  COMMAND ${CHIPSET_PYTHON} ${CHIPSET_BOARD_CHECKER} --board ${CHIPSET_BOARD_PATH}
           ${hook_header_arguments}
           --header ${CHIPSET_GENERATED_DIR}/board/board_settings.h
           --tests-header ${CHIPSET_GENERATED_DIR}/board/board_tests.h

@@ -3,8 +3,7 @@
 
 set(CHIPSET_FUZZ_FLAGS -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer
                        -fno-sanitize-recover=undefined)
-add_compile_options(-Wall -Wextra $<$<BOOL:${CHIPSET_WARNINGS_AS_ERRORS}>:-Werror>
-                    ${CHIPSET_FUZZ_FLAGS})
+add_compile_options(${CHIPSET_FUZZ_FLAGS})
 add_link_options(-fsanitize=address,undefined)
 # As in the host build: the driver's globals stay plain bytes in its data section, without
 # redzones. The coverage counters lie in sections of their own, which a load leaves alone.

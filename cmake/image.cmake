@@ -3,7 +3,6 @@
 target_include_directories(driver_objects PUBLIC ${PROJECT_SOURCE_DIR}/platform/x86)
 
 add_executable(ChipsetRuntimeDxe $<TARGET_OBJECTS:driver_objects> platform/x86/compiler_support.cpp)
-target_compile_options(ChipsetRuntimeDxe PRIVATE ${CHIPSET_DRIVER_WARNINGS})
 set_target_properties(ChipsetRuntimeDxe PROPERTIES SUFFIX .efi)
 target_link_options(ChipsetRuntimeDxe PRIVATE
   /driver
@@ -21,14 +20,13 @@ target_link_options(ChipsetRuntimeDxe PRIVATE
 # The driver as a platform ships it: a firmware file that the DXE core dispatches from its
 # volume once the variable services exist, since the clock check at load reads and may write
 # "EfiTime" before the entry installs anything.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(EFI_VARIABLE_ARCH_PROTOCOL_GUID 1E5668E2-8481-11D4-BCF1-0080C73C8881)
 set(EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID 6441F818-6362-4E44-B570-7DBA31DD2453)
 set(FIRMWARE_FILE_WRITER ${PROJECT_SOURCE_DIR}/tools/firmware_volume/firmware_file.py)
 # The dependency expression is also written alone, for the binary module.
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.ffs ${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.depex
-  COMMAND ${Python3_EXECUTABLE} ${FIRMWARE_FILE_WRITER} --image $<TARGET_FILE:ChipsetRuntimeDxe>
+  COMMAND ${CHIPSET_PYTHON} ${FIRMWARE_FILE_WRITER} --image $<TARGET_FILE:ChipsetRuntimeDxe>
           --guid ${CHIPSET_BOARD_FILE_GUID} --ui ChipsetRuntimeDxe
           --version ${CHIPSET_BOARD_FILE_VERSION}
           --depends-on ${EFI_VARIABLE_ARCH_PROTOCOL_GUID}
@@ -44,17 +42,18 @@ include(cmake/release.cmake)
 
 include(cmake/uefi_image.cmake)
 
-# What the test images below share.
+# The test images tools/qemu/try-in-qemu.sh takes from this tree: the test platform's window
+# driver, which its machine needs, and the conformance application, which it brings along;
+# with what the test images share.
 add_subdirectory(tests/firmware/uefi_app ${CMAKE_BINARY_DIR}/uefi_app)
-
-# The firmware tests' conformance application, built with the same toolchain.
+add_subdirectory(tests/firmware/platform/chipset_window ${CMAKE_BINARY_DIR}/chipset_window)
 add_subdirectory(tests/firmware/conformance ${CMAKE_BINARY_DIR}/conformance)
 
-# The operating-system tests' correction of the memory attributes table, same toolchain.
-add_subdirectory(tests/os/runtime_attributes ${CMAKE_BINARY_DIR}/runtime_attributes)
-
-# The test platform's window driver for QEMU, same toolchain.
-add_subdirectory(tests/firmware/platform/chipset_window ${CMAKE_BINARY_DIR}/chipset_window)
-
-# The firmware tests' switch to virtual addresses, same toolchain.
-add_subdirectory(tests/firmware/virtual_mode ${CMAKE_BINARY_DIR}/virtual_mode)
+# The test images only the tests load, from the host build's image tree (cmake/host.cmake):
+# the firmware tests' switch to virtual addresses and the operating-system tests' correction
+# of the memory attributes table.
+option(CHIPSET_TEST_IMAGES "Also build the test images that only the tests load" OFF)
+if(CHIPSET_TEST_IMAGES)
+  add_subdirectory(tests/firmware/virtual_mode ${CMAKE_BINARY_DIR}/virtual_mode)
+  add_subdirectory(tests/os/runtime_attributes ${CMAKE_BINARY_DIR}/runtime_attributes)
+endif()

@@ -2,12 +2,10 @@
 # driver, built with the image's toolchain from the project's UEFI definitions and hardware
 # seam, and placed beside the driver's image.
 
-# The compiler settings every test image's code shares.
+# The include directories every test image's code shares.
 function(uefi_image_compile_settings Target Scope)
   target_include_directories(${Target} ${Scope} ${PROJECT_SOURCE_DIR}
                              ${PROJECT_SOURCE_DIR}/platform/x86)
-  target_compile_options(${Target} PRIVATE -Wall -Wextra
-                         $<$<BOOL:${CHIPSET_WARNINGS_AS_ERRORS}>:-Werror>)
 endfunction()
 
 # add_uefi_library(NAME SOURCES ...): code that several test images share, a static library

@@ -30,17 +30,32 @@ void UpdateRegister(WindowRegister8 Register, uint8_t Clear, uint8_t Set) {
   WriteRegister(Register, (ReadRegister(Register) & static_cast<uint8_t>(~Clear)) | Set);
 }
 
-void SelectCmosIndex(uint8_t Index) {
+namespace {
+
+// Points the bank 0 index at the byte, keeping the NMI mask as the index port reads back.
+void SelectCmosIndex(CmosRegister Register) {
   const uint8_t Nmi = ReadRegister(CMOS_INDEX) & CMOS_INDEX_NMI_MASK;
-  WriteRegister(CMOS_INDEX, Nmi | (Index & CMOS_INDEX_MASK));
+  WriteRegister(CMOS_INDEX, Nmi | (Register & CMOS_INDEX_MASK));
 }
 
-uint8_t ReadExtendedCmos(uint8_t Index) {
-  WriteRegister(CMOS_EXT_INDEX, Index);
+} // namespace
+
+uint8_t ReadRegister(CmosRegister Register) {
+  SelectCmosIndex(Register);
+  return ReadRegister(CMOS_DATA);
+}
+
+void WriteRegister(CmosRegister Register, uint8_t Value) {
+  SelectCmosIndex(Register);
+  WriteRegister(CMOS_DATA, Value);
+}
+
+uint8_t ReadRegister(ExtendedCmosRegister Register) {
+  WriteRegister(CMOS_EXT_INDEX, Register);
   return ReadRegister(CMOS_EXT_DATA);
 }
 
-void SetExtendedCmosBits(uint8_t Index, uint8_t Bits) {
-  WriteRegister(CMOS_EXT_INDEX, Index);
+void SetRegisterBits(ExtendedCmosRegister Register, uint8_t Bits) {
+  WriteRegister(CMOS_EXT_INDEX, Register);
   WriteRegister(CMOS_EXT_DATA, ReadRegister(CMOS_EXT_DATA) | Bits);
 }

@@ -1,6 +1,7 @@
 // Reading and writing the chipset's registers by their declarations (platform/registers/), at
-// each one's width, and the access rules behind them: the CMOS index that keeps the NMI mask,
-// the second CMOS bank, the PM index/data pair and the memory-mapped window.
+// each one's width, and the access rules behind them: the two CMOS banks' index/data pairs and
+// the bank 0 index that keeps the NMI mask, the PM index/data pair and the memory-mapped window.
+// Only the access layer reaches the CMOS ports (the layering check holds the rest to it).
 #pragma once
 
 #include <stdint.h>
@@ -56,18 +57,29 @@ inline void WriteRegister(WindowRegister8 Register, uint8_t Value) {
 void UpdateRegister(PmRegister Register, uint8_t Clear, uint8_t Set);
 void UpdateRegister(WindowRegister8 Register, uint8_t Clear, uint8_t Set);
 
-// Points the bank 0 CMOS index at Index (bits 0-6), keeping the NMI mask (bit 7) as the
-// index port reads back. Interrupts are left as they are: callers that need the index/data
-// pair to be atomic mask them around it.
-void SelectCmosIndex(uint8_t Index);
+// Bank 0 CMOS bytes, the clock's registers among them: the index (bits 0-6) to the index port
+// with the NMI mask (bit 7) kept as the index port reads back, then one byte at the data port.
+// Interrupts are left as they are: callers that need the index/data pair to be atomic mask them
+// around it.
+uint8_t ReadRegister(CmosRegister Register);
+void WriteRegister(CmosRegister Register, uint8_t Value);
 
-// Bank 1 CMOS bytes: the whole index byte goes to the index port. Interrupts are not masked.
-uint8_t ReadExtendedCmos(uint8_t Index);
+// A bank 0 CMOS byte written with the index as the whole index byte: the index port is not read,
+// and the NMI mask goes out clear. The clock check's repair mark is written so, at start-up.
+// Interrupts are left as they are.
+inline void WriteRegisterClearingNmiMask(CmosRegister Register, uint8_t Value) {
+  WriteRegister(CMOS_INDEX, Register);
+  WriteRegister(CMOS_DATA, Value);
+}
+
+// Bank 1 CMOS bytes: the whole index byte to the index port, then one byte at the data port.
+// Interrupts are not masked.
+uint8_t ReadRegister(ExtendedCmosRegister Register);
 // Inline: the driver itself never writes a whole bank 1 byte, only a board's hooks may, so an
 // image whose board does not has none of it.
-inline void WriteExtendedCmos(uint8_t Index, uint8_t Value) {
-  WriteRegister(CMOS_EXT_INDEX, Index);
+inline void WriteRegister(ExtendedCmosRegister Register, uint8_t Value) {
+  WriteRegister(CMOS_EXT_INDEX, Register);
   WriteRegister(CMOS_EXT_DATA, Value);
 }
 // Sets Bits in a bank 1 byte, the index written once for the read and the write.
-void SetExtendedCmosBits(uint8_t Index, uint8_t Bits);
+void SetRegisterBits(ExtendedCmosRegister Register, uint8_t Bits);

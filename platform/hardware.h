@@ -1,7 +1,11 @@
-// The hardware seam: every port, memory-mapped register and processor operation the driver
-// uses. The build chooses the backend that implements these by the folder it puts on the
-// include path for hardware_backend.h: inline assembly in the firmware image (platform/x86/),
-// calls into the simulated machine in the host build (sim/backend/).
+// The hardware seam: the raw operations through which the driver reaches the hardware, port
+// I/O (8, 16 and 32 bits), memory-mapped access (8 and 32 bits) and the processor's operations.
+// Every one the driver uses is here, and two it does not use, MmioWrite32 and Cpuid, which the
+// simulated machine implements and its tests use. The registers themselves are declared in
+// platform/registers/; in the driver, only the access layer (platform/chipset_io.h) uses the
+// port and memory operations. The build chooses the backend that implements these by the folder
+// it puts on the include path for hardware_backend.h: inline assembly in the firmware image
+// (platform/x86/), calls into the simulated machine in the host build (sim/backend/).
 #pragma once
 
 #include <stdint.h>

@@ -9,9 +9,9 @@
 #include "reset/capsule_sleep.h"
 #include "reset/reset_hooks.h"
 
-namespace {
+const CHAR16 CapsuleVariableName[] = u"CapsuleUpdateData";
 
-constexpr CHAR16 CapsuleVariableName[] = u"CapsuleUpdateData";
+namespace {
 
 // Switches off with the POST code that tells a warm reset was turned into a power-off for the
 // pending capsule. The loop has no bound: the platform is switching off.

@@ -5,7 +5,7 @@
 #include "reset/reset_hooks.h"
 
 EFI_STATUS PreSleepHook() {
-  SetExtendedCmosBits(CMOS_EXT_SLEEP_FLAGS, CMOS_EXT_SLEEP_FLAGS_CAPSULE);
+  SetRegisterBits(CMOS_EXT_SLEEP_FLAGS, CMOS_EXT_SLEEP_FLAGS_CAPSULE);
   // The platform's sleep protocol lives in SMM and is reached through the SMM services table.
   // This driver runs outside SMM and holds no such table, so the step cannot be made.
   return EFI_UNSUPPORTED;

@@ -2,15 +2,14 @@
 
 #include "platform/chipset_io.h"
 #include "platform/interrupts_masked.h"
-#include "platform/registers/cmos.h"
 #include "rtc/rtc_hooks.h"
 
 UINT8 RtcUpdateTimedOut = 0;
 
 namespace {
 
-constexpr bool IsBcdRegister(UINT8 Index) {
-  return Index <= RTC_YEAR || Index == RTC_CENTURY;
+constexpr bool IsBcdRegister(CmosRegister Register) {
+  return Register <= RTC_YEAR || Register == RTC_CENTURY;
 }
 
 // The update cycle lasts under 2 ms; even at the fastest port access of well under a
@@ -25,27 +24,24 @@ constexpr UINT8 LAST_YEAR_OF_CENTURY = YEARS_PER_CENTURY - 1;
 // Register access. An interrupt between the index write and the data access could run code
 // that points the index elsewhere, so each pair is made with interrupts masked.
 
-UINT8 ReadRtcRegisterByte(UINT8 Index) {
+UINT8 ReadRtcRegisterByte(CmosRegister Register) {
   const InterruptsMasked Masked;
-  SelectCmosIndex(Index);
-  return ReadRegister(CMOS_DATA);
+  return ReadRegister(Register);
 }
 
-UINT8 ReadRtcRegister(UINT8 Index) {
-  const UINT8 Byte = ReadRtcRegisterByte(Index);
-  return IsBcdRegister(Index) ? DecodeBcd(Byte) : Byte;
+UINT8 ReadRtcRegister(CmosRegister Register) {
+  const UINT8 Byte = ReadRtcRegisterByte(Register);
+  return IsBcdRegister(Register) ? DecodeBcd(Byte) : Byte;
 }
 
-void WriteRtcRegister(UINT8 Index, UINT8 Value) {
-  const UINT8 Byte = IsBcdRegister(Index) ? EncodeBcd(Value) : Value;
+void WriteRtcRegister(CmosRegister Register, UINT8 Value) {
+  const UINT8 Byte = IsBcdRegister(Register) ? EncodeBcd(Value) : Value;
   const InterruptsMasked Masked;
-  SelectCmosIndex(Index);
-  WriteRegister(CMOS_DATA, Byte);
+  WriteRegister(Register, Byte);
 }
 
 void ClearRtcInterruptFlags() {
-  SelectCmosIndex(RTC_STATUS_C);
-  ReadRegister(CMOS_DATA);
+  ReadRegister(RTC_STATUS_C);
 }
 
 // The update cycle and the re-initialisation.

@@ -40,14 +40,14 @@ static_assert(DecodeBcd(0x99) == 99 && DecodeBcd(0x9A) == 0 && DecodeBcd(0xA5) =
 static_assert(EncodeBcd(59) == 0x59 && EncodeBcd(20) == 0x20 && EncodeBcd(0) == 0x00);
 
 // Index 0x00 to 0x7F: the byte as the register holds it, never decoded.
-UINT8 ReadRtcRegisterByte(UINT8 Index);
+UINT8 ReadRtcRegisterByte(CmosRegister Register);
 
 // Index 0x00 to 0x7F. Registers 0x00-0x09 and the century are BCD-decoded; a byte that is not
 // two decimal digits reads as 0.
-UINT8 ReadRtcRegister(UINT8 Index);
+UINT8 ReadRtcRegister(CmosRegister Register);
 
 // Index 0x00 to 0x7F. Registers 0x00-0x09 and the century are BCD-encoded (Value 0 to 99).
-void WriteRtcRegister(UINT8 Index, UINT8 Value);
+void WriteRtcRegister(CmosRegister Register, UINT8 Value);
 
 // Reading status register C clears the clock's pending interrupt flags. The index keeps the
 // NMI mask as the index port reads back; interrupts stay as they are (the entry calls it,

@@ -8,7 +8,7 @@
 #include "rtc/time_validation.h"
 
 BOOLEAN CmosMarkerHook() {
-  return ReadExtendedCmos(CMOS_EXT_HEALTH_MARKER) == CMOS_FORCE_REPAIR_MARK ? TRUE : FALSE;
+  return ReadRegister(CMOS_EXT_HEALTH_MARKER) == CMOS_FORCE_REPAIR_MARK ? TRUE : FALSE;
 }
 
 namespace {
@@ -25,13 +25,12 @@ bool PlatformWantsRepair() {
 // Tells the platform that the clock was repaired. The index goes out whole, NMI mask clear,
 // and interrupts are left as they are: nothing else touches the CMOS during start-up.
 void MarkCmosRepaired() {
-  WriteRegister(CMOS_INDEX, CMOS_REPAIR_MARKER);
-  WriteRegister(CMOS_DATA, CMOS_REPAIR_MARK);
+  WriteRegisterClearingNmiMask(CMOS_REPAIR_MARKER, CMOS_REPAIR_MARK);
 }
 
 // The time and date registers GetTime reads, and which half of the record each one belongs to.
 struct TIME_REGISTER {
-  UINT8 Index;
+  CmosRegister Index;
   bool InDate;
 };
 constexpr TIME_REGISTER TimeRegisters[] = {

@@ -28,17 +28,17 @@ void RestoreNonVolatileState(Platform& P, const NonVolatileState& State) {
   }
 }
 
-PowerCut::PowerCut(uint64_t Step)
-    : std::runtime_error("power cut before step " + std::to_string(Step)), Step(Step) {}
+PowerCut::PowerCut(uint64_t At)
+    : std::runtime_error("power cut before step " + std::to_string(At)), Step(At) {}
 
 PowerCutter::PowerCutter(Platform& P, std::optional<uint64_t> CutBefore)
-    : P_(P), CutBefore_(CutBefore) {
-  P_.machine.SetAccessHook([this](const Access& About, uint64_t) {
+    : p_(P), cut_before_(CutBefore) {
+  p_.machine.SetAccessHook([this](const Access& About, uint64_t) {
     if (About.Kind != AccessKind::Cpu) {
       Step();
     }
   });
-  P_.firmware.Log().SetObserver([this](const CallRecord& Call) {
+  p_.firmware.Log().SetObserver([this](const CallRecord& Call) {
     if (Call.Service == "SetVariable") {
       Step();
     }
@@ -46,15 +46,15 @@ PowerCutter::PowerCutter(Platform& P, std::optional<uint64_t> CutBefore)
 }
 
 PowerCutter::~PowerCutter() {
-  P_.machine.SetAccessHook({});
-  P_.firmware.Log().SetObserver({});
+  p_.machine.SetAccessHook({});
+  p_.firmware.Log().SetObserver({});
 }
 
 void PowerCutter::Step() {
-  if (CutBefore_ && Steps_ == *CutBefore_) {
-    throw PowerCut(Steps_);
+  if (cut_before_ && steps_ == *cut_before_) {
+    throw PowerCut(steps_);
   }
-  ++Steps_;
+  ++steps_;
 }
 
 } // namespace sim

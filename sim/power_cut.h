@@ -39,7 +39,7 @@ void RestoreNonVolatileState(Platform& P, const NonVolatileState& State);
 // Thrown where the power goes; the step it was thrown at is not made.
 class PowerCut : public std::runtime_error {
 public:
-  explicit PowerCut(uint64_t Step);
+  explicit PowerCut(uint64_t At);
   uint64_t Step;
 };
 
@@ -55,14 +55,14 @@ public:
   PowerCutter(const PowerCutter&) = delete;
   PowerCutter& operator=(const PowerCutter&) = delete;
 
-  uint64_t Steps() const { return Steps_; }
+  uint64_t Steps() const { return steps_; }
 
 private:
   void Step();
 
-  Platform& P_;
-  std::optional<uint64_t> CutBefore_;
-  uint64_t Steps_ = 0;
+  Platform& p_;
+  std::optional<uint64_t> cut_before_;
+  uint64_t steps_ = 0;
 };
 
 } // namespace sim

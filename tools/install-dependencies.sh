@@ -6,6 +6,7 @@ packages=(
   cmake ninja-build g++ python3            # host build
   clang lld llvm                           # firmware image (clang++, lld-link, llvm-objdump)
   clang-format clang-tidy                  # CI's format and clang-tidy checks (tools/check-*.sh)
+  flake8                                   # CI's Python check (tools/check-python.sh)
   libclang-rt-14-dev                       # the fuzz target (libFuzzer, clang's sanitizers)
   libgtest-dev libbenchmark-dev libcli11-dev zlib1g-dev nlohmann-json3-dev
   qemu-system-x86 ovmf                     # firmware and operating-system tests

@@ -9,30 +9,34 @@
 namespace {
 
 // The shared bytes, and what the controller reads in them.
-constexpr uint8_t EC_LAST_RESET = 0x86; // the last ResetSystem type, its low byte
-constexpr uint8_t EC_SLEEP_MARK = 0x87; // EC_SLEEP_PREPARED once the capsule sleep is set up
+// The last ResetSystem type, its low byte.
+constexpr ExtendedCmosRegister EC_LAST_RESET{0x86};
+// EC_SLEEP_PREPARED once the capsule sleep is set up.
+constexpr ExtendedCmosRegister EC_SLEEP_MARK{0x87};
 constexpr uint8_t EC_SLEEP_PREPARED = 0xA5;
-constexpr uint8_t EC_CLOCK_EVENTS = 0x88; // EC_CLOCK_REINITIALISED set at each re-initialisation
+// EC_CLOCK_REINITIALISED set at each re-initialisation.
+constexpr ExtendedCmosRegister EC_CLOCK_EVENTS{0x88};
 constexpr uint8_t EC_CLOCK_REINITIALISED = 0x01;
-constexpr uint8_t EC_BATTERY = 0x9E; // EC_BATTERY_REPLACED after a new coin cell
+// EC_BATTERY_REPLACED after a new coin cell.
+constexpr ExtendedCmosRegister EC_BATTERY{0x9E};
 constexpr uint8_t EC_BATTERY_REPLACED = 0xBA;
 
 EFI_STATUS RecordResetHook(EFI_RESET_TYPE ResetType, EFI_STATUS, UINTN, const void*) {
-  WriteExtendedCmos(EC_LAST_RESET, static_cast<uint8_t>(ResetType));
+  WriteRegister(EC_LAST_RESET, static_cast<uint8_t>(ResetType));
   return EFI_SUCCESS;
 }
 
 EFI_STATUS MarkSleepHook() {
-  WriteExtendedCmos(EC_SLEEP_MARK, EC_SLEEP_PREPARED);
+  WriteRegister(EC_SLEEP_MARK, EC_SLEEP_PREPARED);
   return EFI_SUCCESS;
 }
 
 void NoteRtcInitHook() {
-  SetExtendedCmosBits(EC_CLOCK_EVENTS, EC_CLOCK_REINITIALISED);
+  SetRegisterBits(EC_CLOCK_EVENTS, EC_CLOCK_REINITIALISED);
 }
 
 BOOLEAN BatteryReplacedHook() {
-  return ReadExtendedCmos(EC_BATTERY) == EC_BATTERY_REPLACED ? TRUE : FALSE;
+  return ReadRegister(EC_BATTERY) == EC_BATTERY_REPLACED ? TRUE : FALSE;
 }
 
 } // namespace

@@ -1,10 +1,6 @@
 // How a register is reached and how wide it is. Each register the driver touches is declared
 // once, as one of these, in the header of its chip function; platform/chipset_io.h reads and
 // writes it by that declaration, at its width.
-//
-// The CMOS RAM is not among them: its bytes, the clock's registers included, are an array
-// reached through an index/data port pair, and they are named by their index (cmos.h,
-// rtc_registers.h).
 #pragma once
 
 #include <stdint.h>
@@ -38,3 +34,12 @@ struct WindowRegister8 {
 struct WindowRegister32 {
   uint32_t Offset;
 };
+
+// A byte of the CMOS RAM, named by its index in its bank: bank 0, the clock's bank behind ports
+// 0x70/0x71 (the clock's registers, rtc_registers.h, and the RAM bytes after them, cmos.h), or
+// bank 1, the extended bank behind 0x72/0x73 (cmos.h). Each bank's index is a type of its own to
+// which nothing converts, neither a bare number nor an index of the other bank, so that an index
+// cannot reach the other bank's functions. An index still converts to its number, as the index
+// of an array does: the simulated machine keeps each bank as an array of bytes.
+enum CmosRegister : uint8_t {};
+enum ExtendedCmosRegister : uint8_t {};

@@ -36,23 +36,23 @@ public:
   // Sees each call as it starts, after it is recorded and before the firmware does anything
   // for it; it may throw to end the run there.
   using Observer = std::function<void(const CallRecord&)>;
-  void SetObserver(Observer Watch) { Observer_ = std::move(Watch); }
+  void SetObserver(Observer Watch) { observer_ = std::move(Watch); }
 
   // Records a call as it starts and returns its index, for Finish.
   size_t Start(CallRecord Record);
   void Finish(size_t Index, EFI_STATUS Result);
 
-  const std::vector<CallRecord>& Calls() const { return Calls_; }
+  const std::vector<CallRecord>& Calls() const { return calls_; }
   size_t Count(std::string_view Service) const;
   size_t Count(std::string_view Service, FirmwarePhase Phase) const;
   std::vector<CallRecord> Of(std::string_view Service) const;
   // Every call's service name, in order; handy for asserting a sequence.
   std::vector<std::string> Services() const;
-  void Clear() { Calls_.clear(); }
+  void Clear() { calls_.clear(); }
 
 private:
-  std::vector<CallRecord> Calls_;
-  Observer Observer_;
+  std::vector<CallRecord> calls_;
+  Observer observer_;
 };
 
 // A pointer argument as the log keeps it.

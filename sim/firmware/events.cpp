@@ -48,23 +48,23 @@ EFI_STATUS EventTable::Create(UINT32 Type, EFI_TPL NotifyTpl, EFI_EVENT_NOTIFY N
   Created->NotifyFunction = NotifyFunction;
   Created->NotifyContext = NotifyContext;
   Created->Group = Group != nullptr ? std::optional<EFI_GUID>(*Group) : TypeGroup;
-  Created->Serial = Events_.size();
+  Created->Serial = events_.size();
   *Out = Created->Handle();
-  Events_.push_back(std::move(Created));
+  events_.push_back(std::move(Created));
   return EFI_SUCCESS;
 }
 
 Event* EventTable::Find(EFI_EVENT Handle) const {
   auto Found = std::ranges::find_if(
-      Events_, [&](const std::unique_ptr<Event>& E) { return E->Handle() == Handle; });
-  return Found == Events_.end() ? nullptr : Found->get();
+      events_, [&](const std::unique_ptr<Event>& E) { return E->Handle() == Handle; });
+  return Found == events_.end() ? nullptr : Found->get();
 }
 
 void EventTable::Notify(Event& Target) {
   ++Target.SignalCount;
   if ((Target.Type & EVT_NOTIFY_SIGNAL) != 0 && !Target.Queued) {
     Target.Queued = true;
-    Queue_.push_back(&Target);
+    queue_.push_back(&Target);
   }
 }
 
@@ -85,28 +85,28 @@ void EventTable::SignalGroup(const EFI_GUID& Group) {
 void EventTable::Close(Event& Closing) {
   Closing.Closed = true;
   Closing.Queued = false;
-  std::erase(Queue_, &Closing);
+  std::erase(queue_, &Closing);
 }
 
 Event* EventTable::TakeNextAbove(EFI_TPL Tpl) {
-  auto Next = Queue_.end();
-  for (auto It = Queue_.begin(); It != Queue_.end(); ++It) {
-    if ((*It)->NotifyTpl > Tpl && (Next == Queue_.end() || (*It)->NotifyTpl > (*Next)->NotifyTpl)) {
+  auto Next = queue_.end();
+  for (auto It = queue_.begin(); It != queue_.end(); ++It) {
+    if ((*It)->NotifyTpl > Tpl && (Next == queue_.end() || (*It)->NotifyTpl > (*Next)->NotifyTpl)) {
       Next = It;
     }
   }
-  if (Next == Queue_.end()) {
+  if (Next == queue_.end()) {
     return nullptr;
   }
   Event* Taken = *Next;
-  Queue_.erase(Next);
+  queue_.erase(Next);
   Taken->Queued = false;
   return Taken;
 }
 
 std::vector<Event*> EventTable::Members(const EFI_GUID& Group) const {
   std::vector<Event*> Found;
-  for (const std::unique_ptr<Event>& E : Events_) {
+  for (const std::unique_ptr<Event>& E : events_) {
     if (!E->Closed && E->Group && SameGuid(*E->Group, Group)) {
       Found.push_back(E.get());
     }
@@ -116,7 +116,7 @@ std::vector<Event*> EventTable::Members(const EFI_GUID& Group) const {
 
 std::vector<const Event*> EventTable::All() const {
   std::vector<const Event*> Found;
-  for (const std::unique_ptr<Event>& E : Events_) {
+  for (const std::unique_ptr<Event>& E : events_) {
     Found.push_back(E.get());
   }
   return Found;

@@ -55,15 +55,15 @@ public:
   std::vector<const Event*> All() const;
   // Closes every event without notifying anyone; the storage is kept for the next events.
   void Clear() {
-    Events_.clear();
-    Queue_.clear();
+    events_.clear();
+    queue_.clear();
   }
 
 private:
   void Notify(Event& Target);
 
-  std::deque<std::unique_ptr<Event>> Events_;
-  std::vector<Event*> Queue_;
+  std::deque<std::unique_ptr<Event>> events_;
+  std::vector<Event*> queue_;
 };
 
 } // namespace sim

@@ -62,13 +62,13 @@ const char* FirmwareServiceName(FirmwareService Service) {
 
 void FaultInjection::Fail(FirmwareService Service, EFI_STATUS Status, FaultSubject Subject,
                           FaultWindow When) {
-  Faults_.push_back({Service, std::move(Subject), Status, When});
+  faults_.push_back({Service, std::move(Subject), Status, When});
 }
 
 std::optional<EFI_STATUS> FaultInjection::Injected(FirmwareService Service,
                                                    const FaultSubject& Subject) {
   std::optional<EFI_STATUS> Hit;
-  for (Fault& F : Faults_) {
+  for (Fault& F : faults_) {
     if (F.Service != Service || !SubjectMatches(F.Subject, Subject)) {
       continue;
     }

@@ -52,7 +52,7 @@ public:
   // an empty subject matches every call of the service.
   void Fail(FirmwareService Service, EFI_STATUS Status, FaultSubject Subject = {},
             FaultWindow When = {});
-  void Clear() { Faults_.clear(); }
+  void Clear() { faults_.clear(); }
 
   // The status to return instead of doing the call, if a fault hits it. Every armed fault
   // that matches the call counts it.
@@ -66,7 +66,7 @@ private:
     FaultWindow When;
     uint32_t Seen = 0;
   };
-  std::vector<Fault> Faults_;
+  std::vector<Fault> faults_;
 };
 
 } // namespace sim

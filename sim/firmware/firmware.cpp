@@ -14,8 +14,8 @@ Firmware* Active = nullptr;
 } // namespace
 
 Firmware::Firmware(const FirmwareOptions& Options)
-    : PhysicalTable_(std::make_unique<RuntimeTablePage>()),
-      VirtualTable_(std::make_unique<RuntimeTablePage>()) {
+    : physical_table_(std::make_unique<RuntimeTablePage>()),
+      virtual_table_(std::make_unique<RuntimeTablePage>()) {
   if (Active != nullptr) {
     throw std::logic_error("a simulated firmware is already running");
   }
@@ -24,51 +24,51 @@ Firmware::Firmware(const FirmwareOptions& Options)
 }
 
 void Firmware::PowerOn(const FirmwareOptions& Options) {
-  Events_.Clear();
-  Priority_.Set(TPL_APPLICATION);
-  Protocols_.Clear();
-  Variables_.Clear();
-  VariableAccess_.SetAtRuntime(false);
-  AddressMap_.Clear();
-  Faults_.Clear();
-  Log_.Clear();
-  Log_.SetObserver({});
-  Phase_ = FirmwarePhase::BootTime;
-  Switching_ = false;
-  StatusCode_.reset();
-  SmmBase2_.reset();
-  LoadedImage_ = 0;
-  ImageHandle_ = nullptr;
+  events_.Clear();
+  priority_.Set(TPL_APPLICATION);
+  protocols_.Clear();
+  variables_.Clear();
+  variable_access_.SetAtRuntime(false);
+  address_map_.Clear();
+  faults_.Clear();
+  log_.Clear();
+  log_.SetObserver({});
+  phase_ = FirmwarePhase::BootTime;
+  switching_ = false;
+  status_code_.reset();
+  smm_base2_.reset();
+  loaded_image_ = 0;
+  image_handle_ = nullptr;
 
-  System_ = {};
-  Boot_ = {};
-  PhysicalTable_->Table = {};
-  VirtualTable_->Table = {};
-  FillBootServices(Boot_);
-  FillRuntimeServices(PhysicalTable_->Table);
-  FillRuntimeServices(VirtualTable_->Table);
+  system_ = {};
+  boot_ = {};
+  physical_table_->Table = {};
+  virtual_table_->Table = {};
+  FillBootServices(boot_);
+  FillRuntimeServices(physical_table_->Table);
+  FillRuntimeServices(virtual_table_->Table);
 
-  System_.Hdr.Signature = EFI_SYSTEM_TABLE_SIGNATURE;
-  System_.Hdr.Revision = (2 << 16) | 70;
-  System_.Hdr.HeaderSize = sizeof System_;
-  System_.FirmwareVendor = Vendor_;
-  System_.FirmwareRevision = 0x00010000;
-  System_.RuntimeServices = &PhysicalTable_->Table;
-  System_.BootServices = &Boot_;
-  UpdateTableCrc32(System_.Hdr);
+  system_.Hdr.Signature = EFI_SYSTEM_TABLE_SIGNATURE;
+  system_.Hdr.Revision = (2 << 16) | 70;
+  system_.Hdr.HeaderSize = sizeof system_;
+  system_.FirmwareVendor = vendor_;
+  system_.FirmwareRevision = 0x00010000;
+  system_.RuntimeServices = &physical_table_->Table;
+  system_.BootServices = &boot_;
+  UpdateTableCrc32(system_.Hdr);
 
   // The runtime table moves to its virtual copy; the firmware alone decides where that is.
-  AddressMap_.AddRegion({"the runtime services table", EfiRuntimeServicesData,
-                         Address(PhysicalTable_.get()), 1, Address(VirtualTable_.get()), true,
-                         std::nullopt});
+  address_map_.AddRegion({"the runtime services table", EfiRuntimeServicesData,
+                          Address(physical_table_.get()), 1, Address(virtual_table_.get()), true,
+                          std::nullopt});
   if (Options.ChipsetWindowIsRuntimeMmio) {
-    AddressMap_.AddRegion({"the chipset window", EfiMemoryMappedIO, CHIPSET_WINDOW_PHYSICAL_BASE,
-                           CHIPSET_WINDOW_PAGES, Options.ChipsetWindowVirtualBase, false,
-                           std::nullopt});
+    address_map_.AddRegion({"the chipset window", EfiMemoryMappedIO, CHIPSET_WINDOW_PHYSICAL_BASE,
+                            CHIPSET_WINDOW_PAGES, Options.ChipsetWindowVirtualBase, false,
+                            std::nullopt});
   }
 
-  Protocols_.Install(&ImageHandle_, &EFI_LOADED_IMAGE_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
-                     &LoadedImage_);
+  protocols_.Install(&image_handle_, &EFI_LOADED_IMAGE_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
+                     &loaded_image_);
 }
 
 Firmware::~Firmware() {
@@ -83,48 +83,48 @@ Firmware& Firmware::Current() {
 }
 
 StatusCodeProtocol& Firmware::InstallStatusCodeProtocol() {
-  StatusCode_ = std::make_unique<StatusCodeProtocol>();
+  status_code_ = std::make_unique<StatusCodeProtocol>();
   EFI_HANDLE Handle = nullptr;
-  Protocols_.Install(&Handle, &EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
-                     StatusCode_->Interface());
-  return *StatusCode_;
+  protocols_.Install(&Handle, &EFI_STATUS_CODE_RUNTIME_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
+                     status_code_->Interface());
+  return *status_code_;
 }
 
 SmmBase2Protocol& Firmware::InstallSmmBase2Protocol(BOOLEAN InSmram) {
-  SmmBase2_ = std::make_unique<SmmBase2Protocol>(InSmram);
+  smm_base2_ = std::make_unique<SmmBase2Protocol>(InSmram);
   EFI_HANDLE Handle = nullptr;
-  Protocols_.Install(&Handle, &EFI_SMM_BASE2_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
-                     SmmBase2_->Interface());
-  return *SmmBase2_;
+  protocols_.Install(&Handle, &EFI_SMM_BASE2_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
+                     smm_base2_->Interface());
+  return *smm_base2_;
 }
 
 void Firmware::ExitBootServices() {
-  if (Phase_ != FirmwarePhase::BootTime) {
+  if (phase_ != FirmwarePhase::BootTime) {
     throw FirmwareMisuse("ExitBootServices called when boot services have already ended");
   }
-  Log_.Start({"ExitBootServices",
+  log_.Start({"ExitBootServices",
               {},
               EFI_EVENT_GROUP_EXIT_BOOT_SERVICES,
               {},
-              Priority_.Current(),
-              Phase_,
+              priority_.Current(),
+              phase_,
               EFI_SUCCESS});
-  Events_.SignalGroup(EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
-  Priority_.DispatchDownTo(Priority_.Current());
-  Phase_ = FirmwarePhase::AfterExitBootServices;
-  VariableAccess_.SetAtRuntime(true);
+  events_.SignalGroup(EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
+  priority_.DispatchDownTo(priority_.Current());
+  phase_ = FirmwarePhase::AfterExitBootServices;
+  variable_access_.SetAtRuntime(true);
   // The system table keeps only what survives into runtime.
-  System_.BootServices = nullptr;
-  UpdateTableCrc32(System_.Hdr);
+  system_.BootServices = nullptr;
+  UpdateTableCrc32(system_.Hdr);
 }
 
 EFI_STATUS Firmware::SetVirtualAddressMap() {
-  std::vector<EFI_MEMORY_DESCRIPTOR> Map = AddressMap_.PlannedMap();
+  std::vector<EFI_MEMORY_DESCRIPTOR> Map = address_map_.PlannedMap();
   return SetVirtualAddressMap(Map);
 }
 
 EFI_STATUS Firmware::SetVirtualAddressMap(std::span<EFI_MEMORY_DESCRIPTOR> Map) {
-  return System_.RuntimeServices->SetVirtualAddressMap(
+  return system_.RuntimeServices->SetVirtualAddressMap(
       Map.size_bytes(), sizeof(EFI_MEMORY_DESCRIPTOR), EFI_MEMORY_DESCRIPTOR_VERSION, Map.data());
 }
 

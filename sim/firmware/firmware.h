@@ -57,9 +57,9 @@ public:
   // storage is kept for the next run. It stays the current firmware.
   void PowerOn(const FirmwareOptions& Options);
 
-  EFI_SYSTEM_TABLE* SystemTable() { return &System_; }
+  EFI_SYSTEM_TABLE* SystemTable() { return &system_; }
   // The driver's image handle, carrying the Loaded Image protocol.
-  EFI_HANDLE ImageHandle() const { return ImageHandle_; }
+  EFI_HANDLE ImageHandle() const { return image_handle_; }
 
   // The operating system loader's side. ExitBootServices signals the ExitBootServices group
   // (each notification at its TPL) and ends boot services; SetVirtualAddressMap calls the
@@ -67,58 +67,65 @@ public:
   void ExitBootServices();
   EFI_STATUS SetVirtualAddressMap();
   EFI_STATUS SetVirtualAddressMap(std::span<EFI_MEMORY_DESCRIPTOR> Map);
-  FirmwarePhase Phase() const { return Phase_; }
-  bool SwitchingToVirtual() const { return Switching_; }
+  FirmwarePhase Phase() const { return phase_; }
+  bool SwitchingToVirtual() const { return switching_; }
 
   // The runtime table before the switch (unusable after it) and the one the switch moves to.
-  EFI_RUNTIME_SERVICES* PhysicalRuntimeServices() { return &PhysicalTable_->Table; }
-  EFI_RUNTIME_SERVICES* VirtualRuntimeServices() { return &VirtualTable_->Table; }
+  EFI_RUNTIME_SERVICES* PhysicalRuntimeServices() { return &physical_table_->Table; }
+  EFI_RUNTIME_SERVICES* VirtualRuntimeServices() { return &virtual_table_->Table; }
 
   // Optional protocols, each installed on a new handle when a test asks for it.
   StatusCodeProtocol& InstallStatusCodeProtocol();
   SmmBase2Protocol& InstallSmmBase2Protocol(BOOLEAN InSmram);
-  StatusCodeProtocol* StatusCodes() { return StatusCode_.get(); }
-  SmmBase2Protocol* SmmBase2() { return SmmBase2_.get(); }
+  StatusCodeProtocol* StatusCodes() { return status_code_.get(); }
+  SmmBase2Protocol* SmmBase2() { return smm_base2_.get(); }
 
-  TaskPriority& Priority() { return Priority_; }
-  EventTable& Events() { return Events_; }
-  ProtocolDatabase& Protocols() { return Protocols_; }
-  VariableStore& Variables() { return Variables_; }
-  VariableServices& VariableAccess() { return VariableAccess_; }
-  VirtualAddressMap& AddressMap() { return AddressMap_; }
-  FaultInjection& Faults() { return Faults_; }
-  CallLog& Log() { return Log_; }
+  TaskPriority& Priority() { return priority_; }
+  EventTable& Events() { return events_; }
+  ProtocolDatabase& Protocols() { return protocols_; }
+  VariableStore& Variables() { return variables_; }
+  VariableServices& VariableAccess() { return variable_access_; }
+  VirtualAddressMap& AddressMap() { return address_map_; }
+  FaultInjection& Faults() { return faults_; }
+  CallLog& Log() { return log_; }
 
-  // The SetVirtualAddressMap runtime service.
+private:
+  // The SetVirtualAddressMap runtime service as FillRuntimeServices puts it in both tables. On
+  // the current firmware it applies the map, calls the virtual-address-change notifications
+  // and moves the runtime table to its virtual copy, retiring the physical one
+  // (virtual_switch.cpp).
+  static EFI_STATUS EFIAPI SetVirtualAddressMapService(UINTN MemoryMapSize, UINTN DescriptorSize,
+                                                       UINT32 DescriptorVersion,
+                                                       const EFI_MEMORY_DESCRIPTOR* VirtualMap);
+  friend void FillRuntimeServices(EFI_RUNTIME_SERVICES& Table);
   EFI_STATUS SwitchToVirtual(UINTN MemoryMapSize, UINTN DescriptorSize, UINT32 DescriptorVersion,
                              const EFI_MEMORY_DESCRIPTOR* VirtualMap);
 
-private:
   // A page of its own, so that the table is a runtime region of the memory map by itself.
   struct alignas(EFI_PAGE_SIZE) RuntimeTablePage {
     EFI_RUNTIME_SERVICES Table;
   };
 
-  EventTable Events_;
-  TaskPriority Priority_{Events_};
-  ProtocolDatabase Protocols_;
-  VariableStore Variables_;
-  VariableServices VariableAccess_{Variables_};
-  VirtualAddressMap AddressMap_;
-  FaultInjection Faults_;
-  CallLog Log_;
-  FirmwarePhase Phase_ = FirmwarePhase::BootTime;
-  bool Switching_ = false;
+  EventTable events_;
+  TaskPriority priority_{events_};
+  ProtocolDatabase protocols_;
+  VariableStore variables_;
+  VariableServices variable_access_{variables_};
+  VirtualAddressMap address_map_;
+  FaultInjection faults_;
+  CallLog log_;
+  FirmwarePhase phase_ = FirmwarePhase::BootTime;
+  bool switching_ = false;
 
-  EFI_SYSTEM_TABLE System_{};
-  EFI_BOOT_SERVICES Boot_{};
-  std::unique_ptr<RuntimeTablePage> PhysicalTable_;
-  std::unique_ptr<RuntimeTablePage> VirtualTable_;
-  CHAR16 Vendor_[19] = u"Simulated firmware";
-  UINT64 LoadedImage_ = 0; // stands in for the image's EFI_LOADED_IMAGE_PROTOCOL
-  EFI_HANDLE ImageHandle_ = nullptr;
-  std::unique_ptr<StatusCodeProtocol> StatusCode_;
-  std::unique_ptr<SmmBase2Protocol> SmmBase2_;
+  EFI_SYSTEM_TABLE system_{};
+  EFI_BOOT_SERVICES boot_{};
+  std::unique_ptr<RuntimeTablePage> physical_table_;
+  std::unique_ptr<RuntimeTablePage> virtual_table_;
+  CHAR16 vendor_[19] = u"Simulated firmware";
+  UINT64 loaded_image_ = 0; // stands in for the image's EFI_LOADED_IMAGE_PROTOCOL
+  EFI_HANDLE image_handle_ = nullptr;
+  std::unique_ptr<StatusCodeProtocol> status_code_;
+  std::unique_ptr<SmmBase2Protocol> smm_base2_;
 };
 
 } // namespace sim

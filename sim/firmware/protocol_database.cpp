@@ -11,14 +11,14 @@ EFI_HANDLE ProtocolDatabase::HandleOf(Handle* H) {
 }
 
 EFI_HANDLE ProtocolDatabase::NewHandle() {
-  Handles_.push_back(std::make_unique<Handle>());
-  return HandleOf(Handles_.back().get());
+  handles_.push_back(std::make_unique<Handle>());
+  return HandleOf(handles_.back().get());
 }
 
 ProtocolDatabase::Handle* ProtocolDatabase::Find(EFI_HANDLE Wanted) const {
   auto Found = std::ranges::find_if(
-      Handles_, [&](const std::unique_ptr<Handle>& H) { return HandleOf(H.get()) == Wanted; });
-  return Found == Handles_.end() ? nullptr : Found->get();
+      handles_, [&](const std::unique_ptr<Handle>& H) { return HandleOf(H.get()) == Wanted; });
+  return Found == handles_.end() ? nullptr : Found->get();
 }
 
 const ProtocolDatabase::Installed* ProtocolDatabase::On(const Handle& H, const EFI_GUID& Protocol) {
@@ -40,7 +40,7 @@ EFI_STATUS ProtocolDatabase::Install(EFI_HANDLE* HandlePointer, const EFI_GUID* 
     }
   } else {
     *HandlePointer = NewHandle();
-    Target = Handles_.back().get();
+    Target = handles_.back().get();
   }
   Target->Protocols.push_back({*Protocol, Interface});
   return EFI_SUCCESS;
@@ -60,7 +60,7 @@ EFI_STATUS ProtocolDatabase::Uninstall(EFI_HANDLE Target, const EFI_GUID& Protoc
   }
   H->Protocols.erase(Found);
   if (H->Protocols.empty()) {
-    std::erase_if(Handles_, [&](const std::unique_ptr<Handle>& P) { return P.get() == H; });
+    std::erase_if(handles_, [&](const std::unique_ptr<Handle>& P) { return P.get() == H; });
   }
   return EFI_SUCCESS;
 }
@@ -69,7 +69,7 @@ EFI_STATUS ProtocolDatabase::Locate(const EFI_GUID* Protocol, void** Interface) 
   if (Protocol == nullptr || Interface == nullptr) {
     return EFI_INVALID_PARAMETER;
   }
-  for (const std::unique_ptr<Handle>& H : Handles_) {
+  for (const std::unique_ptr<Handle>& H : handles_) {
     if (const Installed* I = On(*H, *Protocol)) {
       *Interface = I->Interface;
       return EFI_SUCCESS;
@@ -92,7 +92,7 @@ EFI_STATUS ProtocolDatabase::Query(EFI_HANDLE Target, const EFI_GUID* Protocol,
 
 std::vector<EFI_HANDLE> ProtocolDatabase::HandlesWith(const EFI_GUID& Protocol) const {
   std::vector<EFI_HANDLE> Found;
-  for (const std::unique_ptr<Handle>& H : Handles_) {
+  for (const std::unique_ptr<Handle>& H : handles_) {
     if (On(*H, Protocol) != nullptr) {
       Found.push_back(HandleOf(H.get()));
     }

@@ -29,12 +29,12 @@ public:
   EFI_STATUS Query(EFI_HANDLE Handle, const EFI_GUID* Protocol, void** Interface) const;
 
   // Test side.
-  bool IsHandle(EFI_HANDLE Handle) const { return Find(Handle) != nullptr; }
+  bool IsHandle(EFI_HANDLE Target) const { return Find(Target) != nullptr; }
   std::vector<EFI_HANDLE> HandlesWith(const EFI_GUID& Protocol) const;
   // The interface Protocol has on Handle; empty when it is not installed there.
   std::optional<void*> InterfaceOn(EFI_HANDLE Handle, const EFI_GUID& Protocol) const;
   // Drops every handle and what is installed on it.
-  void Clear() { Handles_.clear(); }
+  void Clear() { handles_.clear(); }
 
 private:
   struct Installed {
@@ -50,7 +50,7 @@ private:
   Handle* Find(EFI_HANDLE Handle) const;
   static const Installed* On(const Handle& H, const EFI_GUID& Protocol);
 
-  std::deque<std::unique_ptr<Handle>> Handles_;
+  std::deque<std::unique_ptr<Handle>> handles_;
 };
 
 } // namespace sim

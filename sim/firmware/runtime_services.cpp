@@ -12,15 +12,6 @@ FaultSubject NameSubject(const CHAR16* Name) {
   return std::u16string(Name != nullptr ? Name : u"");
 }
 
-EFI_STATUS EFIAPI SetVirtualAddressMap(UINTN MemoryMapSize, UINTN DescriptorSize,
-                                       UINT32 DescriptorVersion,
-                                       const EFI_MEMORY_DESCRIPTOR* VirtualMap) {
-  ServiceCall Call("SetVirtualAddressMap",
-                   {MemoryMapSize, DescriptorSize, DescriptorVersion, Address(VirtualMap)});
-  return Call.Return(
-      Call.Fw().SwitchToVirtual(MemoryMapSize, DescriptorSize, DescriptorVersion, VirtualMap));
-}
-
 EFI_STATUS EFIAPI ConvertPointer(UINTN DebugDisposition, void** Pointer) {
   ServiceCall Call("ConvertPointer", {DebugDisposition, Address(Pointer),
                                       Pointer != nullptr ? Address(*Pointer) : 0});
@@ -89,7 +80,7 @@ void FillRuntimeServices(EFI_RUNTIME_SERVICES& Table) {
   SIM_MISUSE_SLOT(Table, GetWakeupTime, NotInstalled);
   SIM_MISUSE_SLOT(Table, SetWakeupTime, NotInstalled);
   SIM_MISUSE_SLOT(Table, ResetSystem, NotInstalled);
-  Table.SetVirtualAddressMap = SetVirtualAddressMap;
+  Table.SetVirtualAddressMap = Firmware::SetVirtualAddressMapService;
   Table.ConvertPointer = ConvertPointer;
   Table.GetVariable = GetVariable;
   Table.GetNextVariableName = GetNextVariableName;
@@ -100,23 +91,6 @@ void FillRuntimeServices(EFI_RUNTIME_SERVICES& Table) {
   SIM_MISUSE_SLOT(Table, QueryVariableInfo, Unexpected);
 
   UpdateTableCrc32(Table.Hdr);
-}
-
-void RetirePhysicalRuntimeServices(EFI_RUNTIME_SERVICES& Table) {
-  SIM_MISUSE_SLOT(Table, GetTime, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, SetTime, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, GetWakeupTime, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, SetWakeupTime, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, SetVirtualAddressMap, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, ConvertPointer, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, GetVariable, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, GetNextVariableName, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, SetVariable, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, GetNextHighMonotonicCount, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, ResetSystem, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, UpdateCapsule, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, QueryCapsuleCapabilities, PhysicalTableStale);
-  SIM_MISUSE_SLOT(Table, QueryVariableInfo, PhysicalTableStale);
 }
 
 } // namespace sim

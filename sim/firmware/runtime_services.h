@@ -5,12 +5,9 @@
 
 namespace sim {
 
-// The firmware's own services working; the driver's five slots (time and reset) and the
-// services the driver never uses report a misuse until written.
+// The firmware's own services working, SetVirtualAddressMap among them (virtual_switch.cpp,
+// where the switch also retires the physical table); the driver's five slots (time and reset)
+// and the services the driver never uses report a misuse until written.
 void FillRuntimeServices(EFI_RUNTIME_SERVICES& Table);
-
-// Makes every slot report a call through a table that the switch to virtual addresses left
-// behind.
-void RetirePhysicalRuntimeServices(EFI_RUNTIME_SERVICES& Table);
 
 } // namespace sim

@@ -9,7 +9,7 @@ namespace sim {
 
 ServiceCall::ServiceCall(const char* Service, std::initializer_list<UINT64> Arguments,
                          const EFI_GUID* Guid, const CHAR16* VariableName)
-    : Firmware_(Firmware::Current()), Service_(Service) {
+    : firmware_(Firmware::Current()), service_(Service) {
   CallRecord Record;
   Record.Service = Service;
   Record.Arguments = Arguments;
@@ -19,20 +19,20 @@ ServiceCall::ServiceCall(const char* Service, std::initializer_list<UINT64> Argu
   if (VariableName != nullptr) {
     Record.VariableName = VariableName;
   }
-  Record.Tpl = Firmware_.Priority().Current();
-  Record.Phase = Firmware_.Phase();
-  Index_ = Firmware_.Log().Start(std::move(Record));
+  Record.Tpl = firmware_.Priority().Current();
+  Record.Phase = firmware_.Phase();
+  index_ = firmware_.Log().Start(std::move(Record));
 }
 
 void ServiceCall::RequireBootServices() const {
-  if (Firmware_.Phase() != FirmwarePhase::BootTime) {
-    throw FirmwareMisuse(std::string(Service_) +
+  if (firmware_.Phase() != FirmwarePhase::BootTime) {
+    throw FirmwareMisuse(std::string(service_) +
                          " called after ExitBootServices, when boot services are gone");
   }
 }
 
 EFI_STATUS ServiceCall::Return(EFI_STATUS Result) const {
-  Firmware_.Log().Finish(Index_, Result);
+  firmware_.Log().Finish(index_, Result);
   return Result;
 }
 

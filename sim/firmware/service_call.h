@@ -20,14 +20,14 @@ public:
 
   // Boot services end with ExitBootServices; a later call is a misuse.
   void RequireBootServices() const;
-  Firmware& Fw() const { return Firmware_; }
+  Firmware& Fw() const { return firmware_; }
   // Records the result and hands it back, for `return Call.Return(Status);`.
   EFI_STATUS Return(EFI_STATUS Result) const;
 
 private:
-  Firmware& Firmware_;
-  const char* Service_;
-  size_t Index_;
+  Firmware& firmware_;
+  const char* service_;
+  size_t index_;
 };
 
 } // namespace sim

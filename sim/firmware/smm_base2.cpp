@@ -31,6 +31,6 @@ EFI_STATUS EFIAPI GetSmstLocation(const EFI_SMM_BASE2_PROTOCOL* This,
 } // namespace
 
 SmmBase2Protocol::SmmBase2Protocol(BOOLEAN InSmram)
-    : Interface_{InSmm, GetSmstLocation}, InSmram_(InSmram) {}
+    : interface_{InSmm, GetSmstLocation}, in_smram_(InSmram) {}
 
 } // namespace sim

@@ -13,12 +13,12 @@ public:
   SmmBase2Protocol(const SmmBase2Protocol&) = delete;
   SmmBase2Protocol& operator=(const SmmBase2Protocol&) = delete;
 
-  EFI_SMM_BASE2_PROTOCOL* Interface() { return &Interface_; }
-  BOOLEAN InSmram() const { return InSmram_; }
+  EFI_SMM_BASE2_PROTOCOL* Interface() { return &interface_; }
+  BOOLEAN InSmram() const { return in_smram_; }
 
 private:
-  EFI_SMM_BASE2_PROTOCOL Interface_;
-  BOOLEAN InSmram_;
+  EFI_SMM_BASE2_PROTOCOL interface_;
+  BOOLEAN in_smram_;
 };
 
 } // namespace sim

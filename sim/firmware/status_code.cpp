@@ -15,11 +15,11 @@ EFI_STATUS EFIAPI ReportStatusCode(EFI_STATUS_CODE_TYPE Type, EFI_STATUS_CODE_VA
 
 } // namespace
 
-StatusCodeProtocol::StatusCodeProtocol() : Interface_{ReportStatusCode} {}
+StatusCodeProtocol::StatusCodeProtocol() : interface_{ReportStatusCode} {}
 
 EFI_STATUS StatusCodeProtocol::Report(const StatusCodeReport& Report) {
-  Reports_.push_back(Report);
-  return Result_;
+  reports_.push_back(Report);
+  return result_;
 }
 
 } // namespace sim

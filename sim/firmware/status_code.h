@@ -23,17 +23,17 @@ public:
   StatusCodeProtocol& operator=(const StatusCodeProtocol&) = delete;
 
   // What LocateProtocol hands out.
-  EFI_STATUS_CODE_PROTOCOL* Interface() { return &Interface_; }
-  const std::vector<StatusCodeReport>& Reports() const { return Reports_; }
+  EFI_STATUS_CODE_PROTOCOL* Interface() { return &interface_; }
+  const std::vector<StatusCodeReport>& Reports() const { return reports_; }
   // The status every ReportStatusCode call returns.
-  void SetResult(EFI_STATUS Result) { Result_ = Result; }
+  void SetResult(EFI_STATUS Result) { result_ = Result; }
 
   EFI_STATUS Report(const StatusCodeReport& Report);
 
 private:
-  EFI_STATUS_CODE_PROTOCOL Interface_;
-  std::vector<StatusCodeReport> Reports_;
-  EFI_STATUS Result_ = EFI_SUCCESS;
+  EFI_STATUS_CODE_PROTOCOL interface_;
+  std::vector<StatusCodeReport> reports_;
+  EFI_STATUS result_ = EFI_SUCCESS;
 };
 
 } // namespace sim

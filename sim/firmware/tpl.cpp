@@ -7,30 +7,30 @@
 namespace sim {
 
 EFI_TPL TaskPriority::Raise(EFI_TPL NewTpl) {
-  if (NewTpl < Current_ || NewTpl > TPL_HIGH_LEVEL) {
+  if (NewTpl < current_ || NewTpl > TPL_HIGH_LEVEL) {
     throw FirmwareMisuse("RaiseTPL(" + std::to_string(NewTpl) + ") at TPL " +
-                         std::to_string(Current_) + ": a raise may not lower the TPL");
+                         std::to_string(current_) + ": a raise may not lower the TPL");
   }
-  EFI_TPL Previous = Current_;
-  Current_ = NewTpl;
+  EFI_TPL Previous = current_;
+  current_ = NewTpl;
   return Previous;
 }
 
 void TaskPriority::Restore(EFI_TPL OldTpl) {
-  if (OldTpl > Current_) {
+  if (OldTpl > current_) {
     throw FirmwareMisuse("RestoreTPL(" + std::to_string(OldTpl) + ") at TPL " +
-                         std::to_string(Current_) + ": a restore may not raise the TPL");
+                         std::to_string(current_) + ": a restore may not raise the TPL");
   }
   DispatchDownTo(OldTpl);
 }
 
 void TaskPriority::DispatchDownTo(EFI_TPL Floor) {
-  while (Event* Next = Events_.TakeNextAbove(Floor)) {
-    Current_ = Next->NotifyTpl;
+  while (Event* Next = events_.TakeNextAbove(Floor)) {
+    current_ = Next->NotifyTpl;
     ++Next->NotifyCount;
     Next->NotifyFunction(Next->Handle(), Next->NotifyContext);
   }
-  Current_ = Floor;
+  current_ = Floor;
 }
 
 } // namespace sim

@@ -9,11 +9,11 @@ namespace sim {
 
 class TaskPriority {
 public:
-  explicit TaskPriority(EventTable& Events) : Events_(Events) {}
+  explicit TaskPriority(EventTable& Events) : events_(Events) {}
 
-  EFI_TPL Current() const { return Current_; }
+  EFI_TPL Current() const { return current_; }
   // Test side: the TPL the next call starts at. Nothing is dispatched.
-  void Set(EFI_TPL Tpl) { Current_ = Tpl; }
+  void Set(EFI_TPL Tpl) { current_ = Tpl; }
 
   // RaiseTPL and RestoreTPL; raising to a lower TPL or restoring to a higher one is a misuse.
   EFI_TPL Raise(EFI_TPL NewTpl);
@@ -24,8 +24,8 @@ public:
   void DispatchDownTo(EFI_TPL Floor);
 
 private:
-  EventTable& Events_;
-  EFI_TPL Current_ = TPL_APPLICATION;
+  EventTable& events_;
+  EFI_TPL current_ = TPL_APPLICATION;
 };
 
 } // namespace sim

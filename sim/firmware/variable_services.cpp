@@ -15,12 +15,12 @@ constexpr UINT32 SupportedAttributes =
 } // namespace
 
 bool VariableServices::Visible(const Variable& V) const {
-  return !AtRuntime_ || (V.Attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0;
+  return !at_runtime_ || (V.Attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0;
 }
 
 const Variable* VariableServices::FindVisible(const CHAR16* Name,
                                               const EFI_GUID& VendorGuid) const {
-  const Variable* Found = Store_.Find(Name, VendorGuid);
+  const Variable* Found = store_.Find(Name, VendorGuid);
   return Found != nullptr && Visible(*Found) ? Found : nullptr;
 }
 
@@ -57,11 +57,12 @@ EFI_STATUS VariableServices::GetNextName(UINTN* NameSize, CHAR16* Name,
   }
   // The caller's buffer holds the previous name; it must be terminated within NameSize.
   const size_t Capacity = *NameSize / sizeof(CHAR16);
-  std::u16string_view Previous(Name, std::find(Name, Name + Capacity, u'\0') - Name);
+  std::u16string_view Previous(Name,
+                               static_cast<size_t>(std::find(Name, Name + Capacity, u'\0') - Name));
   if (Previous.size() == Capacity) {
     return EFI_INVALID_PARAMETER;
   }
-  const std::vector<Variable>& All = Store_.All();
+  const std::vector<Variable>& All = store_.All();
   auto Next = All.begin();
   if (!Previous.empty()) {
     auto Current = std::ranges::find_if(All, [&](const Variable& V) {
@@ -100,15 +101,15 @@ EFI_STATUS VariableServices::Set(const CHAR16* Name, const EFI_GUID* VendorGuid,
        (Attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0)) {
     return EFI_INVALID_PARAMETER;
   }
-  const Variable* Stored = Store_.Find(Name, *VendorGuid);
+  const Variable* Stored = store_.Find(Name, *VendorGuid);
   if (DataSize == 0 || Attributes == 0) {
     if (Stored == nullptr || !Visible(*Stored)) {
       return EFI_NOT_FOUND;
     }
-    Store_.Erase(Name, *VendorGuid);
+    store_.Erase(Name, *VendorGuid);
     return EFI_SUCCESS;
   }
-  if (AtRuntime_ && (Attributes & EFI_VARIABLE_RUNTIME_ACCESS) == 0) {
+  if (at_runtime_ && (Attributes & EFI_VARIABLE_RUNTIME_ACCESS) == 0) {
     return EFI_INVALID_PARAMETER;
   }
   // A variable keeps its attributes for life; so a boot-service variable, which cannot be
@@ -117,7 +118,7 @@ EFI_STATUS VariableServices::Set(const CHAR16* Name, const EFI_GUID* VendorGuid,
     return EFI_INVALID_PARAMETER;
   }
   const UINT8* Bytes = static_cast<const UINT8*>(Data);
-  Store_.Put({Name, *VendorGuid, Attributes, std::vector<UINT8>(Bytes, Bytes + DataSize)});
+  store_.Put({Name, *VendorGuid, Attributes, std::vector<UINT8>(Bytes, Bytes + DataSize)});
   return EFI_SUCCESS;
 }
 

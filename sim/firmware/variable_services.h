@@ -10,9 +10,9 @@ namespace sim {
 
 class VariableServices {
 public:
-  explicit VariableServices(VariableStore& Store) : Store_(Store) {}
+  explicit VariableServices(VariableStore& Store) : store_(Store) {}
 
-  void SetAtRuntime(bool AtRuntime) { AtRuntime_ = AtRuntime; }
+  void SetAtRuntime(bool AtRuntime) { at_runtime_ = AtRuntime; }
 
   EFI_STATUS Get(const CHAR16* Name, const EFI_GUID* VendorGuid, UINT32* Attributes,
                  UINTN* DataSize, void* Data) const;
@@ -24,8 +24,8 @@ private:
   bool Visible(const Variable& V) const;
   const Variable* FindVisible(const CHAR16* Name, const EFI_GUID& VendorGuid) const;
 
-  VariableStore& Store_;
-  bool AtRuntime_ = false;
+  VariableStore& store_;
+  bool at_runtime_ = false;
 };
 
 } // namespace sim

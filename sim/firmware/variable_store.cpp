@@ -74,32 +74,32 @@ bool DecodeData(const std::string& Text, std::vector<UINT8>& Data) {
 } // namespace
 
 const Variable* VariableStore::Find(std::u16string_view Name, const EFI_GUID& VendorGuid) const {
-  auto Found = std::ranges::find_if(Variables_, [&](const Variable& V) {
+  auto Found = std::ranges::find_if(variables_, [&](const Variable& V) {
     return V.Name == Name && SameGuid(V.VendorGuid, VendorGuid);
   });
-  return Found == Variables_.end() ? nullptr : &*Found;
+  return Found == variables_.end() ? nullptr : &*Found;
 }
 
 void VariableStore::Put(Variable Entry) {
-  auto Existing = std::ranges::find_if(Variables_, [&](const Variable& V) {
+  auto Existing = std::ranges::find_if(variables_, [&](const Variable& V) {
     return V.Name == Entry.Name && SameGuid(V.VendorGuid, Entry.VendorGuid);
   });
-  if (Existing != Variables_.end()) {
+  if (Existing != variables_.end()) {
     *Existing = std::move(Entry);
   } else {
-    Variables_.push_back(std::move(Entry));
+    variables_.push_back(std::move(Entry));
   }
 }
 
 bool VariableStore::Erase(std::u16string_view Name, const EFI_GUID& VendorGuid) {
-  return std::erase_if(Variables_, [&](const Variable& V) {
+  return std::erase_if(variables_, [&](const Variable& V) {
            return V.Name == Name && SameGuid(V.VendorGuid, VendorGuid);
          }) != 0;
 }
 
 std::string VariableStore::Serialize() const {
   std::string Text = "# simulated firmware variable store: GUID attributes name data\n";
-  for (const Variable& V : Variables_) {
+  for (const Variable& V : variables_) {
     char Attributes[11];
     std::snprintf(Attributes, sizeof Attributes, "0x%08X", V.Attributes);
     Text += GuidText(V.VendorGuid) + " " + Attributes + " " + EncodeName(V.Name) + " ";
@@ -139,7 +139,7 @@ void VariableStore::Parse(std::string_view Text) {
     }
     Parsed.push_back(std::move(V));
   }
-  Variables_ = std::move(Parsed);
+  variables_ = std::move(Parsed);
 }
 
 void VariableStore::Save(const std::filesystem::path& File) const {
@@ -156,7 +156,7 @@ void VariableStore::Load(const std::filesystem::path& File) {
     if (std::filesystem::exists(File)) {
       throw std::runtime_error("cannot read the variable store " + File.string());
     }
-    Variables_.clear();
+    variables_.clear();
     return;
   }
   std::stringstream Text;

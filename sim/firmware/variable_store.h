@@ -34,8 +34,8 @@ public:
   void Put(Variable Entry);
   bool Erase(std::u16string_view Name, const EFI_GUID& VendorGuid);
   // In the order the variables were created, which GetNextVariableName follows.
-  const std::vector<Variable>& All() const { return Variables_; }
-  void Clear() { Variables_.clear(); }
+  const std::vector<Variable>& All() const { return variables_; }
+  void Clear() { variables_.clear(); }
 
   std::string Serialize() const;
   // Replaces the contents; throws std::runtime_error naming the line on a malformed one.
@@ -45,7 +45,7 @@ public:
   void Load(const std::filesystem::path& File);
 
 private:
-  std::vector<Variable> Variables_;
+  std::vector<Variable> variables_;
 };
 
 } // namespace sim

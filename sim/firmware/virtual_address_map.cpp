@@ -9,7 +9,7 @@ namespace sim {
 
 std::vector<EFI_MEMORY_DESCRIPTOR> VirtualAddressMap::PlannedMap() const {
   std::vector<EFI_MEMORY_DESCRIPTOR> Map;
-  for (const RuntimeRegion& R : Regions_) {
+  for (const RuntimeRegion& R : regions_) {
     Map.push_back(
         {R.Type, R.PhysicalStart, R.PlannedVirtualStart, R.NumberOfPages, EFI_MEMORY_RUNTIME});
   }
@@ -18,7 +18,7 @@ std::vector<EFI_MEMORY_DESCRIPTOR> VirtualAddressMap::PlannedMap() const {
 
 EFI_STATUS VirtualAddressMap::Apply(std::span<const EFI_MEMORY_DESCRIPTOR> Descriptors) {
   std::vector<EFI_VIRTUAL_ADDRESS> Chosen;
-  for (const RuntimeRegion& R : Regions_) {
+  for (const RuntimeRegion& R : regions_) {
     auto Found = std::ranges::find_if(Descriptors, [&](const EFI_MEMORY_DESCRIPTOR& D) {
       return (D.Attribute & EFI_MEMORY_RUNTIME) != 0 && D.PhysicalStart == R.PhysicalStart &&
              D.NumberOfPages == R.NumberOfPages;
@@ -32,11 +32,11 @@ EFI_STATUS VirtualAddressMap::Apply(std::span<const EFI_MEMORY_DESCRIPTOR> Descr
     }
     Chosen.push_back(Found->VirtualStart);
   }
-  for (size_t I = 0; I < Regions_.size(); ++I) {
-    Regions_[I].VirtualStart = Chosen[I];
+  for (size_t I = 0; I < regions_.size(); ++I) {
+    regions_[I].VirtualStart = Chosen[I];
   }
-  for (const RuntimeRegion& R : Regions_) {
-    for (const RegionMappedHook& Hook : Hooks_) {
+  for (const RuntimeRegion& R : regions_) {
+    for (const RegionMappedHook& Hook : hooks_) {
       Hook(R);
     }
   }
@@ -45,7 +45,7 @@ EFI_STATUS VirtualAddressMap::Apply(std::span<const EFI_MEMORY_DESCRIPTOR> Descr
 
 std::optional<EFI_VIRTUAL_ADDRESS>
 VirtualAddressMap::VirtualAddressOf(EFI_PHYSICAL_ADDRESS Physical) const {
-  for (const RuntimeRegion& R : Regions_) {
+  for (const RuntimeRegion& R : regions_) {
     if (R.VirtualStart && Physical >= R.PhysicalStart &&
         Physical - R.PhysicalStart < R.NumberOfPages * EFI_PAGE_SIZE) {
       return *R.VirtualStart + (Physical - R.PhysicalStart);

@@ -32,12 +32,12 @@ using RegionMappedHook = std::function<void(const RuntimeRegion& Region)>;
 
 class VirtualAddressMap {
 public:
-  void AddRegion(RuntimeRegion Region) { Regions_.push_back(std::move(Region)); }
-  void OnRegionMapped(RegionMappedHook Hook) { Hooks_.push_back(std::move(Hook)); }
+  void AddRegion(RuntimeRegion Region) { regions_.push_back(std::move(Region)); }
+  void OnRegionMapped(RegionMappedHook Hook) { hooks_.push_back(std::move(Hook)); }
   // Forgets every region and hook, the storage kept.
   void Clear() {
-    Regions_.clear();
-    Hooks_.clear();
+    regions_.clear();
+    hooks_.clear();
   }
 
   // The runtime descriptors of the memory map, virtual addresses filled in as planned: what an
@@ -56,8 +56,8 @@ public:
   std::optional<EFI_VIRTUAL_ADDRESS> VirtualAddressOf(EFI_PHYSICAL_ADDRESS Physical) const;
 
 private:
-  std::vector<RuntimeRegion> Regions_;
-  std::vector<RegionMappedHook> Hooks_;
+  std::vector<RuntimeRegion> regions_;
+  std::vector<RegionMappedHook> hooks_;
 };
 
 } // namespace sim

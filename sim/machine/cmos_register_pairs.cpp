@@ -9,10 +9,10 @@ std::optional<RegisterAccess> RegisterPairs::Next(const Access& A) {
     return std::nullopt;
   }
   if (A.Address == CMOS_INDEX.Port && A.Dir == Direction::Write) {
-    Index_ = static_cast<uint8_t>(A.Value & CMOS_INDEX_MASK);
-    InterruptsAtIndex_ = A.InterruptsEnabled;
+    index_ = static_cast<uint8_t>(A.Value & CMOS_INDEX_MASK);
+    interrupts_at_index_ = A.InterruptsEnabled;
   } else if (A.Address == CMOS_DATA.Port) {
-    return RegisterAccess{Index_, A.Dir, static_cast<uint8_t>(A.Value), InterruptsAtIndex_,
+    return RegisterAccess{index_, A.Dir, static_cast<uint8_t>(A.Value), interrupts_at_index_,
                           A.InterruptsEnabled};
   }
   return std::nullopt;

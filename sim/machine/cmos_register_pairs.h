@@ -29,8 +29,8 @@ public:
   std::optional<RegisterAccess> Next(const Access& A);
 
 private:
-  uint8_t Index_ = 0;
-  bool InterruptsAtIndex_ = false;
+  uint8_t index_ = 0;
+  bool interrupts_at_index_ = false;
 };
 
 std::vector<RegisterAccess> RegisterAccesses(std::span<const Access> Trace);

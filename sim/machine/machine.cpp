@@ -1,8 +1,8 @@
 #include "sim/machine/machine.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "platform/registers/cmos.h"
 #include "platform/registers/pm_registers.h"
@@ -14,11 +14,6 @@ namespace sim {
 namespace {
 
 Machine* CurrentMachine = nullptr;
-
-[[noreturn]] void Fatal(const char* Message) {
-  std::fprintf(stderr, "sim::Machine: %s\n", Message);
-  std::abort();
-}
 
 bool InBlock(uint16_t Port, uint16_t Base, uint16_t Length) {
   // A base of 0 leaves the block undecoded, as the chipset does before firmware programs it.
@@ -56,7 +51,7 @@ std::optional<AcpiPort> DecodeAcpi(const PmRegisters& Pm, uint16_t Port) {
 
 Machine::Machine() {
   if (CurrentMachine != nullptr) {
-    Fatal("a second machine was constructed while another one exists");
+    throw std::logic_error("a second simulated machine was constructed while another one exists");
   }
   CurrentMachine = this;
 }
@@ -71,8 +66,8 @@ Machine* Machine::CurrentOrNull() {
 
 Machine& Machine::Current() {
   if (CurrentMachine == nullptr) {
-    Fatal("a hardware seam function was called with no simulated machine: construct a "
-          "sim::Machine in the test first");
+    throw std::logic_error("a hardware seam function was called with no simulated machine: "
+                           "construct a sim::Machine in the test first");
   }
   return *CurrentMachine;
 }
@@ -286,7 +281,7 @@ void Machine::DeadLoop() {
     acpi.CheckSleep(/*AtDeadLoop=*/true);
     throw PlatformStopped(StopKind::DeadLoop);
   });
-  Fatal("the dead loop returned");
+  throw std::logic_error("the dead loop returned");
 }
 
 } // namespace sim

@@ -3,10 +3,9 @@
 // tests construct one each.
 //
 // Every access runs in this order: a sleep state that has begun ends the run, the budget
-// check, the test's hook (which may advance the
-// clock or change a model), the record in the trace, the device's work at the current virtual
-// time (which may throw PlatformStopped or BusFault, the record already kept), then the clock
-// advances by the access's cost.
+// check, the test's hook (which may advance the clock or change a model), the record in the
+// trace, the device's work at the current virtual time (which may throw PlatformStopped or
+// BusFault, the record already kept), then the clock advances by the access's cost.
 #pragma once
 
 #include <array>
@@ -55,7 +54,8 @@ public:
   Machine(const Machine&) = delete;
   Machine& operator=(const Machine&) = delete;
 
-  // The machine the seam reaches; aborts with a message when there is none.
+  // The machine the seam reaches; throws std::logic_error when there is none, as the
+  // constructor does when there is one already (Firmware::Current's convention).
   static Machine& Current();
   static Machine* CurrentOrNull();
 

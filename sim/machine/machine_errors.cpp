@@ -36,7 +36,7 @@ std::string Describe(StopKind Kind, uint8_t SleepType) {
 
 } // namespace
 
-PlatformStopped::PlatformStopped(StopKind Kind, uint8_t SleepType)
-    : std::runtime_error(Describe(Kind, SleepType)), Kind(Kind), SleepType(SleepType) {}
+PlatformStopped::PlatformStopped(StopKind How, uint8_t SleepTypeWritten)
+    : std::runtime_error(Describe(How, SleepTypeWritten)), Kind(How), SleepType(SleepTypeWritten) {}
 
 } // namespace sim

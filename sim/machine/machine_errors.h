@@ -20,7 +20,7 @@ std::ostream& operator<<(std::ostream& Out, StopKind Kind);
 // next access, before that access is recorded.
 class PlatformStopped : public std::runtime_error {
 public:
-  explicit PlatformStopped(StopKind Kind, uint8_t SleepType = 0);
+  explicit PlatformStopped(StopKind How, uint8_t SleepTypeWritten = 0);
 
   StopKind Kind;
   uint8_t SleepType; // SLP_TYP written with SLP_EN, for StopKind::Sleep

@@ -4,17 +4,13 @@ setting or a hook list is refused with a line that names the file and the settin
 
 import re
 import shutil
-import sys
 import tempfile
 import unittest
 from pathlib import Path
 
+from tools.board import board_settings
+
 ROOT = Path(__file__).resolve().parents[2]
-sys.dont_write_bytecode = True
-sys.path.insert(0, str(ROOT / "tools" / "board"))
-
-import board_settings  # noqa: E402
-
 HEADERS = [ROOT / "reset" / "reset_hooks.h", ROOT / "rtc" / "rtc_hooks.h"]
 
 
@@ -98,8 +94,8 @@ class BrokenBoards(unittest.TestCase):
         return faults
 
     def test_each_fault_names_the_file_and_the_setting(self):
-        cases = ([(board_settings.SETTINGS_FILE, case) for case in SETTING_FAULTS]
-                 + [(board_settings.HOOKS_SOURCE, case) for case in HOOK_FAULTS])
+        cases = ([(board_settings.SETTINGS_FILE, case) for case in SETTING_FAULTS] +
+                 [(board_settings.HOOKS_SOURCE, case) for case in HOOK_FAULTS])
         for file, (edit, setting, reason) in cases:
             with self.subTest(file=file, setting=setting, edit=edit[1]):
                 edits = {"settings_edit" if file == board_settings.SETTINGS_FILE
@@ -130,8 +126,8 @@ class BrokenBoards(unittest.TestCase):
         board = board_from("reference", settings_edit=("^base = .*$", "base = 0x10"))
         out = Path(tempfile.mkdtemp(prefix="board-out-"))
         status = board_settings.main(["--board", str(board), "--header", str(out / "h.h"),
-                                      "--json", str(out / "b.json")]
-                                     + [f"--hook-header={header}" for header in HEADERS])
+                                      "--json", str(out / "b.json")] +
+                                     [f"--hook-header={header}" for header in HEADERS])
         self.assertEqual(status, 1)
         self.assertEqual(list(out.iterdir()), [])
 

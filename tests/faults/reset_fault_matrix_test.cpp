@@ -7,7 +7,7 @@
 #include "platform/uefi/smm_base2_protocol.h"
 #include "reset/capsule_pending.h"
 #include "reset/reset_notification.h"
-#include "rtc/rtc_variables.h"
+#include "sim/capsule_pending.h"
 #include "tests/support/platform_test.h"
 
 #include "fault_statuses.h"
@@ -86,9 +86,8 @@ class CapsuleProbe : public ResetFault {};
 TEST_P(CapsuleProbe, PendingOnlyOnBufferTooSmall) {
   SCOPED_TRACE("Decided: only EFI_BUFFER_TOO_SMALL means a capsule is pending; every other "
                "status, errors included, means none");
-  P.firmware.Variables().Put(
-      {u"CapsuleUpdateData", CapsuleVariableGuid, RTC_VARIABLE_ATTRIBUTES, {0x01}});
-  Fail(FirmwareService::GetVariable, std::u16string(u"CapsuleUpdateData"));
+  sim::MakeCapsulePending(P);
+  Fail(FirmwareService::GetVariable, std::u16string(CapsuleVariableName));
   try {
     Reset(EfiResetWarm);
     FAIL() << "the warm reset returned";

@@ -7,8 +7,7 @@
 #include "board/board_settings.h"
 #include "platform/chipset_io.h"
 #include "platform/firmware_services.h"
-#include "reset/capsule_pending.h"
-#include "rtc/rtc_variables.h"
+#include "sim/capsule_pending.h"
 #include "tests/support/platform_test.h"
 
 #include "fault_statuses.h"
@@ -37,8 +36,7 @@ TEST_P(WindowConversion, LeavesTheWindowPhysical) {
   EXPECT_EQ(RuntimeServices, P.firmware.VirtualRuntimeServices());
   // A warm reset by the platform-specific fallback with a capsule pending prepares the sleep,
   // which writes the window.
-  P.firmware.Variables().Put(
-      {u"CapsuleUpdateData", CapsuleVariableGuid, RTC_VARIABLE_ATTRIBUTES, {0x01}});
+  sim::MakeCapsulePending(P);
   EXPECT_THROW(P.Runtime()->ResetSystem(EfiResetPlatformSpecific, EFI_SUCCESS, 0, nullptr),
                sim::BusFault);
 }

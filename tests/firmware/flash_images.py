@@ -19,17 +19,12 @@ import sys
 import uuid
 from pathlib import Path
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "firmware_volume"))
+from tests.firmware.harness.entry import SKIP, skip_unless_available
+from tools.firmware_volume import firmware_file, platform_image, uefiextract
+from tools.firmware_volume.ffs import (EFI_SECTION_USER_INTERFACE, EFI_SECTION_VERSION,
+                                       decode_file, from_ucs2)
+from tools.qemu.machine import OVMF_CODE
 
-import firmware_file  # noqa: E402
-import platform_image  # noqa: E402
-import uefiextract  # noqa: E402
-from ffs import (EFI_SECTION_USER_INTERFACE, EFI_SECTION_VERSION, decode_file,  # noqa: E402
-                 from_ucs2)
-from harness import ovmf  # noqa: E402
-
-SKIP = 77
 PLATFORM = "ChipsetPlatform.fd"
 UNDISPATCHED = "UndispatchedDriver.fd"
 
@@ -50,7 +45,7 @@ WINDOW_VERSION = "1.0"
 NEVER_INSTALLED = uuid.UUID("D5E0C1A9-62B4-4F4E-8C1B-7A3E0F9D2B64")
 
 
-def undispatchable(firmware_file_bytes, image):
+def undispatchable(firmware_file_bytes: bytes, image: bytes) -> bytes:
     """The driver's firmware file, the same in all but its dependency."""
     file, _ = decode_file(firmware_file_bytes, 0)
     by_type = {section.type: section.body for section in file.sections()}
@@ -60,7 +55,8 @@ def undispatchable(firmware_file_bytes, image):
                                      [NEVER_INSTALLED]).encode()
 
 
-def write(name, output_dir, flash, remove, insert, independently):
+def write(name: str, output_dir: Path, flash: bytes, remove: list[uuid.UUID],
+          insert: list[bytes], independently: bool) -> None:
     image, found = platform_image.build(flash, DXE_VOLUME, remove, insert)
     if independently:
         platform_image.check_independently(image, found)
@@ -69,26 +65,20 @@ def write(name, output_dir, flash, remove, insert, independently):
           f"{', '.join(map(str, remove)) or 'nothing'}; inserted {len(insert)} file(s)")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__,
-                                     formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--firmware-file", required=True, type=Path)
-    parser.add_argument("--image", required=True, type=Path)
-    parser.add_argument("--window-driver", required=True, type=Path, help="ChipsetWindow.efi")
-    parser.add_argument("--output-dir", required=True, type=Path)
-    args = parser.parse_args()
-    try:
-        ovmf.require_firmware()
-    except ovmf.FirmwareMissing as missing:
-        print(f"SKIP: {missing}")
-        return SKIP
+def independent_check() -> uefiextract.UefiExtractMissing | None:
+    """Why UEFIExtract cannot read the images back, or None where it can."""
     try:
         uefiextract.require()
-        unavailable = None
-    except uefiextract.Unavailable as missing:
-        unavailable = missing
+    except uefiextract.UefiExtractMissing as missing:
+        return missing
+    return None
+
+
+def write_images(args: argparse.Namespace,
+                 unavailable: uefiextract.UefiExtractMissing | None) -> int:
+    """Both images, each read back by UEFIExtract too unless it is `unavailable`: then SKIP."""
     args.output_dir.mkdir(parents=True, exist_ok=True)
-    flash = ovmf.OVMF_CODE.read_bytes()
+    flash = OVMF_CODE.read_bytes()
     driver = args.firmware_file.read_bytes()
     window = firmware_file.driver_file(args.window_driver.read_bytes(), WINDOW_FILE_GUID,
                                        WINDOW_UI, WINDOW_VERSION, []).encode()
@@ -99,6 +89,18 @@ def main():
         print(f"SKIP: the independent check: {unavailable}")
         return SKIP
     return 0
+
+
+def main() -> int:
+    parser = argparse.ArgumentParser(description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--firmware-file", required=True, type=Path)
+    parser.add_argument("--image", required=True, type=Path)
+    parser.add_argument("--window-driver", required=True, type=Path, help="ChipsetWindow.efi")
+    parser.add_argument("--output-dir", required=True, type=Path)
+    args = parser.parse_args()
+    return skip_unless_available(independent_check,
+                                 lambda unavailable: write_images(args, unavailable))
 
 
 if __name__ == "__main__":

@@ -1,19 +1,34 @@
 #!/usr/bin/env python3
-"""Runs one firmware scenario by name (run_scenario.py NAME --image FILE --log-dir DIR), or
-lists them all (run_scenario.py --list)."""
+"""Runs one firmware scenario as a CTest test (run_scenario.py NAME --board BOARD_JSON --image
+FILE --log-dir DIR ...), or lists them all (run_scenario.py --list). Exit 0 when every check
+held, 1 when one failed, 77 (CTest's skip code) when QEMU or OVMF is not installed."""
 
 import sys
+from pathlib import Path
 
-from harness.scenario import main
-from scenarios import (boot_manager, clock_repair, conformance, flash, load, reset, shell_time,
-                       stall, virtual_mode, window_driver)
+from tests.firmware.harness.scenario import Scenario, listed, run_scenario, scenario_parser
+from tests.firmware.scenarios import (boot_manager, clock_repair, conformance, flash, load,
+                                      reset, shell_time, stall, virtual_mode, window_driver)
 
-SCENARIOS = {
+SCENARIOS: dict[str, Scenario] = {
     name: scenario
     for module in (boot_manager, clock_repair, conformance, flash, load, reset, shell_time,
                    stall, virtual_mode, window_driver)
     for name, scenario in module.SCENARIOS.items()
 }
 
+
+def main() -> int:
+    if listed(SCENARIOS):
+        return 0
+    parser = scenario_parser(SCENARIOS, __doc__)
+    parser.add_argument("--conformance", type=Path, help="the conformance application")
+    parser.add_argument("--virtual-mode", type=Path,
+                        help="the application that switches to virtual mode")
+    args = parser.parse_args()
+    return run_scenario(args, lambda: SCENARIOS[args.scenario], conformance=args.conformance,
+                        virtual_mode=args.virtual_mode)
+
+
 if __name__ == "__main__":
-    sys.exit(main(SCENARIOS))
+    sys.exit(main())

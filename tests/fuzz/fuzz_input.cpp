@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "reset/capsule_pending.h"
 #include "reset/reset_system.h"
+#include "rtc/rtc_variables.h"
 
 namespace fuzz {
 namespace {
@@ -11,9 +13,9 @@ namespace {
 // Reads the input front to back; past the end every byte is 0.
 class Reader {
 public:
-  explicit Reader(std::span<const uint8_t> Bytes) : Bytes_(Bytes) {}
+  explicit Reader(std::span<const uint8_t> Bytes) : bytes_(Bytes) {}
 
-  uint8_t U8() { return Next_ < Bytes_.size() ? Bytes_[Next_++] : (Next_++, 0); }
+  uint8_t U8() { return next_ < bytes_.size() ? bytes_[next_++] : (next_++, uint8_t{0}); }
   uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
   uint32_t U32() { return U16() | static_cast<uint32_t>(U16()) << 16; }
   uint64_t U64() { return U32() | static_cast<uint64_t>(U32()) << 32; }
@@ -30,8 +32,8 @@ public:
   }
 
 private:
-  std::span<const uint8_t> Bytes_;
-  size_t Next_ = 0;
+  std::span<const uint8_t> bytes_;
+  size_t next_ = 0;
 };
 
 constexpr EFI_STATUS kFaultStatuses[] = {
@@ -172,6 +174,20 @@ Call DecodeCall(Reader& In) {
 }
 
 } // namespace
+
+std::u16string NameOf(VariableName Name) {
+  switch (Name) {
+  case VariableName::EfiTime:
+    return EfiTimeVariableName;
+  case VariableName::RtcAlarm:
+    return RtcAlarmVariableName;
+  case VariableName::CapsuleUpdateData:
+    return CapsuleVariableName;
+  case VariableName::Other:
+    break;
+  }
+  return u"EfiTimeZone";
+}
 
 std::span<const EFI_STATUS> FaultStatuses() {
   return kFaultStatuses;

@@ -29,6 +29,10 @@ struct SeededVariable {
   std::vector<UINT8> Data;
 };
 
+// The name as the driver spells it, and as the findings show it: "EfiTime", "RTCALARM",
+// "CapsuleUpdateData"; Other is "EfiTimeZone", a name the driver never asks for.
+std::u16string NameOf(VariableName Name);
+
 // Which calls of the service the fault hits: only the K-th, the K-th and the three after it,
 // or every call from the K-th on.
 enum class FaultSpan : uint8_t { Once, Several, FromThenOn };

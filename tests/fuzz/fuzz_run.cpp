@@ -31,20 +31,6 @@ constexpr uint64_t kCallBudget = 5 * 0x100000 + 4096;
 constexpr EFI_GUID kForeignGuid = {
     0x3E1C6A0B, 0x58D2, 0x4F71, {0x9A, 0x16, 0x0C, 0x4B, 0xE8, 0x27, 0xD3, 0x95}};
 
-std::u16string NameOf(VariableName Name) {
-  switch (Name) {
-  case VariableName::EfiTime:
-    return EfiTimeVariableName;
-  case VariableName::RtcAlarm:
-    return RtcAlarmVariableName;
-  case VariableName::CapsuleUpdateData:
-    return u"CapsuleUpdateData";
-  case VariableName::Other:
-    break;
-  }
-  return u"EfiTimeZone";
-}
-
 EFI_GUID GuidOf(const SeededVariable& V) {
   switch (V.Guid) {
   case VendorGuid::Own:
@@ -64,11 +50,11 @@ sim::FaultSubject SubjectOf(FaultTarget Target, sim::Platform& P) {
   case FaultTarget::Any:
     return {};
   case FaultTarget::EfiTime:
-    return std::u16string(EfiTimeVariableName);
+    return NameOf(VariableName::EfiTime);
   case FaultTarget::RtcAlarm:
-    return std::u16string(RtcAlarmVariableName);
+    return NameOf(VariableName::RtcAlarm);
   case FaultTarget::CapsuleUpdateData:
-    return std::u16string(u"CapsuleUpdateData");
+    return NameOf(VariableName::CapsuleUpdateData);
   case FaultTarget::VirtualAddressChangeGroup:
     return EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE;
   case FaultTarget::ResetSystemGroup:

@@ -4,6 +4,7 @@
 
 #include "sim/machine/trace_decoder.h"
 #include "tests/fuzz/bus_monitor.h"
+#include "tools/chipset_sim/variable_text.h"
 
 namespace fuzz {
 namespace {
@@ -60,20 +61,6 @@ const char* EventName(BusEventKind Kind) {
     break;
   }
   return "the clock's update ends again";
-}
-
-const char* VariableText(VariableName Name) {
-  switch (Name) {
-  case VariableName::EfiTime:
-    return "EfiTime";
-  case VariableName::RtcAlarm:
-    return "RTCALARM";
-  case VariableName::CapsuleUpdateData:
-    return "CapsuleUpdateData";
-  case VariableName::Other:
-    break;
-  }
-  return "EfiTimeZone";
 }
 
 const char* GuidText(VendorGuid Guid) {
@@ -155,9 +142,9 @@ std::string Describe(const Input& In) {
                               : "absent")
       << "\n";
   for (const SeededVariable& V : In.Variables) {
-    Out << "variable " << VariableText(V.Name) << " under " << GuidText(V.Guid) << ", attributes "
-        << sim::Hex(V.Attributes) << ", " << V.Data.size() << " bytes " << BytesText(V.Data)
-        << "\n";
+    Out << "variable " << chipset_sim::NameText(NameOf(V.Name)) << " under " << GuidText(V.Guid)
+        << ", attributes " << sim::Hex(V.Attributes) << ", " << V.Data.size() << " bytes "
+        << BytesText(V.Data) << "\n";
   }
   for (const FirmwareFault& F : In.Faults) {
     Out << "fault: " << sim::FirmwareServiceName(F.Service) << " about " << TargetName(F.Target)

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "sim/status_text.h"
+#include "sim/time_text.h"
 #include "tests/fuzz/fuzz_input.h"
-#include "tools/chipset_sim/time_text.h"
 
 namespace fuzz {
 
-using chipset_sim::TimeText;
 using sim::StatusText;
+using sim::TimeText;
 
 // One call with its arguments: "SetTime(2024-02-29 12:00:00 tz=0 dst=0) IF=0 TPL=8".
 std::string CallText(const Call& C);

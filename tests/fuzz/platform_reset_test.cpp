@@ -40,12 +40,12 @@ public:
     if (Value <= UINT32_MAX) {
       return Format("%" PRIx64, Value);
     }
-    const auto [It, New] = Seen_.try_emplace(Value, Seen_.size());
+    const auto [It, New] = seen_.try_emplace(Value, seen_.size());
     return Format("address#%zu", It->second);
   }
 
 private:
-  std::map<UINT64, size_t> Seen_;
+  std::map<UINT64, size_t> seen_;
 };
 
 // Everything an input leaves behind, one line per fact, in an order that makes the first
@@ -77,10 +77,12 @@ std::vector<std::string> OutcomeOf(const fuzz::Outcome& Result, sim::Platform& P
   }
   Lines.push_back("variables:\n" + P.firmware.Variables().Serialize());
   for (unsigned Index = 0; Index < 128; ++Index) {
-    Lines.push_back(Format("cmos %02x=%02x", Index, P.machine.cmos.Peek(Index)));
+    Lines.push_back(
+        Format("cmos %02x=%02x", Index, P.machine.cmos.Peek(static_cast<uint8_t>(Index))));
   }
   for (unsigned Index = 0; Index < 256; ++Index) {
-    Lines.push_back(Format("extended cmos %02x=%02x", Index, P.machine.cmos.PeekExtended(Index)));
+    Lines.push_back(Format("extended cmos %02x=%02x", Index,
+                           P.machine.cmos.PeekExtended(static_cast<uint8_t>(Index))));
   }
   for (uint8_t Code : P.machine.post.Codes()) {
     Lines.push_back(Format("post %02x", Code));

@@ -14,7 +14,7 @@ from pathlib import Path
 from tools.binary_module import inf
 from tools.firmware_volume import ffs, uefiextract
 from tools.firmware_volume.volume import FirmwareVolume
-from tests.image.check_results import report
+from tests.image.check_results import report, run_independent_check
 
 # The files the platform's build makes the firmware file's sections of, each listed once.
 SECTION_FILES = ("PE32", "DXE_DEPEX", "UI")
@@ -93,12 +93,9 @@ def main() -> int:
     results = check(args.inf, firmware_file)
     missing = None
     if all(ok for ok, _ in results):
-        try:
-            results += check_independently(args.inf, firmware_file)
-        except uefiextract.Unavailable as unavailable:
-            missing = unavailable
-        except ValueError as complaint:
-            results.append((False, str(complaint)))
+        independent, missing = run_independent_check(
+            lambda: check_independently(args.inf, firmware_file))
+        results += independent
     return report(results, missing)
 
 

@@ -12,17 +12,10 @@ import sys
 import uuid
 from pathlib import Path
 
-from check_results import report
-
-sys.dont_write_bytecode = True
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "firmware_volume"))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "firmware"))
-
-import ffs  # noqa: E402
-import flash  # noqa: E402
-import uefiextract  # noqa: E402
-from harness.board import add_argument as add_board_argument  # noqa: E402
-from volume import FirmwareVolume  # noqa: E402
+from tests.image.check_results import report, run_independent_check
+from tools.board.board_json import add_argument as add_board_argument
+from tools.firmware_volume import ffs, flash, uefiextract
+from tools.firmware_volume.volume import FirmwareVolume
 
 EFI_VARIABLE_ARCH_PROTOCOL_GUID = uuid.UUID("1E5668E2-8481-11D4-BCF1-0080C73C8881")
 EFI_VARIABLE_WRITE_ARCH_PROTOCOL_GUID = uuid.UUID("6441F818-6362-4E44-B570-7DBA31DD2453")
@@ -72,14 +65,8 @@ def main():
     add_board_argument(parser)
     args = parser.parse_args()
     results, file = check(args.firmware_file.read_bytes(), args.image.read_bytes(), args.board)
-    missing = None
-    try:
-        results += check_independently(file)
-    except uefiextract.Unavailable as unavailable:
-        missing = unavailable
-    except ValueError as complaint:
-        results.append((False, str(complaint)))
-    return report(results, missing)
+    independent, missing = run_independent_check(lambda: check_independently(file))
+    return report(results + independent, missing)
 
 
 if __name__ == "__main__":

@@ -116,7 +116,8 @@ def check(image: Path, map_file: Path, objdump: str) -> list:
     ]
 
     symbols = symbol_ranges(map_file)
-    entry = next((start for name, (start, _) in symbols.items() if name == "DriverEntryPoint"), None)
+    entry = next((start for name, (start, _) in symbols.items() if name == "DriverEntryPoint"),
+                 None)
     expect.append((entry == pe.image_base + pe.entry_rva, "entry point is DriverEntryPoint"))
 
     wait = next((rng for name, rng in symbols.items() if "PmTimerWait" in name), None)

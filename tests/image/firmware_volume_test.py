@@ -4,20 +4,11 @@ what breaks a rule of the format, the parser refuses."""
 
 import lzma
 import struct
-import sys
 import unittest
 import uuid
-from pathlib import Path
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tools" / "firmware_volume"))
-
-import compressed  # noqa: E402
-import ffs  # noqa: E402
-import flash  # noqa: E402
-import platform_image  # noqa: E402
-import uefiextract  # noqa: E402
-from volume import FirmwareVolume  # noqa: E402
+from tools.firmware_volume import compressed, ffs, flash, platform_image, uefiextract
+from tools.firmware_volume.volume import FirmwareVolume
 
 NAME = uuid.UUID("0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0")
 OTHER = uuid.UUID("11223344-5566-4788-99AA-BBCCDDEEFF00")
@@ -186,6 +177,7 @@ class VolumeTest(unittest.TestCase):
 
     def test_broken_volumes_are_refused(self):
         data = self.volume().encode()
+
         def changed(offset, value):
             return data[:offset] + bytes([value]) + data[offset + 1:]
         cases = [
@@ -206,7 +198,7 @@ class IndependentCheckTest(unittest.TestCase):
     def setUp(self):
         try:
             uefiextract.require()
-        except uefiextract.Unavailable as missing:
+        except uefiextract.UefiExtractMissing as missing:
             self.skipTest(str(missing))
 
     def test_broken_checksums_and_free_space_are_reported(self):

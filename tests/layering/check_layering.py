@@ -3,9 +3,22 @@
 
 Usage: check_layering.py SOURCE_ROOT [BOARD_DIR ...]
 Reads every .h and .cpp file under the folders the table names, and those of every board
-(the folders under SOURCE_ROOT/boards/ and each BOARD_DIR given), and reports each include
-that the table does not allow and each raw port or memory operation outside the access
-layer's register functions, with the file and line. Exit status 1 when there is any.
+(the folders under SOURCE_ROOT/boards/ and each BOARD_DIR given), and reports, with the file
+and line, each break of these rules:
+
+- includes: a folder includes only from the folders the table allows it, and a board only
+  the access layer and the services' hook declarations; a quoted include names a file of the
+  driver that exists (looked for beside the including file first); an angled include is one of
+  the freestanding C headers; the hardware seam's facade alone names its backend; only the
+  folders the table lets read the board's settings include the header generated from them;
+- raw operations: only the access layer's register functions use the seam's raw port and
+  memory operations (IoRead8, MmioWrite32 and the others of the seam);
+- CMOS ports: nothing outside the access layer (platform/) names the CMOS ports or the fields
+  of bank 0's index port (CMOS_INDEX, CMOS_DATA, CMOS_EXT_INDEX, CMOS_EXT_DATA,
+  CMOS_INDEX_NMI_MASK, CMOS_INDEX_MASK) or spells their addresses, 0x70 to 0x73.
+
+The rules on raw operations and CMOS ports do not read what follows // on a line. Exit status
+1 when any rule is broken.
 """
 
 import os
@@ -13,12 +26,17 @@ import pathlib
 import re
 import sys
 
-from layering_rules import (ALLOWED, BACKEND_INCLUDES, BOARD, BOARD_FILES, BOARD_FOLDERS,
-                            GENERATED_INCLUDES, GENERATED_USERS, RAW_REGISTER_OPERATIONS,
-                            RAW_REGISTER_USERS, SYSTEM_HEADERS)
+from tests.layering.layering_rules import (ACCESS_LAYER_FOLDERS, ALLOWED, BACKEND_INCLUDES, BOARD,
+                                           BOARD_FILES, BOARD_FOLDERS, CMOS_PORT_ADDRESSES,
+                                           CMOS_PORT_NAMES, GENERATED_INCLUDES, GENERATED_USERS,
+                                           RAW_REGISTER_OPERATIONS, RAW_REGISTER_USERS,
+                                           SYSTEM_HEADERS)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 RAW_OPERATION = re.compile(r"\b(" + "|".join(RAW_REGISTER_OPERATIONS) + r")\s*\(")
+# A port's name, or its address as a hexadecimal literal (leading zeros and a suffix allowed).
+CMOS_PORT_ADDRESS_LITERALS = [f"0[xX]0*{address:X}[uUlL]*" for address in CMOS_PORT_ADDRESSES]
+CMOS_PORT = re.compile(r"\b(" + "|".join([*CMOS_PORT_NAMES, *CMOS_PORT_ADDRESS_LITERALS]) + r")\b")
 
 
 def folder_of(path: str) -> str:
@@ -67,14 +85,19 @@ def include_violation(root: pathlib.Path, folder: str, source: pathlib.Path, rel
 
 
 def violations(root: pathlib.Path, boards=()):
-    """Yields (file, line number, message) for every include the table does not allow and
-    every raw register operation outside the access layer."""
+    """Yields (file, line number, message) for every include the table does not allow, every
+    raw register operation outside the access layer and every CMOS port named outside it."""
     for folder, source, relative in sources(root, boards):
         for number, line in enumerate(source.read_text().splitlines(), start=1):
-            raw = RAW_OPERATION.search(line.split("//")[0])
+            code = line.split("//")[0]
+            raw = RAW_OPERATION.search(code)
             if raw is not None and relative not in RAW_REGISTER_USERS:
                 yield relative, number, (f"{raw.group(1)} outside the register access: "
                                          "read and write the register's declaration")
+            port = CMOS_PORT.search(code)
+            if port is not None and folder not in ACCESS_LAYER_FOLDERS:
+                yield relative, number, (f"CMOS port {port.group(1)} outside the access layer: "
+                                         "read and write the CMOS byte by its bank's index")
             match = INCLUDE.match(line)
             if match is not None:
                 message = include_violation(root, folder, source, relative, *match.groups())
@@ -88,7 +111,7 @@ def main() -> int:
     for relative, number, message in found:
         print(f"{relative}:{number}: {message}")
     if not found:
-        print("the driver's includes and register accesses follow the layering")
+        print("the driver's includes, register accesses and CMOS ports follow the layering")
     return 1 if found else 0
 
 

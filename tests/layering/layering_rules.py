@@ -1,5 +1,6 @@
-"""The driver's layering: which folders may include which, as a table of allowed edges, and
-which files may use the hardware seam's raw port and memory operations.
+"""The driver's layering: which folders may include which, as a table of allowed edges, which
+files may use the hardware seam's raw port and memory operations, and which folders may name
+the CMOS ports.
 
 Dependencies point down only: the entry (driver/) over the services (reset/, rtc/,
 metronome/), the services over the access layer (platform/), and inside the access layer
@@ -51,3 +52,12 @@ RAW_REGISTER_OPERATIONS = ("IoRead8", "IoRead16", "IoRead32", "IoWrite8", "IoWri
                            "IoWrite32", "MmioRead8", "MmioRead32", "MmioWrite8", "MmioWrite32")
 RAW_REGISTER_USERS = {"platform/hardware.h", "platform/chipset_io.h", "platform/chipset_io.cpp",
                       "platform/x86/hardware_backend.h"}
+
+# The CMOS ports, by name (the two banks' index/data pairs and the fields of bank 0's index
+# port) and by address. Everything outside the access layer reads and writes a CMOS byte by its
+# bank's index type (platform/chipset_io.h), so that the index/data pairs and the rule for the
+# NMI mask in bank 0's index port are written once, and an index cannot reach the other bank.
+CMOS_PORT_NAMES = ("CMOS_INDEX", "CMOS_DATA", "CMOS_EXT_INDEX", "CMOS_EXT_DATA",
+                   "CMOS_INDEX_NMI_MASK", "CMOS_INDEX_MASK")
+CMOS_PORT_ADDRESSES = (0x70, 0x71, 0x72, 0x73)
+ACCESS_LAYER_FOLDERS = {"platform", "platform/uefi", "platform/registers", "platform/x86"}

@@ -110,7 +110,7 @@ TEST_F(TickWait, TheLongestWaitLastsItsCountsInSimulatedTime) {
   const double Ideal = 1'537'598'289.0 / PM_TIMER_FREQUENCY_HZ * sim::kSecond;
   const double Elapsed = double(P.machine.clock.Now() - Start);
   EXPECT_GE(Elapsed, Ideal);
-  EXPECT_LE(Elapsed, Ideal + 2.0 * P.machine.costs.PmTimerRead);
+  EXPECT_LE(Elapsed, Ideal + 2.0 * double(P.machine.costs.PmTimerRead));
 }
 
 } // namespace

@@ -18,6 +18,6 @@ SIGNS = [
 ]
 
 
-def unhealthy_lines(console):
+def unhealthy_lines(console: str) -> list[str]:
     """Every console line that shows one of the signs, in order."""
     return [line for line in console.splitlines() if any(s.search(line) for s in SIGNS)]

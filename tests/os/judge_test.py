@@ -14,14 +14,10 @@ import sys
 import unittest
 from pathlib import Path
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, str(Path(__file__).resolve().parent))
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "firmware"))
-
-from harness.board import add_argument as add_board_argument  # noqa: E402
-from health import unhealthy_lines  # noqa: E402
-from services import log  # noqa: E402
-from services.cases import RESET_ENDS, RESET_RETURNS, TIME_CASES, judge_cases  # noqa: E402
+from tests.os.health import unhealthy_lines
+from tests.os.services import log
+from tests.os.services.cases import RESET_ENDS, RESET_RETURNS, TIME_CASES, judge_cases
+from tools.board.board_json import add_argument as add_board_argument
 
 CONSOLE = (Path(__file__).parent / "fixtures" / "services.console.log").read_text()
 CALLS = (*TIME_CASES, RESET_RETURNS["reset_type_7"])

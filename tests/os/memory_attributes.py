@@ -9,12 +9,15 @@ memory where it occurs."""
 import re
 import struct
 
+# (start, end inclusive, attribute words) of one entry of the table.
+Entry = tuple[int, int, set[str]]
+
 PAGE = 0x1000
 IMAGE_SCN_MEM_EXECUTE = 0x20000000
 ENTRY = re.compile(r"efi: memattr:\s+0x([0-9a-f]+)-0x([0-9a-f]+) \[([^\]]*)\]")
 
 
-def table(console):
+def table(console: str) -> list[Entry]:
     """(start, end inclusive, attribute words) of each table entry the kernel printed."""
     entries = []
     for start, end, fields in ENTRY.findall(console):
@@ -23,11 +26,11 @@ def table(console):
     return entries
 
 
-def sections(image):
+def sections(image: bytes) -> list[tuple[int, int, int, bytes]]:
     """(RVA, virtual size, characteristics, raw data) of each section of a PE image."""
     (pe,) = struct.unpack_from("<I", image, 0x3C)
-    count, optional_size = struct.unpack_from("<H", image, pe + 6)[0], \
-        struct.unpack_from("<H", image, pe + 20)[0]
+    (count,) = struct.unpack_from("<H", image, pe + 6)
+    (optional_size,) = struct.unpack_from("<H", image, pe + 20)
     found = []
     for index in range(count):
         at = pe + 24 + optional_size + 40 * index
@@ -37,7 +40,7 @@ def sections(image):
     return found
 
 
-def find_image_base(memory, image):
+def find_image_base(memory: bytes, image: bytes) -> int | None:
     """The physical address the image was loaded at, or None unless exactly one page-aligned
     copy of its code is in memory."""
     rva, _, _, code = next(s for s in sections(image) if s[2] & IMAGE_SCN_MEM_EXECUTE)
@@ -50,7 +53,7 @@ def find_image_base(memory, image):
     return places[0] if len(places) == 1 else None
 
 
-def judge(entries, base, image):
+def judge(entries: list[Entry], base: int, image: bytes) -> list[str]:
     """What is wrong with the table for the image loaded at `base`; empty when nothing is."""
     regions = [(0, PAGE, False, "headers")]
     regions += [(rva, vsize, bool(characteristics & IMAGE_SCN_MEM_EXECUTE), f"section at {rva:#x}")

@@ -17,22 +17,20 @@ import dataclasses
 import re
 import sys
 import tempfile
+from collections.abc import Callable
 from pathlib import Path
 
-sys.dont_write_bytecode = True  # run by hand too, without leaving caches in the tree
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "firmware"))
-
-from guest.initramfs import BusyboxMissing, require_busybox, write_initramfs  # noqa: E402
-from guest.kernel import HeadersMissing, KernelUnavailable, fetch_kernel, headers_dir  # noqa: E402
-from harness import ovmf  # noqa: E402
-from harness.board import add_argument as add_board_argument  # noqa: E402
-from harness.scenario import SKIP, Context  # noqa: E402
-from flash_images import PLATFORM  # noqa: E402
-from health import unhealthy_lines  # noqa: E402
-from memory_attributes import find_image_base, judge, table  # noqa: E402
-from scenarios.load import check_loaded, script_loading_driver  # noqa: E402
-from services import log  # noqa: E402
-from services.cases import RESET_ENDS, RESET_RETURNS, TIME_CASES, judge_cases  # noqa: E402
+from tests.firmware.flash_images import PLATFORM
+from tests.firmware.harness import ovmf
+from tests.firmware.harness.scenario import Context, listed, run_scenario, scenario_parser
+from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.os.guest.initramfs import require_busybox, write_initramfs
+from tests.os.guest.kernel import Kernel, fetch_kernel, headers_dir
+from tests.os.health import unhealthy_lines
+from tests.os.memory_attributes import find_image_base, judge, table
+from tests.os.services import log
+from tests.os.services.cases import RESET_ENDS, RESET_RETURNS, TIME_CASES, Case, judge_cases
+from tools.board.board_json import Board
 
 ATTRIBUTES = "RuntimeAttributes.efi"
 CORRECTED = "runtime-attributes: image at "
@@ -71,13 +69,14 @@ class Scenario:
     arguments: str       # kernel arguments
     post_codes: bytes    # all that port 0x80 receives
     ending: str          # how QEMU ends (ovmf.Result.ended)
-    guest_lines: tuple = ()
-    calls: tuple = ()    # cases of the services test module, made before efivarfs is mounted
-    final: tuple = ()    # the module's last cases, after the guest's variable steps
+    guest_lines: tuple[str, ...] = ()
+    calls: tuple[Case, ...] = ()  # cases of the services test module, made before efivarfs
+    #                               is mounted
+    final: tuple[Case, ...] = ()  # the module's last cases, after the guest's variable steps
     driver: bool = True  # False: the firmware's own services, without the driver (baseline)
 
     @property
-    def uses_module(self):
+    def uses_module(self) -> bool:
         return bool(self.calls or self.final)
 
 
@@ -128,6 +127,8 @@ FLASH_SCENARIOS = {name.replace("os.", "os.flash_"): SCENARIOS[name]
                    for name in ("os.reboot_cold", "os.reboot_warm",
                                 "os.reboot_warm_with_capsule_pending")}
 
+EVERY_SCENARIO = {**SCENARIOS, **FLASH_SCENARIOS}
+
 # Each flash boot starts with a clock the driver must repair at load: a date before 1998
 # fails, so it becomes the board's repair date with the time of day kept. The kernel reads the
 # clock later.
@@ -139,11 +140,11 @@ KERNEL_CLOCK = re.compile(r"rtc_cmos \S+: setting system clock to (\d{4}-\d\d-\d
 GUEST_MEMORY = "256M"
 
 
-def calls_file(cases, board):
+def calls_file(cases: tuple[Case, ...], board: Board) -> bytes:
     return ",".join(call for case in cases for call in case.calls_on(board)).encode()
 
 
-def guest_files(scenario, module, board):
+def guest_files(scenario: Scenario, module: Path, board: Board) -> dict[str, bytes]:
     """What the initial RAM file system carries beside busybox for the scenario."""
     extra = {}
     if scenario.uses_module:
@@ -154,14 +155,15 @@ def guest_files(scenario, module, board):
     return extra
 
 
-def settled_for(scenario):
-    def settled(console, codes):
-        return 0 < len(scenario.post_codes) <= len(codes) or \
-            any(f in console for f in KERNEL_FAULTS)
+def settled_for(scenario: Scenario) -> Callable[[str, bytes], bool]:
+    def settled(console: str, codes: bytes) -> bool:
+        return (0 < len(scenario.post_codes) <= len(codes) or
+                any(f in console for f in KERNEL_FAULTS))
     return settled
 
 
-def run(context, attributes_app, kernel, module, scenario):
+def run(context: Context, attributes_app: Path, kernel: Kernel, module: Path,
+        scenario: Scenario) -> None:
     with tempfile.TemporaryDirectory(prefix="os-initrd-") as temp:
         initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs,
                                  guest_files(scenario, module, context.board))
@@ -189,9 +191,9 @@ def run(context, attributes_app, kernel, module, scenario):
     check_guest(context, result, scenario)
 
 
-def run_from_flash(context, kernel, module, scenario):
-    with tempfile.TemporaryDirectory(prefix="os-flash-") as temp, \
-            tempfile.NamedTemporaryFile(prefix="os-flash-ram-", dir="/dev/shm") as memory:
+def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Scenario) -> None:
+    with (tempfile.TemporaryDirectory(prefix="os-flash-") as temp,
+          tempfile.NamedTemporaryFile(prefix="os-flash-ram-", dir="/dev/shm") as memory):
         initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs,
                                  guest_files(scenario, module, context.board))
         qemu_args = [
@@ -227,7 +229,7 @@ def run_from_flash(context, kernel, module, scenario):
             context.check(False, f"memory attributes of the image at {base:#x}: {fault}")
 
 
-def check_guest(context, result, scenario):
+def check_guest(context: Context, result: ovmf.Result, scenario: Scenario) -> None:
     """What the guest printed and did: its lines, QEMU's end, the POST codes, the kernel's
     health and the module's cases."""
     for line in scenario.guest_lines:
@@ -248,41 +250,29 @@ def check_guest(context, result, scenario):
         print(f"DIFFERS from the driver: {difference}")
 
 
-def main():
-    every = {**SCENARIOS, **FLASH_SCENARIOS}
-    if sys.argv[1:] == ["--list"]:
-        print(";".join(sorted(every)))  # a CMake list, for registering the tests
-        return 0
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("scenario", choices=sorted(every))
-    parser.add_argument("--image", required=True, help="ChipsetRuntimeDxe.efi")
-    parser.add_argument("--attributes", required=True, help=ATTRIBUTES)
-    parser.add_argument("--module", required=True, help=f"{MODULE}, built by "
-                        f"module/build_module.py")
-    parser.add_argument("--flash-dir", type=Path,
-                        help="the flash images written by tests/firmware/flash_images.py")
-    parser.add_argument("--log-dir", required=True)
-    add_board_argument(parser)
-    ovmf.add_platform_arguments(parser)
-    args = parser.parse_args()
-
-    try:
-        ovmf.require_firmware()
-        require_busybox()
-        kernel = fetch_kernel()
-        if every[args.scenario].uses_module:
-            headers_dir()
-    except (ovmf.FirmwareMissing, BusyboxMissing, KernelUnavailable, HeadersMissing) as missing:
-        print(f"SKIP: {missing}")
-        return SKIP
-    context = Context(args.scenario, args.board, args.image, None, args.log_dir,
-                      ovmf.platform_from(args), flash_dir=args.flash_dir)
+def prepared(args: argparse.Namespace) -> Callable[[Context], None]:
+    """The scenario the options name, over what it needs of the machine, fetched: busybox, the
+    kernel and, where it loads the module, the kernel's headers (Unavailable where one is not
+    to be had)."""
+    require_busybox()
+    kernel = fetch_kernel()
+    scenario = EVERY_SCENARIO[args.scenario]
+    if scenario.uses_module:
+        headers_dir()
     if args.scenario in FLASH_SCENARIOS:
-        return context.verdict(lambda c: run_from_flash(c, kernel, Path(args.module),
-                                                        FLASH_SCENARIOS[args.scenario]))
-    return context.verdict(
-        lambda c: run(c, Path(args.attributes), kernel, Path(args.module),
-                          SCENARIOS[args.scenario]))
+        return lambda context: run_from_flash(context, kernel, args.module, scenario)
+    return lambda context: run(context, args.attributes, kernel, args.module, scenario)
+
+
+def main() -> int:
+    if listed(EVERY_SCENARIO):
+        return 0
+    parser = scenario_parser(EVERY_SCENARIO, __doc__)
+    parser.add_argument("--attributes", required=True, type=Path, help=ATTRIBUTES)
+    parser.add_argument("--module", required=True, type=Path,
+                        help=f"{MODULE}, built by module/build_module.py")
+    args = parser.parse_args()
+    return run_scenario(args, lambda: prepared(args))
 
 
 if __name__ == "__main__":

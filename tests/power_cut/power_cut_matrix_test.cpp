@@ -16,12 +16,13 @@
 
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
-#include "reset/capsule_pending.h"
 #include "rtc/cmos_clock.h"
 #include "rtc/rtc_variables.h"
 #include "rtc_test_support.h"
+#include "sim/capsule_pending.h"
 #include "sim/firmware/guid.h"
 #include "sim/power_cut.h"
+#include "sim/time_text.h"
 #include "tests/support/case_printer.h"
 
 namespace {
@@ -164,7 +165,7 @@ void CheckFreshLoad(const Scenario& S, const sim::NonVolatileState& Kept, uint64
   EFI_TIME Time = {};
   ASSERT_EQ(P.Runtime()->GetTime(&Time, nullptr), EFI_SUCCESS);
   EXPECT_TRUE(test_support::CalendarTime(Time).has_value() && Time.Year >= 1998)
-      << test_support::Text(Time);
+      << sim::DateTimeText(Time);
   const uint8_t StatusA = P.machine.cmos.Peek(RTC_STATUS_A);
   const uint8_t StatusB = P.machine.cmos.Peek(RTC_STATUS_B);
   EXPECT_EQ(StatusB & RTC_STATUS_B_SET, 0) << "clock left halted";
@@ -298,11 +299,6 @@ void PrepareCapsuleSleepThroughReset(sim::Platform& P) {
   P.Runtime()->ResetSystem(EfiResetPlatformSpecific, EFI_SUCCESS, 0, nullptr);
 }
 
-void MakeCapsulePending(sim::Platform& P) {
-  P.firmware.Variables().Put(
-      {u"CapsuleUpdateData", CapsuleVariableGuid, RTC_VARIABLE_ATTRIBUTES, {0x01}});
-}
-
 std::vector<Field> CapsuleSleepFields() {
   std::vector<Field> Fields = AlarmFields();
   Fields.push_back(
@@ -359,7 +355,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"CapsuleSleepPreparation",
                  [](sim::Platform& P) {
                    P.machine.cmos.SetTime(At(2023, 5, 10, 14, 22, 5));
-                   MakeCapsulePending(P);
+                   sim::MakeCapsulePending(P);
                  },
                  false, OldAlarmOff, PrepareCapsuleSleepThroughReset, CapsuleSleepFields()}),
     [](const auto& Info) { return std::string(Info.param.Name); });

@@ -6,6 +6,7 @@
 #include "platform/registers/pm_registers.h"
 #include "platform/registers/reset_control.h"
 #include "reset/capsule_pending.h"
+#include "sim/capsule_pending.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
 #include "tests/support/case_printer.h"
@@ -13,8 +14,6 @@
 namespace reset_test {
 namespace {
 
-constexpr UINT32 kRuntimeAccess =
-    EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 constexpr EFI_GUID kOtherGuid = {
     0x9D0DA369, 0x540B, 0x46F8, {0x85, 0xA0, 0x2B, 0x5F, 0x2C, 0x30, 0x1E, 0x15}};
 
@@ -41,33 +40,37 @@ INSTANTIATE_TEST_SUITE_P(
         ProbeCase{"Absent", [](sim::Platform&) {}, FALSE},
         ProbeCase{"Present",
                   [](sim::Platform& P) {
-                    P.firmware.Variables().Put(
-                        {u"CapsuleUpdateData", CapsuleVariableGuid, kRuntimeAccess, {1, 2, 3}});
+                    P.firmware.Variables().Put({CapsuleVariableName,
+                                                CapsuleVariableGuid,
+                                                CAPSULE_VARIABLE_ATTRIBUTES,
+                                                {1, 2, 3}});
                   },
                   TRUE},
-        ProbeCase{"PresentWithoutValue",
+        ProbeCase{
+            "PresentWithoutValue",
+            [](sim::Platform& P) {
+              P.firmware.Variables().Put(
+                  {CapsuleVariableName, CapsuleVariableGuid, CAPSULE_VARIABLE_ATTRIBUTES, {}});
+            },
+            FALSE},
+        ProbeCase{"UnderAnotherGuid",
                   [](sim::Platform& P) {
                     P.firmware.Variables().Put(
-                        {u"CapsuleUpdateData", CapsuleVariableGuid, kRuntimeAccess, {}});
+                        {CapsuleVariableName, kOtherGuid, CAPSULE_VARIABLE_ATTRIBUTES, {1}});
                   },
                   FALSE},
         ProbeCase{
-            "UnderAnotherGuid",
+            "VariableServiceFails",
             [](sim::Platform& P) {
-              P.firmware.Variables().Put({u"CapsuleUpdateData", kOtherGuid, kRuntimeAccess, {1}});
+              P.firmware.Variables().Put(
+                  {CapsuleVariableName, CapsuleVariableGuid, CAPSULE_VARIABLE_ATTRIBUTES, {1}});
+              P.firmware.Faults().Fail(sim::FirmwareService::GetVariable, EFI_DEVICE_ERROR);
             },
-            FALSE},
-        ProbeCase{"VariableServiceFails",
-                  [](sim::Platform& P) {
-                    P.firmware.Variables().Put(
-                        {u"CapsuleUpdateData", CapsuleVariableGuid, kRuntimeAccess, {1}});
-                    P.firmware.Faults().Fail(sim::FirmwareService::GetVariable, EFI_DEVICE_ERROR);
-                  },
-                  FALSE}),
+            FALSE}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(ResetTest, TheProbeAsksForTheSizeOnly) {
-  MakeCapsulePending();
+  sim::MakeCapsulePending(P);
 
   EXPECT_EQ(IsCapsulePending(), TRUE);
   EXPECT_EQ(IsCapsulePending(), TRUE);
@@ -125,14 +128,14 @@ TEST_P(CapsuleCourseTest, TakesTheCourseOfTheTypeAndCapsule) {
   P.machine.reset.Poke(kResetControlBefore);
   P.machine.acpi.SetGpe0Enable(kGpe0EnablesBefore);
   if (Case.Pending) {
-    MakeCapsulePending();
+    sim::MakeCapsulePending(P);
   }
   if (Case.PendingFromWarmPath) {
     // The warm path reads the reset control port right before its capsule test.
     P.machine.SetAccessHook([this](const sim::Access& A, uint64_t) {
       if (A.Kind == sim::AccessKind::Port && A.Address == RESET_CONTROL.Port &&
           A.Dir == sim::Direction::Read) {
-        MakeCapsulePending();
+        sim::MakeCapsulePending(P);
       }
     });
   }
@@ -185,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
 // clang-format on
 
 TEST_F(ResetTest, AWarmResetWithACapsulePendingSwitchesOffThroughTheFixedPm1Control) {
-  MakeCapsulePending();
+  sim::MakeCapsulePending(P);
   // SLP_TYP 2 (bit 11) must go; SCI_EN stays.
   P.machine.acpi.SetPm1Control(0x0801);
 

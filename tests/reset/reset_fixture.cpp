@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "reset/capsule_pending.h"
 #include "reset/reset_system.h"
 
 namespace reset_test {
@@ -36,7 +35,7 @@ Outcome RunUntilStopped(const std::function<void()>& Body) {
 
 void ResetTest::StartDriverAndForget() {
   ASSERT_NO_FATAL_FAILURE(PlatformTest::StartDriverAndForget());
-  PostCodesAtStart_ = P.machine.post.Codes().size();
+  post_codes_at_start_ = P.machine.post.Codes().size();
 }
 
 Outcome ResetTest::CallResetSystem(EFI_RESET_TYPE Type, UINTN DataSize, void* Data) {
@@ -49,17 +48,9 @@ Outcome ResetTest::CallResetSystemWithPlatformGuid(EFI_RESET_TYPE Type) {
   return CallResetSystem(Type, Data.size(), Data.data());
 }
 
-void ResetTest::MakeCapsulePending() {
-  P.firmware.Variables().Put(
-      {u"CapsuleUpdateData",
-       CapsuleVariableGuid,
-       EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-       {0x01}});
-}
-
 std::vector<uint8_t> ResetTest::PostCodes() const {
   const std::vector<uint8_t>& All = P.machine.post.Codes();
-  return {All.begin() + static_cast<std::ptrdiff_t>(PostCodesAtStart_), All.end()};
+  return {All.begin() + static_cast<std::ptrdiff_t>(post_codes_at_start_), All.end()};
 }
 
 std::vector<uint32_t> ResetTest::PortWrites(uint16_t Port) const {

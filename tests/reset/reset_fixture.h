@@ -57,8 +57,6 @@ protected:
   // With ResetData holding exactly PlatformResetGuid.
   Outcome CallResetSystemWithPlatformGuid(EFI_RESET_TYPE Type);
 
-  void MakeCapsulePending();
-
   // POST codes written since the start.
   std::vector<uint8_t> PostCodes() const;
   // Values written to Port since the start.
@@ -70,7 +68,7 @@ protected:
   size_t CapsuleProbes() { return P.firmware.Log().Count("GetVariable"); }
 
 private:
-  size_t PostCodesAtStart_ = 0;
+  size_t post_codes_at_start_ = 0;
 };
 
 // For tests that arm firmware faults before the driver starts.

@@ -4,6 +4,7 @@
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/smm_base2_protocol.h"
 #include "reset/reset_notification.h"
+#include "sim/capsule_pending.h"
 #include "tests/reset/reset_fixture.h"
 #include "tests/support/case_printer.h"
 
@@ -163,7 +164,7 @@ TEST_F(UnstartedResetTest, WithoutTheResetEventFromTheStartNoBootServiceIsCalled
 TEST_F(ResetTest, AfterTheSwitchToVirtualAddressesOnlyConvertedPointersAreUsed) {
   P.firmware.ExitBootServices();
   ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
-  MakeCapsulePending();
+  sim::MakeCapsulePending(P);
   P.machine.trace.Clear();
   P.firmware.Log().Clear();
 

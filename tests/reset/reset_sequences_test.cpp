@@ -10,6 +10,7 @@
 #include "reset/reset_hooks.h"
 #include "reset/reset_sequences.h"
 #include "reset/reset_system.h"
+#include "sim/capsule_pending.h"
 #include "sim/machine/trace_decoder.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
@@ -208,7 +209,7 @@ class UnknownResetTypeTest : public ResetTest,
 
 TEST_P(UnknownResetTypeTest, RunsTheHooksAndReturns) {
   const UnknownTypeCase& Case = GetParam();
-  MakeCapsulePending();
+  sim::MakeCapsulePending(P);
 
   EXPECT_EQ(CallResetSystem(static_cast<EFI_RESET_TYPE>(Case.Type)), Outcome::Returned());
 
@@ -219,7 +220,7 @@ TEST_P(UnknownResetTypeTest, RunsTheHooksAndReturns) {
                                       P.machine.trace.Records().end());
   P.PowerOn();
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
-  MakeCapsulePending();
+  sim::MakeCapsulePending(P);
   for (const RESET_HOOK* Hook = ResetHookList; *Hook != nullptr; ++Hook) {
     (*Hook)(static_cast<EFI_RESET_TYPE>(Case.Type), EFI_SUCCESS, 0, nullptr);
   }

@@ -32,7 +32,7 @@ TEST_P(RegisterRead, DecodesBcdRegistersOnly) {
   const ReadCase& Case = GetParam();
   Cmos().Freeze();
   Cmos().Poke(Case.Index, Case.Raw);
-  EXPECT_EQ(ReadRtcRegister(Case.Index), Case.Read);
+  EXPECT_EQ(ReadRtcRegister(CmosRegister{Case.Index}), Case.Read);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -61,7 +61,7 @@ class RegisterWrite : public RtcTest, public testing::WithParamInterface<WriteCa
 TEST_P(RegisterWrite, EncodesBcdRegistersOnly) {
   const WriteCase& Case = GetParam();
   Cmos().Freeze();
-  WriteRtcRegister(Case.Index, Case.Value);
+  WriteRtcRegister(CmosRegister{Case.Index}, Case.Value);
   EXPECT_EQ(Cmos().Peek(Case.Index), Case.Stored);
 }
 

@@ -1,6 +1,6 @@
 // What the clock tests share: the clock-register view of the trace, expected register sequences
 // in the trace's own terms, and a fixture over a freshly loaded platform with the clock's
-// variables at hand. Time records and calendar times come from tests/support.
+// variables at hand. Time records and calendar times come from tests/support, their text from sim/.
 #pragma once
 
 #include <chrono>
@@ -17,12 +17,14 @@
 #include "sim/machine/cmos_register_pairs.h"
 #include "sim/machine/trace_match.h"
 #include "sim/platform.h"
+#include "sim/time_text.h"
 #include "tests/support/calendar_time.h"
 #include "tests/support/efi_time.h"
 #include "tests/support/platform_test.h"
 
 namespace rtc_test {
 
+using sim::DateTimeText;
 using sim::RegisterAccess;
 using sim::RegisterAccesses;
 using sim::RegisterPairs;
@@ -31,7 +33,6 @@ using std::chrono::sys_seconds;
 using test_support::At;
 using test_support::CalendarTime;
 using test_support::Efi;
-using test_support::Text;
 
 // Expected trace pieces for one clock register, index port value NMI | Index.
 std::vector<sim::ExpectedAccess> RegisterRead(uint8_t Index, std::optional<uint8_t> Value = {},

@@ -58,7 +58,7 @@ TEST_P(GetTimeSequence, MasksInterruptsFromTheUpdateWaitToTheLastTimeRead) {
                                                         MaskedRead(RTC_CENTURY, 0x20, Before)})),
             "");
   EXPECT_EQ(P.machine.cpu.InterruptsEnabled(), Before == Outer::InterruptsOn);
-  EXPECT_EQ(Text(Time), "2023-05-10 14:22:05");
+  EXPECT_EQ(DateTimeText(Time), "2023-05-10 14:22:05");
 }
 
 INSTANTIATE_TEST_SUITE_P(Callers, GetTimeSequence,
@@ -73,7 +73,7 @@ TEST_F(GetTimeTest, ReportsTheCapabilitiesAndTheCachedTimeZone) {
   std::memset(&Time, 0xAB, sizeof(Time));
   EFI_TIME_CAPABILITIES Capabilities = {7, 7, TRUE};
   ASSERT_EQ(Rt()->GetTime(&Time, &Capabilities), EFI_SUCCESS);
-  EXPECT_EQ(Text(Time), "2024-02-29 23:00:01");
+  EXPECT_EQ(DateTimeText(Time), "2024-02-29 23:00:01");
   EXPECT_EQ(Time.Nanosecond, 0u);
   EXPECT_EQ(Time.TimeZone, -300);
   EXPECT_EQ(Time.Daylight, EFI_TIME_ADJUST_DAYLIGHT);
@@ -93,7 +93,7 @@ TEST_F(GetTimeTest, SecondsWrapDuringTheReadsTakesTheSecondPass) {
   StallBeforeDataRead(3, UntilNextUpdate()); // mode, status A, seconds, then the year
   EFI_TIME Time = {};
   ASSERT_EQ(Get(&Time), EFI_SUCCESS);
-  EXPECT_EQ(Text(Time), "2024-01-01 00:00:00");
+  EXPECT_EQ(DateTimeText(Time), "2024-01-01 00:00:00");
 
   std::vector<uint8_t> Order;
   for (const RegisterAccess& A : Registers()) {
@@ -142,9 +142,9 @@ TEST_P(GetTimeStall, NeverReturnsATornRecord) {
   EFI_TIME Time = {};
   ASSERT_EQ(Get(&Time), EFI_SUCCESS);
   const std::optional<sys_seconds> Got = CalendarTime(Time);
-  ASSERT_TRUE(Got.has_value()) << Text(Time);
-  EXPECT_GE(*Got, ClockStart) << Text(Time);
-  EXPECT_LE(*Got, *Cmos().Time()) << Text(Time);
+  ASSERT_TRUE(Got.has_value()) << DateTimeText(Time);
+  EXPECT_GE(*Got, ClockStart) << DateTimeText(Time);
+  EXPECT_LE(*Got, *Cmos().Time()) << DateTimeText(Time);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -177,7 +177,7 @@ TEST_F(GetTimeTest, AStallOfOverAMinuteBetweenTheReadsTearsTheRecord) {
                                                               // 0x08, 0x07, then the hour
   EFI_TIME Time = {};
   ASSERT_EQ(Get(&Time), EFI_SUCCESS);
-  EXPECT_EQ(Text(Time), "2099-12-31 00:06:05");
+  EXPECT_EQ(DateTimeText(Time), "2099-12-31 00:06:05");
   EXPECT_EQ(*Cmos().Time(), At(2100, 1, 1, 0, 6, 45));
 }
 
@@ -206,7 +206,7 @@ TEST_F(GetTimeTest, StuckUpdateReinitialisesTheClockAndReadsAnyway) {
 
   EFI_TIME Time = {};
   ASSERT_EQ(Get(&Time), EFI_SUCCESS);
-  EXPECT_EQ(Text(Time), "2023-05-10 14:22:05");
+  EXPECT_EQ(DateTimeText(Time), "2023-05-10 14:22:05");
   EXPECT_EQ(StatusAReads, 1u + 0xFFFFF);
   ASSERT_GE(AfterWait.size(), 4u);
   EXPECT_EQ(AfterWait[0].Index, RTC_STATUS_B);
@@ -257,7 +257,7 @@ TEST_P(ForeignMode, GetTimeRefusesUntilSetTimeForcesTheMode) {
   ASSERT_EQ(Rt()->SetTime(&New), EFI_SUCCESS);
   EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), BCD_24H | RTC_STATUS_B_AIE);
   ASSERT_EQ(Rt()->GetTime(&Time, nullptr), EFI_SUCCESS);
-  EXPECT_EQ(Text(Time), "2024-03-01 08:30:00");
+  EXPECT_EQ(DateTimeText(Time), "2024-03-01 08:30:00");
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, ForeignMode,
@@ -330,7 +330,7 @@ TEST_F(RtcTest, SetTimeRefusesInvalidRecordsWithoutTouchingTheClock) {
   const EFI_TIME Other[] = {Bad, Efi(2023, 2, 29), Efi(1997, 1, 1), Efi(2023, 1, 1, 24),
                             Efi(2023, 1, 1, 0, 0, 0, 1441)};
   for (EFI_TIME Time : Other) {
-    EXPECT_EQ(Rt()->SetTime(&Time), EFI_INVALID_PARAMETER) << Text(Time);
+    EXPECT_EQ(Rt()->SetTime(&Time), EFI_INVALID_PARAMETER) << DateTimeText(Time);
   }
   EXPECT_EQ(Rt()->SetTime(nullptr), EFI_INVALID_PARAMETER);
   EXPECT_TRUE(RegisterWrites().empty());
@@ -344,7 +344,7 @@ TEST_F(RtcTest, SetTimeAcceptsTheLastNanosecondAndGetTimeReportsZero) {
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
   EFI_TIME Read = {};
   ASSERT_EQ(Rt()->GetTime(&Read, nullptr), EFI_SUCCESS);
-  EXPECT_EQ(Text(Read), "2023-05-10 14:22:05");
+  EXPECT_EQ(DateTimeText(Read), "2023-05-10 14:22:05");
   EXPECT_EQ(Read.Nanosecond, 0u);
 }
 

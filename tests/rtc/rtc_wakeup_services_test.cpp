@@ -67,7 +67,7 @@ TEST_F(WakeupTest, SetThenGetRoundTripsWithTheClocksMonth) {
   ASSERT_EQ(A.Status, EFI_SUCCESS);
   EXPECT_EQ(A.Enabled, TRUE);
   EXPECT_EQ(A.Pending, FALSE);
-  EXPECT_EQ(Text(A.Time), "2030-05-15 07:30:00"); // the month is the clock's
+  EXPECT_EQ(DateTimeText(A.Time), "2030-05-15 07:30:00"); // the month is the clock's
   EXPECT_EQ(A.Time.TimeZone, 60);
   EXPECT_EQ(A.Time.Nanosecond, 0u);
 }
@@ -219,13 +219,13 @@ TEST_F(WakeupTest, MissingVariableIsCreatedWithTheDefaultsAndThenUsed) {
   Cmos().Poke(RTC_SECONDS_ALARM, 0x30);
   Alarm A = Get();
   ASSERT_EQ(A.Status, EFI_SUCCESS);
-  EXPECT_EQ(Text(A.Time), "2022-01-01 05:45:30");
+  EXPECT_EQ(DateTimeText(A.Time), "2022-01-01 05:45:30");
   EXPECT_EQ(A.Time.TimeZone, 0);
   EXPECT_EQ(A.Time.Daylight, 0);
   EXPECT_EQ(Stored(u"RTCALARM"), AlarmBytes(AlarmRecord(2022, 1, 0, 0)));
 
   A = Get();
-  EXPECT_EQ(Text(A.Time), "2022-07-01 05:45:30");
+  EXPECT_EQ(DateTimeText(A.Time), "2022-07-01 05:45:30");
   EXPECT_EQ(Log().Count("SetVariable"), 1u);
 }
 
@@ -269,7 +269,7 @@ TEST_P(AlarmVariable, MergesWhatCanBeReadAndNeverFails) {
   }
   const Alarm A = Get();
   ASSERT_EQ(A.Status, EFI_SUCCESS);
-  EXPECT_EQ(Text(A.Time), Case.Reported);
+  EXPECT_EQ(DateTimeText(A.Time), Case.Reported);
   EXPECT_EQ(A.Time.TimeZone, Case.TimeZone);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "sim/status_text.h"
+#include "sim/time_text.h"
 
 namespace test_support {
 
@@ -29,27 +30,19 @@ void PrintValue(uint8_t Byte, std::ostream* Out) {
 }
 
 void PrintValue(std::chrono::sys_seconds Time, std::ostream* Out) {
-  using namespace std::chrono;
-  const sys_days Day = floor<days>(Time);
-  const year_month_day Date{Day};
-  const hh_mm_ss<seconds> Clock{Time - Day};
-  char Text[40];
-  std::snprintf(Text, sizeof(Text), "%04d-%02u-%02u %02d:%02d:%02d", int{Date.year()},
-                unsigned{Date.month()}, unsigned{Date.day()}, int(Clock.hours().count()),
-                int(Clock.minutes().count()), int(Clock.seconds().count()));
-  *Out << Text;
+  *Out << sim::DateTimeText(Time);
 }
 
 void PrintValue(std::chrono::seconds Duration, std::ostream* Out) {
   *Out << Duration.count() << " s";
 }
 
-CaseFields::CaseFields(std::ostream* Out, std::string_view Name) : Out_(Out) {
-  *Out_ << Name;
+CaseFields::CaseFields(std::ostream* Out, std::string_view Name) : out_(Out) {
+  *out_ << Name;
 }
 
 CaseFields::~CaseFields() {
-  *Out_ << (First_ ? "" : "}");
+  *out_ << (first_ ? "" : "}");
 }
 
 } // namespace test_support

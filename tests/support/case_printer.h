@@ -71,15 +71,15 @@ public:
   ~CaseFields();
 
   template <typename T> CaseFields& Field(std::string_view Label, const T& Value) {
-    *Out_ << (First_ ? " {" : ", ") << Label << '=';
-    First_ = false;
-    PrintValue(Value, Out_);
+    *out_ << (first_ ? " {" : ", ") << Label << '=';
+    first_ = false;
+    PrintValue(Value, out_);
     return *this;
   }
 
 private:
-  std::ostream* Out_;
-  bool First_ = true;
+  std::ostream* out_;
+  bool first_ = true;
 };
 
 } // namespace test_support

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "sim/time_text.h"
+
 namespace test_support {
 
 EFI_TIME Efi(uint16_t Year, uint8_t Month, uint8_t Day, uint8_t Hour, uint8_t Minute,
@@ -23,19 +25,12 @@ EFI_TIME WithNanosecond(EFI_TIME Time, uint32_t Nanosecond) {
   return Time;
 }
 
-std::string Text(const EFI_TIME& Time) {
-  char Buffer[32];
-  std::snprintf(Buffer, sizeof(Buffer), "%04u-%02u-%02u %02u:%02u:%02u", Time.Year, Time.Month,
-                Time.Day, Time.Hour, Time.Minute, Time.Second);
-  return Buffer;
-}
-
 } // namespace test_support
 
 void PrintTo(const EFI_TIME& Time, std::ostream* Out) {
   char Nanosecond[16];
   std::snprintf(Nanosecond, sizeof(Nanosecond), ".%09u", Time.Nanosecond);
-  *Out << test_support::Text(Time) << Nanosecond << " tz=" << Time.TimeZone
+  *Out << sim::DateTimeText(Time) << Nanosecond << " tz=" << Time.TimeZone
        << " dst=" << unsigned{Time.Daylight} << " pad1=" << unsigned{Time.Pad1}
        << " pad2=" << unsigned{Time.Pad2};
 }

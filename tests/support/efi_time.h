@@ -1,10 +1,9 @@
-// Time records for tests: a builder, the date and time of day as text, and GoogleTest's
-// printer, so that a failing expectation shows every field of a record.
+// Time records for tests: a builder and GoogleTest's printer, so that a failing expectation
+// shows every field of a record (the date and time of day alone: sim::DateTimeText).
 #pragma once
 
 #include <cstdint>
 #include <ostream>
-#include <string>
 
 #include "platform/uefi/uefi_time.h"
 
@@ -16,9 +15,6 @@ EFI_TIME Efi(uint16_t Year, uint8_t Month, uint8_t Day, uint8_t Hour = 0, uint8_
              uint8_t Second = 0, int16_t TimeZone = 0, uint8_t Daylight = 0);
 
 EFI_TIME WithNanosecond(EFI_TIME Time, uint32_t Nanosecond);
-
-// "2024-02-29 12:00:00": the date and time of day alone.
-std::string Text(const EFI_TIME& Time);
 
 } // namespace test_support
 

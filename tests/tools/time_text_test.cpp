@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sim/time_text.h"
 #include "tests/support/case_printer.h"
 #include "tests/support/efi_time.h"
 #include "tools/chipset_sim/time_text.h"
@@ -11,7 +12,7 @@
 namespace {
 
 using chipset_sim::ParseTime;
-using chipset_sim::TimeText;
+using sim::TimeText;
 
 using test_support::Efi;
 using test_support::WithNanosecond;

@@ -285,8 +285,11 @@ def guid_initialiser(value):
 
 
 def settings_header(board):
+    name = board["board"]
     repair_ = board["repair"]
-    return f"""// The settings of the board "{board["board"]}", generated from its board.toml when the build
+    reset_guid = guid_initialiser(board["platform_reset_guid"])
+    file_guid = guid_initialiser(board["firmware_file"]["guid"])
+    return f"""// The settings of the board "{name}", generated from its board.toml when the build
 // was configured. Edit the board's file, not this one.
 #pragma once
 
@@ -298,7 +301,7 @@ def settings_header(board):
 inline constexpr uintptr_t BOARD_CHIPSET_MMIO_BASE = 0x{board["window_base"]:X};
 
 // The GUID that opens the ResetData of the board's own platform-specific reset.
-inline constexpr EFI_GUID BOARD_PLATFORM_RESET_GUID = {guid_initialiser(board["platform_reset_guid"])};
+inline constexpr EFI_GUID BOARD_PLATFORM_RESET_GUID = {reset_guid};
 
 // Whether start-up lets a cold reset ask for a full reset.
 inline constexpr BOOLEAN BOARD_FULL_RESET_ENABLED = {"TRUE" if board["full_reset"] else "FALSE"};
@@ -314,7 +317,7 @@ inline constexpr INT16 BOARD_RTC_REPAIR_TIME_ZONE = {repair_["time_zone"]};
 inline constexpr UINT8 BOARD_RTC_REPAIR_DAYLIGHT = {repair_["daylight"]};
 
 // The name of the driver's firmware file in the board's flash.
-inline constexpr EFI_GUID BOARD_FILE_GUID = {guid_initialiser(board["firmware_file"]["guid"])};
+inline constexpr EFI_GUID BOARD_FILE_GUID = {file_guid};
 """
 
 
@@ -322,7 +325,8 @@ def tests_header(board):
     def names(members):
         return ", ".join(f'"{member}"' for member in members) or ""
 
-    lists = board["hook_lists"]
+    name = board["board"]
+    hooks = {hook_list: names(members) for hook_list, members in board["hook_lists"].items()}
     triggers = board["tests"]["cmos_health_triggers"]
     rows = []
     for trigger in triggers:
@@ -330,7 +334,7 @@ def tests_header(board):
                            for b in trigger["cmos"])
         rows.append(f"    {{\"{trigger['hook']}\", {{{bytes_}}}}},")
     rows_text = "\n".join(rows)
-    return f"""// What the tests know of the board "{board["board"]}" beyond its settings, generated from its
+    return f"""// What the tests know of the board "{name}" beyond its settings, generated from its
 // board.toml and board_hooks.cpp when the build was configured.
 #pragma once
 
@@ -341,14 +345,14 @@ def tests_header(board):
 
 namespace board {{
 
-inline constexpr std::string_view kName = "{board["board"]}";
+inline constexpr std::string_view kName = "{name}";
 inline constexpr std::string_view kFileVersion = "{board["firmware_file"]["version"]}";
 
 // The members of each hook list, by name, in the list's order.
-inline const std::vector<std::string_view> kResetHooks = {{{names(lists["ResetHookList"])}}};
-inline const std::vector<std::string_view> kPreSleepHooks = {{{names(lists["PreSleepHookList"])}}};
-inline const std::vector<std::string_view> kRtcInitHooks = {{{names(lists["RtcInitHookList"])}}};
-inline const std::vector<std::string_view> kCmosHealthHooks = {{{names(lists["CmosHealthHookList"])}}};
+inline const std::vector<std::string_view> kResetHooks = {{{hooks["ResetHookList"]}}};
+inline const std::vector<std::string_view> kPreSleepHooks = {{{hooks["PreSleepHookList"]}}};
+inline const std::vector<std::string_view> kRtcInitHooks = {{{hooks["RtcInitHookList"]}}};
+inline const std::vector<std::string_view> kCmosHealthHooks = {{{hooks["CmosHealthHookList"]}}};
 
 // For each member of CmosHealthHookList, in order: the CMOS bytes that make it answer TRUE.
 struct HealthTrigger {{

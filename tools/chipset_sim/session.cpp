@@ -13,11 +13,12 @@
 #include "platform/firmware_services.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
-#include "reset/capsule_pending.h"
 #include "rtc/cmos_clock.h"
+#include "sim/capsule_pending.h"
 #include "sim/firmware/guid.h"
 #include "sim/machine/trace_decoder.h"
 #include "sim/status_text.h"
+#include "sim/time_text.h"
 #include "tools/chipset_sim/step_arguments.h"
 #include "tools/chipset_sim/time_text.h"
 
@@ -45,16 +46,7 @@ std::string ClockText(const std::optional<std::chrono::sys_seconds>& Time) {
   if (!Time) {
     return "(no valid time in the registers)";
   }
-  const auto Day = std::chrono::floor<std::chrono::days>(*Time);
-  const std::chrono::year_month_day Date(Day);
-  const std::chrono::hh_mm_ss Clock(*Time - Day);
-  char Text[64];
-  std::snprintf(Text, sizeof Text, "%04d-%02u-%02u %02lld:%02lld:%02lld", int(Date.year()),
-                unsigned(Date.month()), unsigned(Date.day()),
-                static_cast<long long>(Clock.hours().count()),
-                static_cast<long long>(Clock.minutes().count()),
-                static_cast<long long>(Clock.seconds().count()));
-  return Text;
+  return sim::DateTimeText(*Time);
 }
 
 // The clock as ClockText shows it, or null.
@@ -115,11 +107,7 @@ Session::Session(const SessionOptions& Options) : options_(Options) {
     platform_.firmware.Variables().Load(*options_.Vars);
   }
   if (options_.Capsule) {
-    platform_.firmware.Variables().Put(
-        {u"CapsuleUpdateData",
-         CapsuleVariableGuid,
-         EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
-         {0x01}});
+    sim::MakeCapsulePending(platform_);
   }
   variables_seen_ = platform_.firmware.Variables().All();
 }
@@ -211,8 +199,9 @@ void Session::GetTime() {
   report_.Status = Status;
   std::string Line = "GetTime: " + sim::StatusText(Status);
   if (!EFI_ERROR(Status)) {
-    Line += "  " + TimeText(Time) + "  (resolution " + std::to_string(Capabilities.Resolution) +
-            ", accuracy " + std::to_string(Capabilities.Accuracy) + ")";
+    Line += "  " + sim::TimeText(Time) + "  (resolution " +
+            std::to_string(Capabilities.Resolution) + ", accuracy " +
+            std::to_string(Capabilities.Accuracy) + ")";
     report_.Results = {{"time", TimeJson(Time)},
                        {"capabilities",
                         {{"resolution", Capabilities.Resolution},
@@ -226,7 +215,7 @@ void Session::SetTime(const std::string& Text) {
   EFI_TIME Time = ParseTimeArgument(Text);
   report_.Results = {{"time", TimeJson(Time)}};
   report_.Status = platform_.Runtime()->SetTime(&Time);
-  Say("SetTime " + TimeText(Time) + ": " + sim::StatusText(*report_.Status));
+  Say("SetTime " + sim::TimeText(Time) + ": " + sim::StatusText(*report_.Status));
 }
 
 void Session::GetWakeup() {
@@ -238,7 +227,7 @@ void Session::GetWakeup() {
   std::string Line = "GetWakeupTime: " + sim::StatusText(Status);
   if (!EFI_ERROR(Status)) {
     Line += "  enabled=" + std::to_string(Enabled) + " pending=" + std::to_string(Pending) + "  " +
-            TimeText(Time);
+            sim::TimeText(Time);
     report_.Results = {
         {"enabled", Enabled != 0}, {"pending", Pending != 0}, {"time", TimeJson(Time)}};
   }
@@ -254,7 +243,7 @@ void Session::SetWakeup(const std::vector<std::string>& Arguments) {
   report_.Results = {{"enable", Enable != 0},
                      {"time", Time ? TimeJson(*Time) : nlohmann::ordered_json()}};
   report_.Status = platform_.Runtime()->SetWakeupTime(Enable, Time ? &*Time : nullptr);
-  Say("SetWakeupTime " + Arguments[0] + (Time ? " " + TimeText(*Time) : "") + ": " +
+  Say("SetWakeupTime " + Arguments[0] + (Time ? " " + sim::TimeText(*Time) : "") + ": " +
       sim::StatusText(*report_.Status));
 }
 

@@ -1,6 +1,5 @@
 #include "tools/chipset_sim/time_text.h"
 
-#include <cstdio>
 #include <regex>
 
 #include "tools/chipset_sim/number_text.h"
@@ -33,20 +32,6 @@ std::optional<EFI_TIME> ParseTime(const std::string& Text) {
     return std::nullopt;
   }
   return Time;
-}
-
-std::string TimeText(const EFI_TIME& Time) {
-  char Text[96];
-  std::snprintf(Text, sizeof Text, "%04u-%02u-%02u %02u:%02u:%02u", Time.Year, Time.Month, Time.Day,
-                Time.Hour, Time.Minute, Time.Second);
-  std::string Result = Text;
-  Result += Time.TimeZone == EFI_UNSPECIFIED_TIMEZONE ? " tz=unspecified"
-                                                      : " tz=" + std::to_string(Time.TimeZone);
-  Result += " dst=" + std::to_string(Time.Daylight);
-  if (Time.Nanosecond != 0) {
-    Result += " ns=" + std::to_string(Time.Nanosecond);
-  }
-  return Result;
 }
 
 nlohmann::ordered_json TimeJson(const EFI_TIME& Time) {

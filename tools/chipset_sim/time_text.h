@@ -1,4 +1,5 @@
-// Time records as chipset-sim reads and prints them: 2024-02-29T12:00:00[,tz=-300][,dst=1].
+// Time records as chipset-sim reads them, 2024-02-29T12:00:00[,tz=-300][,dst=1], and as its JSON
+// document holds them; as its text prints them, by sim::TimeText.
 #pragma once
 
 #include <optional>
@@ -15,9 +16,6 @@ namespace chipset_sim {
 // EFI_TIME member (a year above 65535, a month, day, hour, minute, second or dst above 255, a
 // time zone outside -32768 to 32767).
 std::optional<EFI_TIME> ParseTime(const std::string& Text);
-
-// "2024-02-29 12:00:00 tz=-300 dst=1"; the time zone as "unspecified" for 2047.
-std::string TimeText(const EFI_TIME& Time);
 
 // Every member by its own name, in snake case: year, month, day, hour, minute, second,
 // nanosecond, time_zone (2047 when unspecified), daylight.

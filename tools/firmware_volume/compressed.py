@@ -5,7 +5,8 @@ import lzma
 import struct
 import uuid
 
-from ffs import FormatError, guid_defined_parts, guid_defined_section
+from tools.firmware_volume.ffs import (FormatError, Section, guid_defined_parts,
+                                       guid_defined_section)
 
 LZMA_SECTION_GUID = uuid.UUID("EE4E5898-3914-4259-9D6E-DC7BD79403CF")
 
@@ -17,7 +18,7 @@ SIZE_FIELD = slice(PROPERTIES_SIZE, PROPERTIES_SIZE + 8)
 UNKNOWN_SIZE = b"\xff" * 8
 
 
-def compress(data):
+def compress(data: bytes) -> Section:
     """An LZMA section holding `data`. The stream's size field carries the real size: the
     firmware sizes its output buffer from it and does not accept "unknown"."""
     stream = bytearray(lzma.compress(bytes(data), format=lzma.FORMAT_ALONE, filters=FILTERS))
@@ -25,7 +26,7 @@ def compress(data):
     return guid_defined_section(LZMA_SECTION_GUID, stream)
 
 
-def decompress(section):
+def decompress(section: Section) -> bytes:
     guid, _, stream = guid_defined_parts(section)
     if guid != LZMA_SECTION_GUID:
         raise FormatError(f"section defined by {guid}, not the LZMA section")

@@ -4,6 +4,7 @@ writing them, and reading them back with every rule checked."""
 import dataclasses
 import struct
 import uuid
+from collections.abc import Sequence
 
 # File types.
 EFI_FV_FILETYPE_RAW = 0x01
@@ -61,16 +62,16 @@ class FormatError(ValueError):
     """Bytes that break a rule of the firmware file system."""
 
 
-def align(value, alignment):
+def align(value: int, alignment: int) -> int:
     return (value + alignment - 1) & -alignment
 
 
-def checksum8(data):
+def checksum8(data: bytes) -> int:
     """The byte that makes the 8-bit sum of data and itself zero."""
     return -sum(data) & 0xFF
 
 
-def stored_state(state, erase_polarity):
+def stored_state(state: int, erase_polarity: bool) -> int:
     return state ^ 0xFF if erase_polarity else state
 
 
@@ -82,7 +83,7 @@ class Section:
     body: bytes  # everything after the common header (for a GUID-defined section: its GUID,
     #              data offset, attributes and data)
 
-    def encode(self):
+    def encode(self) -> bytes:
         size = SECTION_HEADER_SIZE + len(self.body)
         if size < MAX_FILE_SIZE:  # a size field of all ones says the extended size follows
             return struct.pack("<I", size | self.type << 24) + self.body
@@ -90,7 +91,7 @@ class Section:
                            SECTION_HEADER2_SIZE + len(self.body)) + self.body
 
 
-def encode_sections(sections):
+def encode_sections(sections: Sequence[Section]) -> bytes:
     """Sections one after another, each starting on a 4-byte boundary of the file's data."""
     data = bytearray()
     for section in sections:
@@ -99,7 +100,7 @@ def encode_sections(sections):
     return bytes(data)
 
 
-def decode_sections(data):
+def decode_sections(data: bytes) -> list[Section]:
     sections = []
     offset = 0
     while offset < len(data):
@@ -122,35 +123,35 @@ def decode_sections(data):
     return sections
 
 
-def ucs2(text):
+def ucs2(text: str) -> bytes:
     return text.encode("utf-16-le") + b"\0\0"
 
 
-def from_ucs2(body):
+def from_ucs2(body: bytes) -> str:
     if len(body) < 2 or len(body) % 2 or body[-2:] != b"\0\0":
         raise FormatError("a text section is not a NUL-terminated UCS-2 string")
     return body[:-2].decode("utf-16-le")
 
 
-def pe32_section(image):
+def pe32_section(image: bytes) -> Section:
     return Section(EFI_SECTION_PE32, bytes(image))
 
 
-def user_interface_section(name):
+def user_interface_section(name: str) -> Section:
     return Section(EFI_SECTION_USER_INTERFACE, ucs2(name))
 
 
-def version_section(build_number, text):
+def version_section(build_number: int, text: str) -> Section:
     return Section(EFI_SECTION_VERSION, struct.pack("<H", build_number) + ucs2(text))
 
 
-def depex_section(protocols):
+def depex_section(protocols: Sequence[uuid.UUID]) -> Section:
     """A DXE dependency expression that holds once every protocol in the list is installed
     (TRUE for an empty list)."""
     return Section(EFI_SECTION_DXE_DEPEX, dependency_expression(protocols))
 
 
-def dependency_expression(protocols):
+def dependency_expression(protocols: Sequence[uuid.UUID]) -> bytes:
     if not protocols:
         return bytes([EFI_DEP_TRUE, EFI_DEP_END])
     code = bytearray()
@@ -162,7 +163,7 @@ def dependency_expression(protocols):
     return bytes(code)
 
 
-def depex_protocols(code):
+def depex_protocols(code: bytes) -> list[uuid.UUID]:
     """The protocols a dependency expression written by dependency_expression() asks for."""
     if code == bytes([EFI_DEP_TRUE, EFI_DEP_END]):
         return []
@@ -182,20 +183,21 @@ def depex_protocols(code):
     return protocols
 
 
-def guid_defined_data_offset(body_size):
+def guid_defined_data_offset(body_size: int) -> int:
     """Where the data of a GUID-defined section starts, counted from the section's start as
     its data offset field counts it: after the extended common header in a large section."""
     large = SECTION_HEADER_SIZE + body_size >= MAX_FILE_SIZE
     return (SECTION_HEADER2_SIZE if large else SECTION_HEADER_SIZE) + GUID_DEFINED_FIELDS_SIZE
 
 
-def guid_defined_section(guid, data, attributes=EFI_GUIDED_SECTION_PROCESSING_REQUIRED):
+def guid_defined_section(guid: uuid.UUID, data: bytes,
+                         attributes: int = EFI_GUIDED_SECTION_PROCESSING_REQUIRED) -> Section:
     data_offset = guid_defined_data_offset(GUID_DEFINED_FIELDS_SIZE + len(data))
     return Section(EFI_SECTION_GUID_DEFINED,
                    guid.bytes_le + struct.pack("<HH", data_offset, attributes) + bytes(data))
 
 
-def guid_defined_parts(section):
+def guid_defined_parts(section: Section) -> tuple[uuid.UUID, int, bytes]:
     """(definition GUID, attributes, data) of a GUID-defined section whose data directly
     follows its header."""
     if section.type != EFI_SECTION_GUID_DEFINED or len(section.body) < GUID_DEFINED_FIELDS_SIZE:
@@ -218,7 +220,7 @@ class FirmwareFile:
     data: bytes  # the sections (or the raw contents of a pad or raw file)
     attributes: int = 0  # with FFS_ATTRIB_LARGE_FILE, the extended header whatever the size
 
-    def encode(self, erase_polarity=True):
+    def encode(self, erase_polarity: bool = True) -> bytes:
         large = (bool(self.attributes & FFS_ATTRIB_LARGE_FILE) or
                  FILE_HEADER_SIZE + len(self.data) > MAX_FILE_SIZE)
         header_size = FILE_HEADER2_SIZE if large else FILE_HEADER_SIZE
@@ -235,11 +237,11 @@ class FirmwareFile:
         header[0x17] = stored_state(FILE_STATE_VALID, erase_polarity)
         return bytes(header) + bytes(self.data)
 
-    def sections(self):
+    def sections(self) -> list[Section]:
         return decode_sections(self.data)
 
 
-def pad_file(size, erase_polarity=True):
+def pad_file(size: int, erase_polarity: bool = True) -> FirmwareFile:
     """A pad file that fills exactly `size` bytes, its data erased."""
     if size < FILE_HEADER_SIZE:
         raise FormatError(f"no pad file of {size:#x} bytes")
@@ -250,7 +252,8 @@ def pad_file(size, erase_polarity=True):
                         FFS_ATTRIB_LARGE_FILE if large else 0)
 
 
-def decode_file(data, offset, erase_polarity=True):
+def decode_file(data: bytes, offset: int,
+                erase_polarity: bool = True) -> tuple[FirmwareFile, int]:
     """The file whose header starts at `offset`, and its size in bytes (without alignment)."""
     if offset + FILE_HEADER_SIZE > len(data):
         raise FormatError(f"file header at {offset:#x} runs past the volume")

@@ -13,25 +13,25 @@ DXE_DEPEX file of a binary module."""
 import argparse
 import sys
 import uuid
+from collections.abc import Sequence
 from pathlib import Path
 
-sys.dont_write_bytecode = True
-
-from ffs import (EFI_FV_FILETYPE_DRIVER, FirmwareFile, depex_section,  # noqa: E402
-                 dependency_expression, encode_sections, pe32_section, user_interface_section,
-                 version_section)
+from tools.firmware_volume.ffs import (EFI_FV_FILETYPE_DRIVER, FirmwareFile, depex_section,
+                                       dependency_expression, encode_sections, pe32_section,
+                                       user_interface_section, version_section)
 
 # The version section's build number; the text carries the version.
 BUILD_NUMBER = 0
 
 
-def driver_file(image, name, ui, version, protocols):
+def driver_file(image: bytes, name: uuid.UUID, ui: str, version: str,
+                protocols: Sequence[uuid.UUID]) -> FirmwareFile:
     sections = [depex_section(protocols), pe32_section(image), user_interface_section(ui),
                 version_section(BUILD_NUMBER, version)]
     return FirmwareFile(name, EFI_FV_FILETYPE_DRIVER, encode_sections(sections))
 
 
-def main():
+def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--image", required=True, type=Path, help="the driver's PE32+ image")

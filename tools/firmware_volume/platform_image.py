@@ -11,22 +11,22 @@ written.
 import argparse
 import sys
 import uuid
+from collections.abc import Sequence
 from pathlib import Path
 
-sys.dont_write_bytecode = True
-
-import flash  # noqa: E402
-import uefiextract  # noqa: E402
-from ffs import FormatError, decode_file  # noqa: E402
+from tools.firmware_volume import flash, uefiextract
+from tools.firmware_volume.ffs import FirmwareFile, FormatError, decode_file
+from tools.firmware_volume.volume import FirmwareVolume
 
 
-def build(source, volume_name, remove, insert):
+def build(source: bytes, volume_name: uuid.UUID, remove: Sequence[uuid.UUID],
+          insert: Sequence[bytes]) -> tuple[bytes, list[flash.Listing]]:
     """The new flash image, checked: every file of the source is still there, in its volume
     and with its sections, except those removed; each inserted file is there once, in the
     volume named."""
     files = [_read_firmware_file(data) for data in insert]
 
-    def edit(volume):
+    def edit(volume: FirmwareVolume) -> None:
         names = {placed.file.name for placed in volume.files}
         for name in remove:
             volume.replace_with_pad(name)
@@ -47,14 +47,14 @@ def build(source, volume_name, remove, insert):
     return image, found
 
 
-def check_independently(image, found):
+def check_independently(image: bytes, found: list[flash.Listing]) -> None:
     """UEFIExtract reads the image without complaint and lists exactly what our walk did."""
     theirs = uefiextract.listing(image)
     if theirs != found:
         raise FormatError("UEFIExtract lists the rebuilt flash differently from our parser")
 
 
-def _read_firmware_file(data):
+def _read_firmware_file(data: bytes) -> FirmwareFile:
     file, size = decode_file(data, 0)
     if size != len(data):
         raise FormatError(f"a firmware file of {size:#x} bytes in {len(data):#x}")
@@ -62,11 +62,11 @@ def _read_firmware_file(data):
     return file
 
 
-def _order(entry):
+def _order(entry: flash.Listing) -> tuple[str, str, int, list[int]]:
     return (str(entry.volume), str(entry.name), entry.type, entry.sections)
 
 
-def main():
+def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--flash", required=True, type=Path, help="the flash image to start from")
@@ -81,7 +81,7 @@ def main():
         image, found = build(args.flash.read_bytes(), args.volume, args.remove,
                              [path.read_bytes() for path in args.insert])
         check_independently(image, found)
-    except (FormatError, ValueError, uefiextract.Unavailable) as error:
+    except (FormatError, ValueError, uefiextract.UefiExtractMissing) as error:
         print(f"{parser.prog}: {error}", file=sys.stderr)
         return 1
     args.output.write_bytes(image)

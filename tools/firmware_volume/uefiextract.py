@@ -8,12 +8,15 @@ import tempfile
 import uuid
 from pathlib import Path
 
-from ffs import (EFI_FV_FILETYPE_APPLICATION, EFI_FV_FILETYPE_DRIVER, EFI_FV_FILETYPE_FREEFORM,
-                 EFI_FV_FILETYPE_FIRMWARE_VOLUME_IMAGE, EFI_FV_FILETYPE_RAW,
-                 EFI_SECTION_DXE_DEPEX, EFI_SECTION_FIRMWARE_VOLUME_IMAGE,
-                 EFI_SECTION_GUID_DEFINED, EFI_SECTION_PE32, EFI_SECTION_RAW,
-                 EFI_SECTION_USER_INTERFACE, EFI_SECTION_VERSION)
-from flash import Listing
+from tools.firmware_volume.ffs import (EFI_FV_FILETYPE_APPLICATION, EFI_FV_FILETYPE_DRIVER,
+                                       EFI_FV_FILETYPE_FIRMWARE_VOLUME_IMAGE,
+                                       EFI_FV_FILETYPE_FREEFORM, EFI_FV_FILETYPE_RAW,
+                                       EFI_SECTION_DXE_DEPEX, EFI_SECTION_FIRMWARE_VOLUME_IMAGE,
+                                       EFI_SECTION_GUID_DEFINED, EFI_SECTION_PE32,
+                                       EFI_SECTION_RAW, EFI_SECTION_USER_INTERFACE,
+                                       EFI_SECTION_VERSION)
+from tools.firmware_volume.flash import Listing
+from tools.unavailable import Unavailable
 
 UEFIEXTRACT = "UEFIExtract"
 TIMEOUT_SECONDS = 120
@@ -36,16 +39,16 @@ SECTION_TYPES = {
 }
 
 
-class Unavailable(Exception):
+class UefiExtractMissing(Unavailable):
     """UEFIExtract is not installed."""
 
 
-def require():
+def require() -> None:
     if shutil.which(UEFIEXTRACT) is None:
-        raise Unavailable(f"{UEFIEXTRACT} is not installed (Debian package uefitool-cli)")
+        raise UefiExtractMissing(f"{UEFIEXTRACT} is not installed (Debian package uefitool-cli)")
 
 
-def listing(image, whole_flash=True):
+def listing(image: bytes, whole_flash: bool = True) -> list[Listing]:
     """UEFIExtract's view of the bytes of a flash image (or of a lone volume), as Listing
     records, pad files left out. Raises ValueError with UEFIExtract's messages when it
     reports anything wrong."""
@@ -84,7 +87,7 @@ def _run(folder, image, arguments, whole_flash):
     return copy
 
 
-def _parse(report):
+def _parse(report: str) -> list[Listing]:
     files = []
     volumes = []  # (depth, name) of the volumes around the current line
     current = None  # (depth, Listing) of the last file

@@ -6,8 +6,9 @@ import dataclasses
 import struct
 import uuid
 
-from ffs import (EFI_FV_FILETYPE_FFS_PAD, FILE_ALIGNMENT, FILE_HEADER_SIZE, PAD_FILE_NAME,
-                 FirmwareFile, FormatError, align, decode_file, pad_file)
+from tools.firmware_volume.ffs import (EFI_FV_FILETYPE_FFS_PAD, FILE_ALIGNMENT, FILE_HEADER_SIZE,
+                                       PAD_FILE_NAME, FirmwareFile, FormatError, align,
+                                       decode_file, pad_file)
 
 BLOCK_SIZE = 0x1000
 # Read, write and lock capabilities and status, sticky write, memory-mapped, erase polarity 1,
@@ -26,7 +27,7 @@ FV_REVISION = 2
 EXT_HEADER_SIZE = 20  # the volume's name and the extension header's size
 
 
-def checksum16(data):
+def checksum16(data: bytes) -> int:
     return sum(struct.unpack(f"<{len(data) // 2}H", data)) & 0xFFFF
 
 
@@ -34,11 +35,12 @@ def checksum16(data):
 class PlacedFile:
     offset: int
     size: int  # header and data, without the alignment gap after it
-    file: object
+    file: FirmwareFile
 
 
 class FirmwareVolume:
-    def __init__(self, header, length, erase_polarity, files, name=None):
+    def __init__(self, header: bytes, length: int, erase_polarity: bool, files: list[PlacedFile],
+                 name: uuid.UUID | None = None) -> None:
         self.header = header
         self.length = length
         self.erase_polarity = erase_polarity
@@ -46,7 +48,7 @@ class FirmwareVolume:
         self.name = name  # from the extension header, None without one
 
     @classmethod
-    def create(cls, length, name):
+    def create(cls, length: int, name: uuid.UUID) -> "FirmwareVolume":
         """An empty volume of the second firmware file system, erase polarity 1, whose
         extension header (its name) sits in a pad file at its start."""
         header = bytearray(FV_HEADER_MIN)
@@ -63,7 +65,7 @@ class FirmwareVolume:
         return volume
 
     @classmethod
-    def decode(cls, data):
+    def decode(cls, data: bytes) -> "FirmwareVolume":
         data = bytes(data)
         if len(data) < FV_HEADER_MIN or data[0x28:0x2C] != FV_SIGNATURE:
             raise FormatError("no firmware volume header")
@@ -101,28 +103,28 @@ class FirmwareVolume:
             name = uuid.UUID(bytes_le=data[ext_offset:ext_offset + 16])
         return cls(data[:header_length], length, erase_polarity, files, name)
 
-    def find(self, name):
+    def find(self, name: uuid.UUID) -> PlacedFile:
         found = [placed for placed in self.files if placed.file.name == name]
         if len(found) != 1:
             raise FormatError(f"{len(found)} files named {name} in the volume")
         return found[0]
 
-    def replace_with_pad(self, name):
+    def replace_with_pad(self, name: uuid.UUID) -> None:
         """The file becomes a pad file of the same size: nothing after it moves."""
         placed = self.find(name)
         placed.file = pad_file(placed.size, self.erase_polarity)
 
-    def append(self, file):
+    def append(self, file: FirmwareFile) -> None:
         """Adds the file at the start of the free space."""
-        offset = align(self.files[-1].offset + self.files[-1].size, FILE_ALIGNMENT) \
-            if self.files else align(len(self.header), FILE_ALIGNMENT)
+        offset = (align(self.files[-1].offset + self.files[-1].size, FILE_ALIGNMENT)
+                  if self.files else align(len(self.header), FILE_ALIGNMENT))
         size = len(file.encode(self.erase_polarity))
         if offset + size > self.length:
             raise FormatError(f"no room for {file.name}: {size:#x} bytes at {offset:#x} in a "
                               f"volume of {self.length:#x}")
         self.files.append(PlacedFile(offset, size, file))
 
-    def rewrite(self, name, file):
+    def rewrite(self, name: uuid.UUID, file: FirmwareFile) -> None:
         """Puts new contents in the file's place. Only the last file may change size, since
         a file that grew or shrank would move every file after it."""
         placed = self.find(name)
@@ -133,7 +135,7 @@ class FirmwareVolume:
             raise FormatError(f"{name} grows to {size:#x} bytes, past the volume's end")
         placed.size, placed.file = size, file
 
-    def encode(self):
+    def encode(self) -> bytes:
         erased = b"\xff" if self.erase_polarity else b"\0"
         data = bytearray(erased * self.length)
         data[:len(self.header)] = self.header
@@ -145,7 +147,7 @@ class FirmwareVolume:
         return bytes(data)
 
 
-def volumes_in(flash):
+def volumes_in(flash: bytes) -> list[tuple[int, int]]:
     """(offset, length) of each firmware volume laid end to end in a flash image."""
     found = []
     offset = 0

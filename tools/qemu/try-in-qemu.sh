@@ -42,4 +42,5 @@ set -- "$image" --post-log "$build_dir/try-in-qemu.post.bin" "$@"
 if [ -f "$build_dir/Conformance.efi" ]; then
   set -- "$@" "$build_dir/Conformance.efi"
 fi
-exec python3 -B "$root/tools/qemu/try_in_qemu.py" "$@"
+# The tree's Python is imported from the top of the tree, as CTest runs it (cmake/python.cmake).
+exec env PYTHONPATH="$root" python3 -B -P "$root/tools/qemu/try_in_qemu.py" "$@"

@@ -9,8 +9,8 @@ import sys
 import tempfile
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "firmware"))
-from harness import ovmf  # noqa: E402
+from tools.qemu.counting_timer import add_platform_arguments, platform_from, running_counter
+from tools.qemu.machine import FirmwareMissing, fresh_vars, qemu_command, require_firmware
 
 GREETING = """\
 Booting OVMF with {image} on fs0: (about 10 s to the shell; press a key to skip its 5 s
@@ -37,7 +37,7 @@ PLAIN = """\
 RTC_VARIABLE_GUID = "9D0DA369-540B-46F8-85A0-2B5F2C301E15"
 
 
-def main():
+def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("image", type=Path, help="ChipsetRuntimeDxe.efi")
     parser.add_argument("extra", type=Path, nargs="*", help="more files to put on fs0:")
@@ -51,19 +51,19 @@ def main():
                         help="keep the variable store in this file (created if missing)")
     parser.add_argument("--post-log", type=Path, default=Path("try-in-qemu.post.bin"),
                         help="where the POST codes go (default: ./try-in-qemu.post.bin)")
-    ovmf.add_platform_arguments(parser)
+    add_platform_arguments(parser)
     args = parser.parse_intermixed_args()
     try:
-        ovmf.require_firmware()
-        timer = None if args.plain_machine else ovmf.platform_from(args)
-    except (ovmf.FirmwareMissing, FileNotFoundError) as missing:
+        require_firmware()
+        timer = None if args.plain_machine else platform_from(args)
+    except (FirmwareMissing, FileNotFoundError) as missing:
         sys.exit(f"try-in-qemu: {missing}")
     if timer is None and not args.plain_machine:
         sys.exit("try-in-qemu: give --counter and --window-driver, or --plain-machine")
 
     post_log = args.post_log.resolve()
-    with tempfile.TemporaryDirectory(prefix="try-in-qemu-") as temp, \
-            contextlib.ExitStack() as stack:
+    with (tempfile.TemporaryDirectory(prefix="try-in-qemu-") as temp,
+          contextlib.ExitStack() as stack):
         fs = Path(temp) / "fs"
         fs.mkdir()
         sources = [args.image, *args.extra] + ([timer.window_driver] if timer else [])
@@ -76,18 +76,18 @@ def main():
             (fs / "startup.nsh").write_text("".join(c + "\r\n" for c in commands))
         vars_file = args.vars or Path(temp) / "vars.fd"
         if not vars_file.exists():
-            ovmf.fresh_vars(vars_file)
+            fresh_vars(vars_file)
         timer_file = None
         if timer:
             timer_file = stack.enter_context(
-                ovmf.running_counter(timer, post_log.parent, "try-in-qemu"))
+                running_counter(timer, post_log.parent, "try-in-qemu"))
         loads = "loads the window driver and the driver" if timer else "loads the driver"
         if args.no_load:
             loads = "loads the window driver" if timer else "loads nothing"
         machine = COUNTING if timer else PLAIN.format(image_name=args.image.name)
         print(GREETING.format(image=args.image, loads=loads, machine=machine,
                               rtc_guid=RTC_VARIABLE_GUID, post_log=post_log), flush=True)
-        return subprocess.run(ovmf.qemu_command(fs, vars_file, post_log, timer_file)).returncode
+        return subprocess.run(qemu_command(fs, vars_file, post_log, timer_file)).returncode
 
 
 if __name__ == "__main__":

@@ -30,7 +30,7 @@ constexpr UINT64 TicksPerSecond = 10000000; // ticks of 100 ns
 // host's time by that much.
 constexpr INT64 UpdateIntervalCounts = 358;
 // Port reads, the call and a host that deschedules the guest for a moment, in counts (20 ms).
-constexpr UINT64 LateAllowanceCounts = CountsPerSecond / 50;
+constexpr INT64 LateAllowanceCounts = CountsPerSecond / 50;
 // How old a count the host program publishes may be when a busy host stopped it before its
 // store (up to 4 ms seen with eight QEMUs on two cores), in counts (20 ms).
 constexpr INT64 StaleCountAllowanceCounts = CountsPerSecond / 50;

@@ -25,7 +25,7 @@ void CheckArguments() {
   FillBytes(&Capabilities, 0xAA, sizeof(Capabilities));
   CheckStatus("GetTime.success", RuntimeServices->GetTime(&Time, &Capabilities), EFI_SUCCESS);
   CheckValue("GetTime.nanosecond_zero", Time.Nanosecond, 0);
-  CheckValue("GetTime.pads_left_as_given", Time.Pad1 << 8 | Time.Pad2, 0xAAAA);
+  CheckValue("GetTime.pads_left_as_given", UINT64{Time.Pad1} << 8 | Time.Pad2, 0xAAAA);
   CheckValue("GetTime.resolution", Capabilities.Resolution, 1);
   CheckValue("GetTime.accuracy", Capabilities.Accuracy, 0);
   CheckValue("GetTime.sets_to_zero", Capabilities.SetsToZero, FALSE);

@@ -57,8 +57,8 @@ void CheckArguments() {
        EFI_INVALID_PARAMETER},
   };
   for (const Case& Each : Records) {
-    EFI_TIME Time = Each.Time;
-    CheckStatus(Each.Name, RuntimeServices->SetWakeupTime(FALSE, &Time), Each.Expected);
+    EFI_TIME Wakeup = Each.Time;
+    CheckStatus(Each.Name, RuntimeServices->SetWakeupTime(FALSE, &Wakeup), Each.Expected);
   }
 }
 

@@ -1,15 +1,20 @@
-"""Runs one firmware scenario as a CTest test: exit 0 when every check held, 1 when one
-failed, 77 (CTest's skip code) when QEMU or OVMF is not installed."""
+"""A scenario as a CTest test: what it is given (Context), its checks, and the runners' common
+start: the options every runner takes and the run itself, which exits 0 when every check
+held, 1 when one failed, SKIP when what the scenario needs is not to be had."""
 
 import argparse
 import sys
 import traceback
+from collections.abc import Callable, Iterable
 from pathlib import Path
+from typing import Any
 
-from . import ovmf
-from .board import add_argument as add_board_argument
+from tests.firmware.harness import ovmf
+from tests.firmware.harness.entry import skip_unless_available
+from tools.board.board_json import Board
+from tools.board.board_json import add_argument as add_board_argument
+from tools.qemu.counting_timer import CountingTimer, add_platform_arguments, platform_from
 
-SKIP = 77
 DRIVER = "ChipsetRuntimeDxe.efi"
 CONFORMANCE = "Conformance.efi"
 
@@ -18,20 +23,22 @@ class Context:
     """What a scenario gets: the board built for, the files under test, a place for logs,
     and its checks."""
 
-    def __init__(self, name, board, image, conformance, log_dir, timer=None,
-                 virtual_mode=None, flash_dir=None):
+    def __init__(self, name: str, board: Board, image: Path, log_dir: Path,
+                 timer: CountingTimer | None = None, conformance: Path | None = None,
+                 virtual_mode: Path | None = None, flash_dir: Path | None = None) -> None:
         self.name = name
-        self.board = board  # harness.board.Board
+        self.board = board
         self.image = Path(image)
         self.conformance = Path(conformance) if conformance else None
         self.virtual_mode = Path(virtual_mode) if virtual_mode else None
         self.flash_dir = Path(flash_dir) if flash_dir else None  # the platform's flash images
         self.log_dir = Path(log_dir)
         self.log_dir.mkdir(parents=True, exist_ok=True)
-        self.timer = timer  # the counting timer (ovmf.CountingTimer), or None
-        self.failures = []
+        self.timer = timer  # the counting timer, or None: QEMU's machine as it is
+        self.failures: list[str] = []
 
-    def boot(self, run_name=None, with_conformance=False, counting_timer=True, **options):
+    def boot(self, run_name: str | None = None, with_conformance: bool = False,
+             counting_timer: bool = True, **options: Any) -> ovmf.Boot:
         """A Boot on the machine with the counting timer, the window driver loaded before the
         script; with `counting_timer` False, on QEMU's machine as it is."""
         files = {DRIVER: self.image}
@@ -41,23 +48,23 @@ class Context:
         return ovmf.Boot(run_name or self.name, self.log_dir, files=files, timer=timer,
                          **options)
 
-    def check_window(self, result):
+    def check_window(self, result: ovmf.Result) -> bool:
         """The window driver put the window in place."""
         line = result.window_line() or ""
-        return self.check(ovmf.CountingTimer.WINDOW_DECLARED in line,
+        return self.check(CountingTimer.WINDOW_DECLARED in line,
                           f"the window driver did not declare the window: {line!r}; "
                           f"{result.describe()}")
 
-    def check(self, condition, message):
+    def check(self, condition: object, message: str) -> bool:
         if not condition:
             self.failures.append(message)
-        return condition
+        return bool(condition)
 
-    def check_ended(self, result, how):
+    def check_ended(self, result: ovmf.Result, how: str) -> bool:
         return self.check(result.ended == how,
                           f"expected QEMU to end by '{how}': {result.describe()}")
 
-    def verdict(self, scenario):
+    def verdict(self, scenario: "Scenario") -> int:
         """Runs scenario(self), prints each failure and the outcome, returns the exit status."""
         try:
             scenario(self)
@@ -70,27 +77,39 @@ class Context:
         return 1 if self.failures else 0
 
 
-def main(scenarios):
-    if sys.argv[1:] == ["--list"]:
-        print(";".join(sorted(scenarios)))  # a CMake list, for registering the tests
-        return 0
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument("scenario", choices=sorted(scenarios))
-    parser.add_argument("--image", required=True, help="ChipsetRuntimeDxe.efi")
-    parser.add_argument("--conformance", help="the conformance application")
-    parser.add_argument("--virtual-mode", help="the application that switches to virtual mode")
-    parser.add_argument("--log-dir", required=True)
+Scenario = Callable[[Context], None]
+
+
+def listed(names: Iterable[str]) -> bool:
+    """With --list as the only argument, prints the scenarios' names as a CMake list (for
+    registering the tests) and returns True."""
+    if sys.argv[1:] != ["--list"]:
+        return False
+    print(";".join(sorted(names)))
+    return True
+
+
+def scenario_parser(names: Iterable[str], description: str | None) -> argparse.ArgumentParser:
+    """The options of every runner: the scenario, the image, the board, the log directory,
+    the counting timer's parts and the platform's flash images."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument("scenario", choices=sorted(names))
+    parser.add_argument("--image", required=True, type=Path, help=DRIVER)
+    parser.add_argument("--log-dir", required=True, type=Path)
     add_board_argument(parser)
-    ovmf.add_platform_arguments(parser)
-    parser.add_argument("--flash-dir", help="the flash images written by flash_images.py")
-    args = parser.parse_args()
+    add_platform_arguments(parser)
+    parser.add_argument("--flash-dir", type=Path,
+                        help="the flash images written by tests/firmware/flash_images.py")
+    return parser
 
-    try:
-        ovmf.require_firmware()
-    except ovmf.FirmwareMissing as missing:
-        print(f"SKIP: {missing}")
-        return SKIP
-    context = Context(args.scenario, args.board, args.image, args.conformance, args.log_dir,
-                      ovmf.platform_from(args), args.virtual_mode, args.flash_dir)
-    return context.verdict(scenarios[args.scenario])
 
+def run_scenario(args: argparse.Namespace, prepare: Callable[[], Scenario],
+                 **context: Path | None) -> int:
+    """The scenario that prepare() returns once it has fetched what the scenario needs, run
+    over a Context made from the runner's options (and `context`'s): its verdict, or SKIP
+    where the firmware or what prepare fetches is not to be had."""
+    def verdict(scenario: Scenario) -> int:
+        return Context(args.scenario, args.board, args.image, args.log_dir,
+                       platform_from(args), flash_dir=args.flash_dir,
+                       **context).verdict(scenario)
+    return skip_unless_available(prepare, verdict)

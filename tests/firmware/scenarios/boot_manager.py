@@ -2,16 +2,20 @@
 window driver (Driver0000): the shell then starts as on any platform, its countdown runs on
 the driver's Metronome, and startup.nsh runs the conformance application."""
 
-from harness.ovmf import CountingTimer, ShellScript, fresh_vars
-from scenarios.conformance import check_application, run_application
+from tests.firmware.harness.ovmf import ShellScript
+from tests.firmware.harness.scenario import Context
+from tests.firmware.scenarios.conformance import check_application, run_application
+from tools.qemu.counting_timer import CountingTimer
+from tools.qemu.machine import fresh_vars
 
-ADD_WINDOW = rf'bcfg driver add 0 fs0:\{CountingTimer.WINDOW_DRIVER} "Chipset window (test platform)"'
+ADD_WINDOW = (rf"bcfg driver add 0 fs0:\{CountingTimer.WINDOW_DRIVER} "
+              '"Chipset window (test platform)"')
 ADD_DRIVER = r'bcfg driver add 1 fs0:\ChipsetRuntimeDxe.efi "Chipset runtime driver"'
 # The countdown's last second, which only a Stall that returns reaches.
 COUNTDOWN_END = "Press ESC in 1 seconds"
 
 
-def loads_driver_option(context):
+def loads_driver_option(context: Context) -> None:
     # The first boot only records the options, in a variable store the second boot shares.
     vars_file = fresh_vars(context.log_dir / "vars.fd")
     script = ShellScript()

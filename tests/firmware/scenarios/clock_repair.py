@@ -4,11 +4,12 @@ and loading the driver repairs it with the least change, to the board's repair d
 
 import datetime
 
-from harness.board import UNSPECIFIED_TIME_ZONE
-from harness.ovmf import ShellScript
-from scenarios.load import check_loaded
-from scenarios.shell_time import (DMPSTORE_RTC, EFI_TIME_VARIABLE, read_clock, shell_zone,
-                                  stored_zone)
+from tests.firmware.harness.ovmf import ShellScript
+from tests.firmware.harness.scenario import Context
+from tests.firmware.scenarios.load import check_loaded
+from tests.firmware.scenarios.shell_time import (DMPSTORE_RTC, EFI_TIME_VARIABLE, read_clock,
+                                                 shell_zone, stored_zone)
+from tools.board.board_json import UNSPECIFIED_TIME_ZONE
 
 CMOS_INDEX_PORT = 0x70
 CMOS_DATA_PORT = 0x71
@@ -22,12 +23,13 @@ RTC_DAY_OF_MONTH, RTC_MONTH, RTC_YEAR = 0x07, 0x08, 0x09
 MAX_SECONDS_AFTER_REPAIR = 120
 
 
-def write_cmos(script, index, value):
+def write_cmos(script: ShellScript, index: int, value: int) -> None:
     script.run(f"mm {CMOS_INDEX_PORT:x} {index:02x} -IO -w 1 -n")
     script.run(f"mm {CMOS_DATA_PORT:x} {value:02x} -IO -w 1 -n")
 
 
-def corrupt_then_load(context, registers, kept_time_of_day=None):
+def corrupt_then_load(context: Context, registers: dict[int, int],
+                      kept_time_of_day: datetime.time | None = None) -> None:
     """Loads the driver over the clock `registers`; the clock must then hold the board's repair
     date with `kept_time_of_day`, or with the board's time of day where that is None, and the
     board's zone and daylight flags."""
@@ -70,14 +72,14 @@ def corrupt_then_load(context, registers, kept_time_of_day=None):
                       f"{result.output_of(variables)!r}")
 
 
-def bad_date_keeps_the_time_of_day(context):
+def bad_date_keeps_the_time_of_day(context: Context) -> None:
     # 2023-02-30 08:15:00: the date fails and becomes the board's, the time of day stays.
     corrupt_then_load(context, {RTC_SECONDS: 0x00, RTC_MINUTES: 0x15, RTC_HOURS: 0x08,
                                 RTC_DAY_OF_MONTH: 0x30, RTC_MONTH: 0x02, RTC_YEAR: 0x23},
                       datetime.time(8, 15, 0))
 
 
-def bad_date_and_time_give_the_default(context):
+def bad_date_and_time_give_the_default(context: Context) -> None:
     # 2023-02-30 with hour 0x25: both fail, the clock takes the board's date and time of day.
     corrupt_then_load(context, {RTC_SECONDS: 0x00, RTC_MINUTES: 0x15, RTC_HOURS: 0x25,
                                 RTC_DAY_OF_MONTH: 0x30, RTC_MONTH: 0x02, RTC_YEAR: 0x23})

@@ -2,23 +2,25 @@
 
 import re
 
-from scenarios.load import check_loaded, script_loading_driver
+from tests.firmware.harness.ovmf import Result, ShellScript
+from tests.firmware.harness.scenario import Context
+from tests.firmware.scenarios.load import check_loaded, script_loading_driver
 
 SUMMARY = re.compile(r"^(\d+) passed, (\d+) failed$", re.M)
 # ResetSystem with type 7 writes the low byte of the type as its POST code and returns.
 POST_CODES = b"\x07"
 
 
-def run_application(script):
+def run_application(script: ShellScript) -> int:
     return script.run(r"fs0:\Conformance.efi")
 
 
-def finished(console, post_codes):
+def finished(console: str, post_codes: bytes) -> bool:
     """For Boot.run's stop_when: the application has printed its summary."""
     return SUMMARY.search(console) is not None
 
 
-def check_application(context, result, output):
+def check_application(context: Context, result: Result, output: str) -> None:
     # The figures of the Metronome's accuracy benchmark go into the test's log.
     for figure in re.findall(r"^BENCH .*$", output, re.M):
         print(figure)
@@ -32,7 +34,7 @@ def check_application(context, result, output):
                   f"POST codes {result.post_codes.hex(' ')}, expected {POST_CODES.hex(' ')}")
 
 
-def after_shell_load(context):
+def after_shell_load(context: Context) -> None:
     script, load = script_loading_driver()
     step = run_application(script)
     result = context.boot(with_conformance=True).run(script)

@@ -2,11 +2,13 @@
 images come from flash_images.py)."""
 
 import re
+from typing import Any
 
-from flash_images import PLATFORM, UNDISPATCHED
-from harness.ovmf import COUNTDOWN_PROMPT, ShellScript
-from scenarios.conformance import check_application, finished
-from scenarios.shell_time import DATE, shell_date
+from tests.firmware.flash_images import PLATFORM, UNDISPATCHED
+from tests.firmware.harness.ovmf import COUNTDOWN_PROMPT, Boot, Result, ShellScript
+from tests.firmware.harness.scenario import Context
+from tests.firmware.scenarios.conformance import check_application, finished
+from tests.firmware.scenarios.shell_time import DATE, shell_date
 
 DISPATCHED = "info: driver dispatched from a firmware volume"
 DH_METRONOME = "dh -p 26BACCB2-6F42-11D4-BCE7-0080C73C8881"
@@ -24,16 +26,16 @@ STALL_MICROSECONDS = 1_000_000
 CORRUPT_CLOCK = "1997-06-01T10:20:30"
 
 
-def flash_boot(context, flash, **options):
+def flash_boot(context: Context, flash: str, **options: Any) -> Boot:
     return context.boot(code=context.flash_dir / flash, window_in_shell=False, **options)
 
 
-def names_and_providers(result, images, metronomes):
+def names_and_providers(result: Result, images: int, metronomes: int) -> tuple[set[str], int]:
     names = set(LOADED_IMAGE.findall(result.output_of(images) or ""))
     return names, len(HANDLE.findall(result.output_of(metronomes) or ""))
 
 
-def shell_with_only_our_providers(context):
+def shell_with_only_our_providers(context: Context) -> None:
     # The window driver in the flash moves the timer's BAR after PCI enumeration, so the
     # shell's countdown, the first Stall of the boot, runs on the driver's Metronome.
     script = ShellScript()
@@ -61,11 +63,11 @@ def shell_with_only_our_providers(context):
                   f"the driver's ResetSystem did not answer: {result.describe()}")
 
 
-def conformance_with_driver_dispatched(context):
+def conformance_with_driver_dispatched(context: Context) -> None:
     # QEMU's -kernel hands the application to the boot manager, which starts it before the
     # shell: nothing loads the driver but the DXE core.
-    result = flash_boot(context, PLATFORM, qemu_args=["-kernel", str(context.conformance)]) \
-        .run(None, stop_when=finished, skip_countdown=False)
+    boot = flash_boot(context, PLATFORM, qemu_args=["-kernel", str(context.conformance)])
+    result = boot.run(None, stop_when=finished, skip_countdown=False)
     context.check_ended(result, "stopped")
     context.check(DISPATCHED in result.console,
                   f"the application did not find the driver dispatched from the volume; "
@@ -73,7 +75,7 @@ def conformance_with_driver_dispatched(context):
     check_application(context, result, result.console)
 
 
-def undispatched_driver_leaves_ovmf_providers(context):
+def undispatched_driver_leaves_ovmf_providers(context: Context) -> None:
     # Under a dependency nothing satisfies the core never starts the driver: OVMF's own
     # drivers give the shell its countdown, the clock and the reset (which writes no POST
     # code, where the driver's ResetSystem would write 0x00).

@@ -2,25 +2,26 @@
 
 import re
 
-from harness.ovmf import ShellScript
+from tests.firmware.harness.ovmf import Result, ShellScript
+from tests.firmware.harness.scenario import Context
 
 LOADED = re.compile(r"Image 'FS0:\\ChipsetRuntimeDxe\.efi' loaded at [0-9A-F]+ - Success")
 
 
-def script_loading_driver():
+def script_loading_driver() -> tuple[ShellScript, int]:
     """A script whose first step loads the driver; returns it and that step."""
     script = ShellScript()
     return script, script.run(r"load fs0:\ChipsetRuntimeDxe.efi")
 
 
-def check_loaded(context, result, step):
+def check_loaded(context: Context, result: Result, step: int) -> bool:
     output = result.output_of(step) or ""
     return context.check(LOADED.search(output),
                          f"the shell did not report the driver loaded: {output!r}; "
                          f"{result.describe()}")
 
 
-def loaded_from_shell(context):
+def loaded_from_shell(context: Context) -> None:
     script, load = script_loading_driver()
     result = context.boot().run(script)
     context.check_ended(result, "finished")

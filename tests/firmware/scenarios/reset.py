@@ -1,7 +1,8 @@
 """The shell's reset command over the driver's ResetSystem, seen through QEMU's exit and the
 POST codes at port 0x80."""
 
-from scenarios.load import check_loaded, script_loading_driver
+from tests.firmware.harness.scenario import Context, Scenario
+from tests.firmware.scenarios.load import check_loaded, script_loading_driver
 
 CAPSULE_VARIABLE = ("setvar CapsuleUpdateData -guid 711C703F-C285-4B10-A3B0-36ECBD3C8BE2 "
                     "-nv -bs -rt =01")
@@ -22,8 +23,8 @@ CASES = [
 ]
 
 
-def reset_case(setup, command, post_codes, ending):
-    def scenario(context):
+def reset_case(setup: list[str], command: str, post_codes: bytes, ending: str) -> Scenario:
+    def scenario(context: Context) -> None:
         script, load = script_loading_driver()
         for line in setup:
             script.run(line)

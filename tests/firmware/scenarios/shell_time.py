@@ -3,9 +3,11 @@
 import datetime
 import re
 
-from harness.board import UNSPECIFIED_TIME_ZONE
-from harness.ovmf import ShellScript, fresh_vars
-from scenarios.load import check_loaded, script_loading_driver
+from tests.firmware.harness.ovmf import Result, ShellScript
+from tests.firmware.harness.scenario import Context
+from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tools.board.board_json import UNSPECIFIED_TIME_ZONE
+from tools.qemu.machine import fresh_vars
 
 RTC_VARIABLE_GUID = "9D0DA369-540B-46F8-85A0-2B5F2C301E15"
 DMPSTORE_RTC = f"dmpstore -guid {RTC_VARIABLE_GUID}"
@@ -20,12 +22,12 @@ EFI_TIME_VARIABLE = re.compile(
 MAX_SECONDS_BETWEEN_READINGS = 120
 
 
-def shell_date(date):
+def shell_date(date: datetime.date) -> str:
     """A date as the shell's `date` prints it."""
     return f"{date.month:02}/{date.day:02}/{date.year:04}"
 
 
-def shell_zone(time_zone):
+def shell_zone(time_zone: int) -> str:
     """EFI_TIME's TimeZone as the shell's `time` shows it: LOCAL when unspecified, otherwise
     local time's offset from UTC, which is TimeZone's opposite (-60 shows as UTC+01:00)."""
     if time_zone == UNSPECIFIED_TIME_ZONE:
@@ -34,13 +36,14 @@ def shell_zone(time_zone):
     return f"UTC{'-' if time_zone > 0 else '+'}{hours:02}:{minutes:02}"
 
 
-def stored_zone(time_zone, daylight):
+def stored_zone(time_zone: int, daylight: int) -> str:
     """The bytes of an 'EfiTime' record as dmpstore prints them (EFI_TIME_VARIABLE's group)."""
     record = time_zone.to_bytes(2, "little", signed=True) + bytes([daylight])
     return "".join(f"{byte:02X} " for byte in record)
 
 
-def read_clock(context, result, date_step, time_step):
+def read_clock(context: Context, result: Result, date_step: int,
+               time_step: int) -> tuple[datetime.datetime | None, str | None]:
     """The date and time the shell printed, as a datetime and the zone text."""
     date = DATE.search(result.output_of(date_step) or "")
     time = TIME.search(result.output_of(time_step) or "")
@@ -51,7 +54,7 @@ def read_clock(context, result, date_step, time_step):
     return datetime.datetime(year, month, day, hour, minute, second), time.group(4)
 
 
-def reads_firmware_clock(context):
+def reads_firmware_clock(context: Context) -> None:
     # The firmware's own clock service first, then ours over the same clock registers.
     script = ShellScript()
     before = script.run("date"), script.run("time")
@@ -70,7 +73,7 @@ def reads_firmware_clock(context):
                       f"no 'EfiTime' yet, so the zone is unspecified; the shell showed {zone}")
 
 
-def set_time_stores_zone(context):
+def set_time_stores_zone(context: Context) -> None:
     script, load = script_loading_driver()
     script.run("time 14:22:05 -tz 60")
     date, time = script.run("date"), script.run("time")

@@ -2,7 +2,8 @@
 Metronome, which spins on the chipset timer that the test platform keeps counting in host
 time. Each wait must return, and never before its time has passed on the host."""
 
-from scenarios.load import check_loaded, script_loading_driver
+from tests.firmware.harness.scenario import Context
+from tests.firmware.scenarios.load import check_loaded, script_loading_driver
 
 # Requested waits, in microseconds.
 STALLS = [1_000, 100_000, 1_000_000, 2_000_000]
@@ -14,7 +15,7 @@ POLL_SECONDS = 0.005
 LATE_ALLOWANCE_SECONDS = 3.0
 
 
-def stall_returns_in_host_time(context):
+def stall_returns_in_host_time(context: Context) -> None:
     script, load = script_loading_driver()
     steps = [(micro, script.run(f"stall {micro}")) for micro in STALLS]
     script.run("echo stalls done")  # its marker closes the last stall
@@ -33,5 +34,6 @@ def stall_returns_in_host_time(context):
                       f"stall {micro} returned early: within {longest:.3f} s of host time")
         context.check(shortest <= 2 * wanted + LATE_ALLOWANCE_SECONDS,
                       f"stall {micro} took at least {shortest:.3f} s of host time")
+
 
 SCENARIOS = {"stall.returns_in_host_time": stall_returns_in_host_time}

@@ -4,7 +4,8 @@ code, whether the driver converted the pointer. On the machine whose platform de
 window as runtime MMIO it is converted; on QEMU's plain machine, whose firmware never
 declares the window, the conversion fails and the pointer stays physical."""
 
-from scenarios.load import check_loaded, script_loading_driver
+from tests.firmware.harness.scenario import Context, Scenario
+from tests.firmware.scenarios.load import check_loaded, script_loading_driver
 
 VIRTUAL_MODE = "VirtualMode.efi"
 
@@ -15,8 +16,8 @@ CASES = {
 }
 
 
-def switch_case(counting_timer, post_codes):
-    def scenario(context):
+def switch_case(counting_timer: bool, post_codes: bytes) -> Scenario:
+    def scenario(context: Context) -> None:
         script, load = script_loading_driver()
         script.run(rf"fs0:\{VIRTUAL_MODE}")
         boot = context.boot(counting_timer=counting_timer)

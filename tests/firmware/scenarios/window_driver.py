@@ -2,7 +2,9 @@
 shared-memory device or with one whose BAR cannot take the window: it must say why and fail
 its entry, so that such a run is told why the timer will not count instead of hanging later."""
 
-from harness.ovmf import CountingTimer, ShellScript
+from tests.firmware.harness.ovmf import ShellScript
+from tests.firmware.harness.scenario import Context, Scenario
+from tools.qemu.counting_timer import CountingTimer
 
 # name: (on the machine with the device, its size, what the driver says, the shell's verdict)
 CASES = {
@@ -14,8 +16,9 @@ CASES = {
 }
 
 
-def refusal_case(with_device, device_size, says, status):
-    def scenario(context):
+def refusal_case(with_device: bool, device_size: str | None, says: str,
+                 status: str) -> Scenario:
+    def scenario(context: Context) -> None:
         script = ShellScript()
         load = script.run(rf"load fs0:\{CountingTimer.WINDOW_DRIVER}")
         options = {"window_in_shell": False, "device_size": device_size} if with_device else {}

@@ -4,7 +4,10 @@ command, the efivarfs module, the init script beside this file and what a scenar
 (the services test module and the lists of calls it is to make)."""
 
 import subprocess
+from collections.abc import Mapping
 from pathlib import Path
+
+from tools.unavailable import Unavailable
 
 BUSYBOX = Path("/bin/busybox")
 INIT = Path(__file__).with_name("init")
@@ -18,11 +21,11 @@ CONSOLE = (5, 1)  # the kernel opens /dev/console for init's standard streams
 DIRECTORIES = ["bin", "dev", "proc", "sbin", "sys", "usr", "usr/bin", "usr/sbin"]
 
 
-class BusyboxMissing(Exception):
+class BusyboxMissing(Unavailable):
     """busybox-static is not installed."""
 
 
-def require_busybox():
+def require_busybox() -> None:
     """The guest has no libraries: its busybox must be the statically linked one."""
     status = subprocess.run(["dpkg-query", "-W", "-f=${Status}", "busybox-static"],
                             capture_output=True, text=True).stdout
@@ -30,7 +33,8 @@ def require_busybox():
         raise BusyboxMissing(f"no static {BUSYBOX}: Debian package busybox-static")
 
 
-def write_initramfs(path, efivarfs_module, extra_files=None):
+def write_initramfs(path: Path, efivarfs_module: Path,
+                    extra_files: Mapping[str, bytes] | None = None) -> Path:
     """The archive at `path`; `extra_files` maps names at its root to their contents."""
     require_busybox()
     archive = _Archive()
@@ -47,11 +51,12 @@ def write_initramfs(path, efivarfs_module, extra_files=None):
 
 
 class _Archive:
-    def __init__(self):
+    def __init__(self) -> None:
         self._data = bytearray()
         self._inode = 0
 
-    def add(self, name, mode, content=b"", device=(0, 0)):
+    def add(self, name: str, mode: int, content: bytes = b"",
+            device: tuple[int, int] = (0, 0)) -> None:
         self._inode += 1
         links = 2 if mode == DIRECTORY else 1
         fields = [self._inode, mode, 0, 0, links, 0, len(content), 0, 0, *device,
@@ -62,10 +67,9 @@ class _Archive:
         self._data += content
         self._pad()
 
-    def close(self):
+    def close(self) -> bytes:
         self.add("TRAILER!!!", 0)
         return bytes(self._data)
 
-    def _pad(self):
+    def _pad(self) -> None:
         self._data += b"\0" * (-len(self._data) % 4)
-

@@ -8,7 +8,10 @@ import re
 import shutil
 import subprocess
 import tempfile
+from collections.abc import Sequence
 from pathlib import Path
+
+from tools.unavailable import Unavailable
 
 META_PACKAGE = "linux-image-amd64"
 IMAGE_PREFIX = "linux-image-"
@@ -17,21 +20,21 @@ CACHE = Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache")) / "chipse
 WANTED = ["./boot/vmlinuz-*", "*/kernel/fs/efivarfs/efivarfs.ko"]
 
 
-class KernelUnavailable(Exception):
+class KernelUnavailable(Unavailable):
     """The kernel package cannot be named or fetched here."""
 
 
-class HeadersMissing(Exception):
+class HeadersMissing(Unavailable):
     """The headers of the guest's kernel are not installed."""
 
 
 class Kernel:
-    def __init__(self, directory):
+    def __init__(self, directory: Path) -> None:
         self.image = directory / "vmlinuz"
         self.efivarfs = directory / "efivarfs.ko"
 
 
-def current_package():
+def current_package() -> str:
     """The versioned kernel package the meta-package depends on now."""
     listing = _run(["apt-cache", "depends", META_PACKAGE])
     found = re.search(r"Depends: (linux-image-\S+)", listing)
@@ -40,7 +43,7 @@ def current_package():
     return found.group(1)
 
 
-def headers_dir():
+def headers_dir() -> Path:
     """The build tree of the headers matching the current kernel package (Debian's
     linux-headers-<version>, with linux-kbuild and the compiler the kernel was built with)."""
     try:
@@ -54,7 +57,7 @@ def headers_dir():
     return headers
 
 
-def fetch_kernel():
+def fetch_kernel() -> Kernel:
     """The kernel of the current package, downloaded and unpacked on first use. Scenarios run
     in parallel: the first one fetches, the others wait for it on the cache's lock."""
     package = current_package()
@@ -67,9 +70,9 @@ def fetch_kernel():
     return kernel
 
 
-def _unpack(package, target):
-    with tempfile.TemporaryDirectory(dir=CACHE) as temp:
-        temp = Path(temp)
+def _unpack(package: str, target: Path) -> None:
+    with tempfile.TemporaryDirectory(dir=CACHE) as temp_dir:
+        temp = Path(temp_dir)
         try:
             _run(["apt-get", "download", "-q", package], cwd=temp)
         except KernelUnavailable:
@@ -92,7 +95,7 @@ def _unpack(package, target):
         unpacked.rename(target)
 
 
-def _run(command, cwd=None):
+def _run(command: Sequence[str | Path], cwd: Path | None = None) -> str:
     try:
         done = subprocess.run(command, cwd=cwd, capture_output=True, text=True)
     except FileNotFoundError as missing:

@@ -9,17 +9,14 @@ import subprocess
 import sys
 from pathlib import Path
 
-sys.dont_write_bytecode = True
-sys.path.insert(0, str(Path(__file__).resolve().parents[1]))
+from tests.firmware.harness.entry import SKIP
+from tests.os.guest.kernel import HeadersMissing, headers_dir
 
-from guest.kernel import HeadersMissing, headers_dir  # noqa: E402
-
-SKIP = 77
 SOURCES = ["Kbuild", "services_test.c"]
 MODULE = "services_test.ko"
 
 
-def main():
+def main() -> int:
     if len(sys.argv) != 2:
         print(__doc__)
         return 1

@@ -7,6 +7,11 @@ being built."""
 
 import dataclasses
 import datetime
+from collections.abc import Callable, Sequence
+from typing import Protocol
+
+from tests.os.services.log import CallResult
+from tools.board.board_json import Board
 
 EFI_SUCCESS = 0
 EFI_INVALID_PARAMETER = 0x8000000000000002
@@ -28,44 +33,62 @@ READ_BACK_SECONDS = 5
 DATE_FIELDS = ("year", "month", "day", "hour", "minute", "second")
 
 
-def status_name(status):
+def status_name(status: int | None) -> str:
     return STATUS_NAMES.get(status, "no status" if status is None else f"{status:#x}")
 
 
-def time_argument(year, month, day, hour, minute, second, nanosecond=0, timezone=0,
-                  daylight=0):
+def time_argument(year: int, month: int, day: int, hour: int, minute: int, second: int,
+                  nanosecond: int = 0, timezone: int = 0, daylight: int = 0) -> str:
     """An EFI_TIME as the module's TIME argument."""
     return "/".join(str(v) for v in (year, month, day, hour, minute, second, nanosecond,
                                      timezone, daylight))
+
+
+class Checks(Protocol):
+    """What the cases use of a scenario's context: the board and its checks."""
+
+    board: Board
+
+    def check(self, condition: object, message: str) -> bool:
+        ...
 
 
 class Verdict:
     """The checks of one case. `ours` marks the driver's own answers: over the firmware's
     services they are collected as differences rather than failures."""
 
-    def __init__(self, case, context, baseline):
+    def __init__(self, case: str, context: Checks, baseline: bool) -> None:
         self._case = case
         self._context = context
         self._baseline = baseline
         self.differences = []
 
-    def expect(self, condition, message):
+    def expect(self, condition: object, message: str) -> bool:
         return self._context.check(condition, f"{self._case}: {message}")
 
-    def ours(self, condition, message):
+    def ours(self, condition: object, message: str) -> bool:
         if self._baseline:
             if not condition:
                 self.differences.append(f"{self._case}: {message}")
-            return condition
+            return bool(condition)
         return self.expect(condition, message)
 
-    def status(self, result, wanted, ours=False):
+    def status(self, result: CallResult, wanted: int, ours: bool = False) -> bool:
         return (self.ours if ours else self.expect)(
             result.status == wanted, f"{result.call} gave {status_name(result.status)}, "
             f"expected {status_name(wanted)}: {result.describe()}")
 
 
-def clock_of(result):
+# What a case's judge is given: the results of its calls, in order, and the variables the
+# guest printed (name -> bytes, attributes first).
+Results = list[CallResult]
+Variables = dict[str, bytes]
+Judge = Callable[[Verdict, Results, Variables], None]
+# A case's calls, or what gives them for a board where they hold its settings.
+Calls = tuple[str, ...] | Callable[[Board], tuple[str, ...]]
+
+
+def clock_of(result: CallResult) -> datetime.datetime | None:
     """The date and time a GetTime result holds, or None when it holds no valid one."""
     try:
         return datetime.datetime(*(result[f] for f in DATE_FIELDS))
@@ -73,14 +96,14 @@ def clock_of(result):
         return None
 
 
-def _expect_clock(verdict, result):
+def _expect_clock(verdict: Verdict, result: CallResult) -> datetime.datetime | None:
     clock = clock_of(result)
     verdict.status(result, EFI_SUCCESS)
     verdict.expect(clock is not None, f"{result.call} gave no valid time: {result.describe()}")
     return clock
 
 
-def judge_get_time(verdict, results, variables):
+def judge_get_time(verdict: Verdict, results: Results, variables: Variables) -> None:
     with_caps, without_caps, null_time = results
     _expect_clock(verdict, with_caps)
     verdict.ours((with_caps["resolution"], with_caps["accuracy"],
@@ -99,7 +122,7 @@ SET_TIME = dict(year=2031, month=7, day=14, hour=9, minute=26, second=10, timezo
                 daylight=1)
 
 
-def judge_set_time(verdict, results, variables):
+def judge_set_time(verdict: Verdict, results: Results, variables: Variables) -> None:
     written, read = results
     verdict.status(written, EFI_SUCCESS)
     clock = _expect_clock(verdict, read)
@@ -129,8 +152,8 @@ REFUSED_RECORDS = [
 ]
 
 
-def refused_case(fields, ours):
-    def judge(verdict, results, variables):
+def refused_case(fields: dict[str, int], ours: bool) -> tuple[list[str], Judge]:
+    def judge(verdict: Verdict, results: Results, variables: Variables) -> None:
         before, refused, after = results
         check = verdict.ours if ours else verdict.expect
         check(refused.status == EFI_INVALID_PARAMETER,
@@ -152,7 +175,7 @@ def refused_case(fields, ours):
 ALARM_DEFAULT = dict(year=2022, month=1, day=1, timezone=0, daylight=0)
 
 
-def judge_wakeup_default(verdict, results, variables):
+def judge_wakeup_default(verdict: Verdict, results: Results, variables: Variables) -> None:
     (default,) = results
     verdict.status(default, EFI_SUCCESS, ours=True)
     for field, wanted in ALARM_DEFAULT.items():
@@ -164,7 +187,7 @@ WAKEUP = dict(year=2030, month=6, day=15, hour=7, minute=30, second=0, timezone=
 
 
 # UEFI lets a platform leave the alarm unsupported, so every check here is the driver's own.
-def judge_wakeup(verdict, results, variables):
+def judge_wakeup(verdict: Verdict, results: Results, variables: Variables) -> None:
     armed, enabled, clock, disarmed, disabled = results
     for result in (armed, enabled, disarmed, disabled):
         verdict.status(result, EFI_SUCCESS, ours=True)
@@ -188,12 +211,12 @@ def judge_wakeup(verdict, results, variables):
                  f"{stored.hex(' ')}")
 
 
-def judge_returns(verdict, results, variables):
+def judge_returns(verdict: Verdict, results: Results, variables: Variables) -> None:
     (reset,) = results
     verdict.ours("returned" in reset.words, f"the call did not return: {reset.describe()}")
 
 
-def judge_sleep_prepared(verdict, results, variables):
+def judge_sleep_prepared(verdict: Verdict, results: Results, variables: Variables) -> None:
     reset_result, *window = results
     judge_returns(verdict, [reset_result], variables)
     for (offset, wanted), byte in zip(SLEEP_PREPARED_WINDOW.items(), window):
@@ -202,43 +225,43 @@ def judge_sleep_prepared(verdict, results, variables):
                      f"{byte.describe()}")
 
 
-def judge_does_not_return(verdict, results, variables):
+def judge_does_not_return(verdict: Verdict, results: Results, variables: Variables) -> None:
     (reset,) = results
     verdict.expect("calling" in reset.words, f"the call was not made: {reset.describe()}")
     verdict.expect("returned" not in reset.words, f"the call returned: {reset.describe()}")
 
 
-def _hex(data):
+def _hex(data: bytes | None) -> str:
     return "nothing" if data is None else data.hex(" ")
 
 
 @dataclasses.dataclass(frozen=True)
 class Case:
     name: str
-    calls: object  # the module's calls: a tuple, or calls(board) where they hold its settings
-    judge: object  # judge(verdict, results, variables)
+    calls: Calls  # the module's calls: a tuple, or calls(board) where they hold its settings
+    judge: Judge
 
-    def calls_on(self, board):
-        """The calls the case makes on `board` (harness.board.Board)."""
+    def calls_on(self, board: Board) -> tuple[str, ...]:
+        """The calls the case makes on `board`."""
         return self.calls(board) if callable(self.calls) else self.calls
 
 
-def reset(reset_type, data=b""):
+def reset(reset_type: int, data: bytes = b"") -> str:
     return f"reset:{reset_type}" + (f":{data.hex()}" if data else "")
 
 
-def sleep_prepared_window(board):
+def sleep_prepared_window(board: Board) -> tuple[str, ...]:
     """Reads of the window bytes that the S3 sleep preparation changes, where the board puts
     its window."""
     return tuple(f"mmio8:{board.window_base + offset:#x}" for offset in SLEEP_PREPARED_WINDOW)
 
 
-def platform_reset_data(board):
+def platform_reset_data(board: Board) -> bytes:
     """ResetData that opens with the board's platform-reset GUID, as EFI_GUID lays it out."""
     return board.platform_reset_guid.bytes_le
 
 
-def other_reset_data(board):
+def other_reset_data(board: Board) -> bytes:
     """ResetData that opens with a GUID one byte off the board's (the last one, which a
     comparison that stops short would miss)."""
     data = bytearray(platform_reset_data(board))
@@ -285,7 +308,8 @@ RESET_ENDS = {
 }
 
 
-def judge_cases(context, cases, console_results, variables, baseline=False):
+def judge_cases(context: Checks, cases: Sequence[Case], console_results: dict[int, CallResult],
+                variables: Variables, baseline: bool = False) -> list[str]:
     """Judges `cases`, whose calls were made in order by one module run on the context's
     board; returns the differences from the driver's answers (over the firmware's services)."""
     differences = []

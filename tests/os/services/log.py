@@ -12,22 +12,22 @@ _VARIABLE = re.compile(r"os-test: (?P<name>\w+) =(?P<bytes>[0-9a-f ]*)$")
 @dataclasses.dataclass
 class CallResult:
     call: str
-    fields: dict = dataclasses.field(default_factory=dict)  # name -> int
-    words: set = dataclasses.field(default_factory=set)     # "returned", "unsupported", ...
-    lines: list = dataclasses.field(default_factory=list)   # as printed, for messages
+    fields: dict[str, int] = dataclasses.field(default_factory=dict)
+    words: set[str] = dataclasses.field(default_factory=set)  # "returned", "unsupported", ...
+    lines: list[str] = dataclasses.field(default_factory=list)  # as printed, for messages
 
-    def __getitem__(self, name):
+    def __getitem__(self, name: str) -> int | None:
         return self.fields.get(name)
 
     @property
-    def status(self):
+    def status(self) -> int | None:
         return self.fields.get("status")
 
-    def describe(self):
+    def describe(self) -> str:
         return " / ".join(self.lines) or f"{self.call}: no line"
 
 
-def call_results(console, label):
+def call_results(console: str, label: str) -> dict[int, CallResult]:
     """The results of the calls made by the module run named `label`, by call number."""
     results = {}
     for line in console.splitlines():
@@ -45,7 +45,7 @@ def call_results(console, label):
     return results
 
 
-def variables(console):
+def variables(console: str) -> dict[str, bytes]:
     """The variables the guest printed from efivarfs: name -> bytes (attributes first)."""
     found = (_VARIABLE.search(line) for line in console.splitlines())
     return {match["name"]: bytes.fromhex(match["bytes"]) for match in found if match}

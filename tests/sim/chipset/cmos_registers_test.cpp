@@ -30,7 +30,7 @@ protected:
 };
 
 TEST(CmosIndexPort, ReadsBackItsInitialValue) {
-  for (uint8_t Initial : {0x00, 0x80, 0xFF}) {
+  for (uint8_t Initial : std::initializer_list<uint8_t>{0x00, 0x80, 0xFF}) {
     sim::Machine Machine;
     Machine.cmos.SetIndexPort(Initial);
     EXPECT_EQ(IoRead8(CMOS_INDEX.Port), Initial);

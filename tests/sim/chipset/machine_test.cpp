@@ -2,6 +2,9 @@
 // ports, POST codes, the delay port and the processor.
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+#include <string>
+
 #include "board/board_settings.h"
 #include "platform/hardware.h"
 #include "platform/registers/post_codes.h"
@@ -12,13 +15,27 @@ namespace {
 
 using sim::CpuOp;
 
-TEST(MachineDeathTest, SeamWithoutAMachineAbortsWithAClearMessage) {
-  EXPECT_DEATH(IoRead8(0x80), "no simulated machine");
+// The message of the std::logic_error that Body throws, or "" when it throws none.
+template <typename Body> std::string LogicErrorOf(Body&& Run) {
+  try {
+    Run();
+  } catch (const std::logic_error& Error) {
+    return Error.what();
+  }
+  return "";
 }
 
-TEST(MachineDeathTest, OnlyOneMachineAtATime) {
+TEST(Machine, SeamWithoutAMachineThrowsWithAClearMessage) {
+  EXPECT_NE(LogicErrorOf([] { IoRead8(0x80); }).find("no simulated machine"), std::string::npos);
+  EXPECT_EQ(sim::Machine::CurrentOrNull(), nullptr);
+}
+
+TEST(Machine, OnlyOneMachineAtATime) {
   sim::Machine First;
-  EXPECT_DEATH(sim::Machine Second, "a second machine");
+  EXPECT_NE(LogicErrorOf([] { sim::Machine Second; }).find("a second simulated machine"),
+            std::string::npos);
+  // The refused machine leaves the first one the seam's.
+  EXPECT_EQ(&sim::Machine::Current(), &First);
 }
 
 TEST(Machine, EachAccessCostsTheTimeSetForItsKind) {

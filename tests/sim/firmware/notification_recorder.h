@@ -20,8 +20,8 @@ class NotificationRecorder {
 public:
   // The context to hand to CreateEvent along with Notify, for a notification named Name.
   void* Context(std::string Name) {
-    Sources_.push_back({this, std::move(Name)});
-    return &Sources_.back();
+    sources_.push_back({this, std::move(Name)});
+    return &sources_.back();
   }
   static void EFIAPI Notify(EFI_EVENT, void* Context) {
     auto* S = static_cast<Source*>(Context);
@@ -34,7 +34,7 @@ private:
     NotificationRecorder* Recorder;
     std::string Name;
   };
-  std::deque<Source> Sources_; // contexts stay where they are
+  std::deque<Source> sources_; // contexts stay where they are
 };
 
 } // namespace firmware_test

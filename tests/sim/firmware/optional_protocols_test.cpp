@@ -50,6 +50,10 @@ TEST_P(SmmBase2, InSmmReportsTheConfiguredAnswer) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, SmmBase2, testing::Values(FALSE, TRUE));
 
+TEST(FirmwareInstance, NoneRunningThrows) {
+  EXPECT_THROW(sim::Firmware::Current(), std::logic_error);
+}
+
 TEST(FirmwareInstance, OnlyOneRunsAtATime) {
   sim::Firmware Fw;
   EXPECT_EQ(&sim::Firmware::Current(), &Fw);

@@ -35,8 +35,8 @@ protected:
   // Converts Pointer with Disposition during the switch and returns the status.
   EFI_STATUS ConvertDuringSwitch(UINTN Disposition, void** Pointer) {
     EFI_STATUS Status = EFI_ABORTED;
-    DuringSwitch = [&](EFI_RUNTIME_SERVICES* Rt) {
-      Status = Rt->ConvertPointer(Disposition, Pointer);
+    DuringSwitch = [&](EFI_RUNTIME_SERVICES* Table) {
+      Status = Table->ConvertPointer(Disposition, Pointer);
     };
     EFI_EVENT Event = nullptr;
     EXPECT_EQ(Bs->CreateEventEx(EVT_NOTIFY_SIGNAL, TPL_NOTIFY, RunDuringSwitch, Rt,

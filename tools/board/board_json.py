@@ -1,7 +1,8 @@
-"""The board the driver was built for, as the build describes it to scripts (board.json, written
-when the build is configured): the settings a board may change, which the tests expect in
-place of any one board's values."""
+"""The board the driver was built for, as the build describes it to scripts (board.json, which
+board_settings.py writes when the build is configured): the settings a board may change,
+which the tests expect in place of any one board's values."""
 
+import argparse
 import dataclasses
 import datetime
 import json
@@ -33,7 +34,7 @@ class Board:
     file_version: str  # and its version section's text
 
 
-def load(path):
+def load(path: str | Path) -> Board:
     """The board that board.json at `path` describes."""
     settings = json.loads(Path(path).read_text())
     repair = settings["repair"]
@@ -48,7 +49,7 @@ def load(path):
         file_version=settings["firmware_file"]["version"])
 
 
-def add_argument(parser):
+def add_argument(parser: argparse.ArgumentParser) -> None:
     """The command-line option that names the board being built."""
     parser.add_argument("--board", required=True, type=load, metavar="BOARD_JSON",
                         help="the board.json the build wrote for the board it was configured "

@@ -1,0 +1,12 @@
+#include "sim/capsule_pending.h"
+
+#include "reset/capsule_pending.h"
+
+namespace sim {
+
+void MakeCapsulePending(Platform& P) {
+  P.firmware.Variables().Put(
+      {CapsuleVariableName, CapsuleVariableGuid, CAPSULE_VARIABLE_ATTRIBUTES, {0x01}});
+}
+
+} // namespace sim
