@@ -12,6 +12,12 @@ target_link_options(ChipsetRuntimeDxe PRIVATE
   /dynamicbase
   /align:4096
   /filealign:512
+  # The read-only data joins the data: five pages for the operating system's life instead of
+  # six, and every word the loader relocates (the hook lists, the protocols' function
+  # pointers) stays out of the code, so no executable page is written at the switch to
+  # virtual addresses. The constants lose write protection; code and data keep their page
+  # attributes apart.
+  /merge:.rdata=.data
   /Brepro
   /debug:none
   /opt:ref

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Checks the firmware image as a loader sees it: a PE32+ EFI runtime driver for x86-64 with
 base relocations, no imports, compact in the file and page-aligned in memory, within its size
-budget, whose tick wait spins on one timer load per iteration with no call in its loops."""
+budget and its budget of runtime pages, with no page both writable and executable and no
+relocation in its code, whose tick wait spins on one timer load per iteration with no call in
+its loops."""
 
 import re
 import struct
@@ -23,6 +25,13 @@ SIZE_BUDGET_BYTES = 16 * 1024
 # firmware maps a runtime driver's code and data with different page attributes.
 FILE_ALIGNMENT = 512
 PAGE_SIZE = 4096
+# The pages the image holds for the operating system's whole life: the headers, two of code and
+# one of data, read-only data and relocations each. Code over one page and a relocation section
+# of its own (which the linker merges with nothing) leave no way to four.
+RUNTIME_PAGES_BUDGET = 5
+IMAGE_SCN_MEM_EXECUTE = 0x20000000
+IMAGE_SCN_MEM_WRITE = 0x80000000
+IMAGE_REL_BASED_ABSOLUTE = 0
 # Offset of the power-management timer in the chipset window.
 PM_TIMER_OFFSET = 0x808
 
@@ -39,6 +48,7 @@ class Pe:
         (self.magic,) = struct.unpack_from("<H", data, optional)
         (self.entry_rva,) = struct.unpack_from("<I", data, optional + 16)
         (self.image_base,) = struct.unpack_from("<Q", data, optional + 24)
+        (self.size_of_image,) = struct.unpack_from("<I", data, optional + 56)
         self.section_alignment, self.file_alignment = struct.unpack_from("<II", data,
                                                                          optional + 32)
         (self.subsystem,) = struct.unpack_from("<H", data, optional + 68)
@@ -47,14 +57,41 @@ class Pe:
                             for i in range(directory_count)]
         sections = optional + optional_size
         self.sections = {}
+        self.characteristics = {}
         self.raw_offsets = []
+        self.data = data
         for i in range(self.section_count):
             name, vsize, rva, _, raw = struct.unpack_from("<8sIIII", data, sections + 40 * i)
+            (characteristics,) = struct.unpack_from("<I", data, sections + 40 * i + 36)
             self.sections[name.rstrip(b"\0").decode()] = (rva, vsize)
-            self.raw_offsets.append(raw)
+            self.characteristics[name.rstrip(b"\0").decode()] = characteristics
+            self.raw_offsets.append((rva, raw))
 
     def directory_size(self, index: int) -> int:
         return self.directories[index][1] if index < len(self.directories) else 0
+
+    def file_offset(self, rva: int) -> int:
+        section_rva, raw = max((start, raw) for start, raw in self.raw_offsets if start <= rva)
+        return raw + rva - section_rva
+
+    def relocated_addresses(self) -> list:
+        """The RVA of every word the loader relocates, from the base relocation blocks."""
+        rva, size = self.directories[DIRECTORY_BASERELOC]
+        offset, end = self.file_offset(rva), self.file_offset(rva) + size
+        addresses = []
+        while offset < end:
+            page, block_size = struct.unpack_from("<II", self.data, offset)
+            for i in range(8, block_size, 2):
+                (entry,) = struct.unpack_from("<H", self.data, offset + i)
+                if entry >> 12 != IMAGE_REL_BASED_ABSOLUTE:
+                    addresses.append(page + (entry & 0xFFF))
+            offset += block_size
+        return addresses
+
+    def executable(self, rva: int) -> bool:
+        return any(start <= rva < start + size and
+                   self.characteristics[name] & IMAGE_SCN_MEM_EXECUTE
+                   for name, (start, size) in self.sections.items())
 
 
 def symbol_ranges(map_file: Path) -> dict:
@@ -108,12 +145,20 @@ def check(image: Path, map_file: Path, objdump: str) -> list:
          "no import table"),
         (len(data) <= SIZE_BUDGET_BYTES, f"size {len(data)} bytes within {SIZE_BUDGET_BYTES}"),
         (pe.file_alignment == FILE_ALIGNMENT and
-         all(raw % FILE_ALIGNMENT == 0 for raw in pe.raw_offsets),
+         all(raw % FILE_ALIGNMENT == 0 for _, raw in pe.raw_offsets),
          f"file alignment {pe.file_alignment}, sections at {FILE_ALIGNMENT}-byte file offsets"),
         (pe.section_alignment == PAGE_SIZE and
          all(rva % PAGE_SIZE == 0 for rva, _ in pe.sections.values()),
          f"section alignment {pe.section_alignment}, every section on a page in memory"),
+        (pe.size_of_image <= RUNTIME_PAGES_BUDGET * PAGE_SIZE,
+         f"{pe.size_of_image // PAGE_SIZE} pages in memory, within {RUNTIME_PAGES_BUDGET}"),
+        (not [name for name, flags in pe.characteristics.items()
+              if flags & IMAGE_SCN_MEM_WRITE and flags & IMAGE_SCN_MEM_EXECUTE],
+         "no section both writable and executable"),
     ]
+    relocated_code = [rva for rva in pe.relocated_addresses() if pe.executable(rva)]
+    expect.append((not relocated_code, "no relocation in the code, which the loader leaves as the "
+                   f"file holds it (relocated there: {[hex(rva) for rva in relocated_code]})"))
 
     symbols = symbol_ranges(map_file)
     entry = next((start for name, (start, _) in symbols.items() if name == "DriverEntryPoint"),
