@@ -19,7 +19,7 @@ DIRECTORY_BASERELOC = 5
 DIRECTORY_IAT = 12
 # The driver is under 10 KiB with its sections packed at 512 bytes in the file; the budget leaves
 # room for growth and still fails on a runaway (a library pulled in, a table grown by mistake,
-# sections padded to pages in the file again, which alone gives 24 KiB).
+# sections padded to pages in the file again, which alone gives 20 KiB).
 SIZE_BUDGET_BYTES = 16 * 1024
 # Sections are packed at 512 bytes in the file; in memory each starts on a page, since the
 # firmware maps a runtime driver's code and data with different page attributes.
