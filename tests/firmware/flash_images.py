@@ -9,7 +9,7 @@ committed):
   protocol ever satisfies, so the DXE core must leave it alone.
 
     flash_images.py --firmware-file ChipsetRuntimeDxe.ffs --image ChipsetRuntimeDxe.efi
-                    --window-driver ChipsetWindow.efi --output-dir DIR
+                    --window-file ChipsetWindow.ffs --output-dir DIR
 
 Exit 77 (CTest's skip code) where OVMF is not installed, or where UEFIExtract is not: then
 the images are written after our own parser's check alone, so that the boots still run."""
@@ -36,11 +36,6 @@ OVMF_PROVIDERS = [
     uuid.UUID("4B28E4C7-FF36-4E10-93CF-A82159E777C5"),  # ResetSystemRuntimeDxe
     uuid.UUID("378D7B65-8DA9-4773-B6E4-A47826A833E1"),  # PcRtc
 ]
-# The window driver's firmware file. Its entry needs nothing but the boot and DXE services,
-# so its dependency is TRUE; it moves the timer's BAR once PCI enumeration is complete.
-WINDOW_FILE_GUID = uuid.UUID("3F0B8E52-A7C4-4D19-B6E2-59D1C08A7F3E")
-WINDOW_UI = "ChipsetWindow"
-WINDOW_VERSION = "1.0"
 # A protocol nothing installs.
 NEVER_INSTALLED = uuid.UUID("D5E0C1A9-62B4-4F4E-8C1B-7A3E0F9D2B64")
 
@@ -80,8 +75,7 @@ def write_images(args: argparse.Namespace,
     args.output_dir.mkdir(parents=True, exist_ok=True)
     flash = OVMF_CODE.read_bytes()
     driver = args.firmware_file.read_bytes()
-    window = firmware_file.driver_file(args.window_driver.read_bytes(), WINDOW_FILE_GUID,
-                                       WINDOW_UI, WINDOW_VERSION, []).encode()
+    window = args.window_file.read_bytes()
     write(PLATFORM, args.output_dir, flash, OVMF_PROVIDERS, [driver, window], not unavailable)
     write(UNDISPATCHED, args.output_dir, flash, [],
           [undispatchable(driver, args.image.read_bytes())], not unavailable)
@@ -96,7 +90,8 @@ def main() -> int:
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--firmware-file", required=True, type=Path)
     parser.add_argument("--image", required=True, type=Path)
-    parser.add_argument("--window-driver", required=True, type=Path, help="ChipsetWindow.efi")
+    parser.add_argument("--window-file", required=True, type=Path,
+                        help="ChipsetWindow.ffs, the window driver's firmware file")
     parser.add_argument("--output-dir", required=True, type=Path)
     args = parser.parse_args()
     return skip_unless_available(independent_check,

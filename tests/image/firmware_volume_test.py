@@ -2,10 +2,13 @@
 """The firmware-volume tools on the host: what they write, their own parser reads back, and
 what breaks a rule of the format, the parser refuses."""
 
+import argparse
 import lzma
 import struct
+import tempfile
 import unittest
 import uuid
+from pathlib import Path
 
 from tools.firmware_volume import compressed, ffs, flash, platform_image, uefiextract
 from tools.firmware_volume.volume import FirmwareVolume
@@ -78,6 +81,7 @@ class FirmwareFileTest(unittest.TestCase):
             ("state marked deleted", bytes(driver().encode()[:0x17]) + b"\xe8" +
              driver().encode()[0x18:], "not in use"),
             ("cut short", driver().encode()[:-1], "does not fit"),
+            ("no header at all", bytes(range(0x40)), "header checksum"),
             ("large file header cut short",
              driver().encode()[:0x13] + bytes([ffs.FFS_ATTRIB_LARGE_FILE]) +
              driver().encode()[0x14:0x1C], "runs past"),
@@ -292,6 +296,41 @@ class FlashTest(unittest.TestCase):
             platform_image.build(self.flash(), INNER, [], [driver().encode()])
         with self.assertRaisesRegex(ffs.FormatError, "0 files named"):
             platform_image.build(self.flash(), INNER, [uuid.uuid4()], [])
+
+    def test_platform_image_refuses_what_is_not_a_firmware_file(self):
+        pe = bytearray(0x100)
+        pe[:2] = b"MZ"
+        struct.pack_into("<I", pe, platform_image.PE_OFFSET_FIELD, 0x80)
+        pe[0x80:0x84] = b"PE\0\0"
+        cases = [
+            ("PE image", bytes(pe), "a PE image where a firmware file is expected.*[.]ffs"),
+            ("other bytes", bytes(range(0x40)), "not a firmware file: .*header checksum"),
+            ("firmware file cut short", driver(uuid.uuid4()).encode()[:-1],
+             "not a firmware file: .*does not fit"),
+        ]
+        for what, data, complaint in cases:
+            with self.subTest(what), self.assertRaisesRegex(ffs.FormatError, complaint):
+                platform_image.build(self.flash(), INNER, [], [data])
+
+    def test_firmware_file_named_like_a_dos_header_is_inserted(self):
+        # Its name opens with "MZ", but no PE signature follows.
+        named = driver(uuid.UUID(bytes_le=b"MZ" + bytes(range(14))))
+        _, found = platform_image.build(self.flash(), INNER, [], [named.encode()])
+        self.assertIn(named.name, [entry.name for entry in found])
+
+    def test_insert_argument_names_the_file_it_refuses(self):
+        with tempfile.TemporaryDirectory() as temp:
+            image = Path(temp) / "Driver.efi"
+            image.write_bytes(b"MZ" + bytes(0x3A) + struct.pack("<I", 0x40) + b"PE\0\0")
+            good = Path(temp) / "Driver.ffs"
+            good.write_bytes(driver().encode())
+            self.assertEqual(platform_image.inserted_file(str(good)), driver().encode())
+            cases = [(image, "Driver.efi: a PE image"),
+                     (Path(temp) / "missing.ffs", "missing.ffs: No such file")]
+            for path, complaint in cases:
+                with (self.subTest(path.name),
+                      self.assertRaisesRegex(argparse.ArgumentTypeError, complaint)):
+                    platform_image.inserted_file(str(path))
 
     def test_unknown_volume_is_refused(self):
         with self.assertRaisesRegex(ffs.FormatError, "no volume"):

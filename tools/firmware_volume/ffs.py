@@ -268,15 +268,16 @@ def decode_file(data: bytes, offset: int,
         header = bytearray(data[offset:offset + FILE_HEADER2_SIZE])
         (size,) = struct.unpack_from("<Q", header, FILE_HEADER_SIZE)
         header_size = FILE_HEADER2_SIZE
-    if size < header_size or offset + size > len(data):
-        raise FormatError(f"file {name} at {offset:#x} of size {size:#x} does not fit")
-    state = stored_state(header[0x17], erase_polarity)
-    if state != FILE_STATE_VALID:
-        raise FormatError(f"file {name} at {offset:#x} has state {state:#x}, not in use")
-    file_checksum = header[0x11]
+    # The header's checksum comes first: a size is worth nothing in a header that is not one.
+    file_checksum, stored = header[0x11], header[0x17]
     header[0x11] = header[0x17] = 0
     if sum(header) & 0xFF:
         raise FormatError(f"file {name} at {offset:#x}: header checksum wrong")
+    if size < header_size or offset + size > len(data):
+        raise FormatError(f"file {name} at {offset:#x} of size {size:#x} does not fit")
+    state = stored_state(stored, erase_polarity)
+    if state != FILE_STATE_VALID:
+        raise FormatError(f"file {name} at {offset:#x} has state {state:#x}, not in use")
     body = bytes(data[offset + header_size:offset + size])
     expected = checksum8(body) if attributes & FFS_ATTRIB_CHECKSUM else FFS_FIXED_CHECKSUM
     if file_checksum != expected:

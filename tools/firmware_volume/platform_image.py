@@ -9,6 +9,7 @@ written.
                       [--insert FILE.ffs ...] --output PLATFORM.fd"""
 
 import argparse
+import struct
 import sys
 import uuid
 from collections.abc import Sequence
@@ -54,8 +55,39 @@ def check_independently(image: bytes, found: list[flash.Listing]) -> None:
         raise FormatError("UEFIExtract lists the rebuilt flash differently from our parser")
 
 
+def inserted_file(path: str) -> bytes:
+    """An --insert argument: the bytes of a firmware file, or the reason they are not one,
+    naming the file."""
+    try:
+        data = Path(path).read_bytes()
+    except OSError as error:
+        raise argparse.ArgumentTypeError(f"{path}: {error.strerror}") from error
+    try:
+        _read_firmware_file(data)
+    except FormatError as error:
+        raise argparse.ArgumentTypeError(f"{path}: {error}") from error
+    return data
+
+
+# A PE image opens with the DOS header's "MZ"; the dword at 0x3C is where "PE\0\0" starts.
+PE_OFFSET_FIELD = 0x3C
+
+
+def _is_pe_image(data: bytes) -> bool:
+    if data[:2] != b"MZ" or len(data) < PE_OFFSET_FIELD + 4:
+        return False
+    (offset,) = struct.unpack_from("<I", data, PE_OFFSET_FIELD)
+    return data[offset:offset + 4] == b"PE\0\0"
+
+
 def _read_firmware_file(data: bytes) -> FirmwareFile:
-    file, size = decode_file(data, 0)
+    if _is_pe_image(data):
+        raise FormatError("a PE image where a firmware file is expected: give the driver's "
+                          "firmware file (the .ffs the build writes beside the .efi)")
+    try:
+        file, size = decode_file(data, 0)
+    except FormatError as error:
+        raise FormatError(f"not a firmware file: {error}") from error
     if size != len(data):
         raise FormatError(f"a firmware file of {size:#x} bytes in {len(data):#x}")
     file.sections()  # every section must parse
@@ -73,13 +105,12 @@ def main() -> int:
     parser.add_argument("--volume", required=True, type=uuid.UUID, help="the volume to change")
     parser.add_argument("--remove", action="append", default=[], type=uuid.UUID,
                         metavar="GUID", help="a file to replace with a pad file")
-    parser.add_argument("--insert", action="append", default=[], type=Path,
+    parser.add_argument("--insert", action="append", default=[], type=inserted_file,
                         metavar="FFS", help="a firmware file to add")
     parser.add_argument("--output", required=True, type=Path)
     args = parser.parse_args()
     try:
-        image, found = build(args.flash.read_bytes(), args.volume, args.remove,
-                             [path.read_bytes() for path in args.insert])
+        image, found = build(args.flash.read_bytes(), args.volume, args.remove, args.insert)
         check_independently(image, found)
     except (FormatError, ValueError, uefiextract.UefiExtractMissing) as error:
         print(f"{parser.prog}: {error}", file=sys.stderr)

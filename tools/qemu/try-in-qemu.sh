@@ -2,14 +2,19 @@
 # Try the driver in real firmware: builds what is needed, boots OVMF in QEMU with the image on
 # fs0:, loads it and leaves you at the UEFI Shell prompt. Leave with Ctrl-A X.
 #
-#   tools/qemu/try-in-qemu.sh [--no-load] [--plain-machine] [-c COMMAND]... [--vars FILE]
-#                             [EXTRA_FILE...]
+#   tools/qemu/try-in-qemu.sh [--no-load] [--plain-machine] [--flash[=FD]] [-c COMMAND]...
+#                             [--vars FILE] [EXTRA_FILE...]
 #
 # The machine has the test platform's counting PM timer in the chipset window (see the
 # README), so the shell stays usable after the load: type commands, or give them up front
 # with -c.
 # --plain-machine boots QEMU's machine without it, where anything that stalls hangs once the
 # driver is loaded.
+# --flash boots the test platform's flash image instead, built here from Debian's OVMF as the
+# tests build theirs (tests/firmware/flash_images.py): OVMF's reset, clock and metronome
+# drivers removed, the driver's and the window driver's firmware files added, so that the DXE
+# core dispatches both and nothing is loaded from the shell. --flash=FD boots FD, made the
+# same way (the README's platform_image.py recipe).
 #
 # BUILD_DIR (default build/image, the image preset's directory) is where the image and the
 # window driver are built; HOST_BUILD_DIR (default build/host-release) where the host program
@@ -25,6 +30,22 @@ fi
 cmake --build "$build_dir"
 image=$build_dir/ChipsetRuntimeDxe.efi
 
+# A bare --flash becomes --flash=FD with the image built here; --flash=FD passes through.
+for arg do
+  shift
+  if [ "$arg" = --flash ]; then
+    flash_dir=$build_dir/try-in-qemu-flash
+    status=0
+    env PYTHONPATH="$root" python3 -B -P "$root/tests/firmware/flash_images.py" \
+      --firmware-file "$build_dir/ChipsetRuntimeDxe.ffs" --image "$image" \
+      --window-file "$build_dir/ChipsetWindow.ffs" --output-dir "$flash_dir" || status=$?
+    # 77: written, but UEFIExtract (Debian's uefitool-cli) could not read it back as well.
+    [ "$status" -eq 0 ] || [ "$status" -eq 77 ] || exit "$status"
+    arg=--flash=$flash_dir/ChipsetPlatform.fd
+  fi
+  set -- "$@" "$arg"
+done
+
 case " $* " in
 *" --plain-machine "*) ;;
 *)
@@ -33,7 +54,8 @@ case " $* " in
   fi
   cmake --build "$host_build_dir" --target pm-timer-counter
   set -- --counter "$host_build_dir/tests/firmware/platform/pm-timer-counter" \
-    --window-driver "$build_dir/ChipsetWindow.efi" "$@"
+    --window-driver "$build_dir/ChipsetWindow.efi" \
+    --window-file "$build_dir/ChipsetWindow.ffs" "$@"
   ;;
 esac
 

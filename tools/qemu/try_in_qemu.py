@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
 """Boots OVMF in QEMU with the driver (and any extra files) on fs0:, loads the driver from
-startup.nsh and leaves you at the UEFI Shell prompt. Used by try-in-qemu.sh."""
+startup.nsh and leaves you at the UEFI Shell prompt; or, with --flash, boots the test
+platform's flash image, whose DXE core dispatches the driver and the window driver from its
+volume. Used by try-in-qemu.sh."""
 
 import argparse
 import contextlib
@@ -9,13 +11,23 @@ import sys
 import tempfile
 from pathlib import Path
 
+from tools.firmware_volume import flash
+from tools.firmware_volume.ffs import FormatError, decode_file
 from tools.qemu.counting_timer import add_platform_arguments, platform_from, running_counter
-from tools.qemu.machine import FirmwareMissing, fresh_vars, qemu_command, require_firmware
+from tools.qemu.machine import (OVMF_CODE, FirmwareMissing, fresh_vars, qemu_command,
+                                require_firmware)
 
 GREETING = """\
-Booting OVMF with {image} on fs0: (about 10 s to the shell; press a key to skip its 5 s
-countdown). startup.nsh {loads}, runs the -c commands, and leaves you at Shell>.
-  Leave: Ctrl-A then X (QEMU's console escape). Any reset also ends QEMU (-no-reboot).
+Booting {firmware}; on fs0: {files}.
+About 10 s to the shell; press a key to skip its 5 s countdown. startup.nsh {loads}, runs
+the -c commands, and leaves you at Shell>.
+  Leave: Ctrl-A then X (QEMU's console escape).
+  Resets: `reset` (cold) and `reset -w` (warm) write the reset control port 0xCF9, which
+  QEMU's machine has: QEMU exits (it runs with -no-reboot). `reset -s` (shutdown), and
+  `reset -w` while a capsule update is pending (the variable CapsuleUpdateData exists),
+  switch off (sleep state 5) through the chipset's ACPI PM1 control register, which QEMU's
+  machine does not have: the driver writes its POST code and spins in its dead loop, as it
+  does while a board switches off, and only Ctrl-A X ends QEMU.
 {machine}
   Things to try: date, time, "time 14:22:05 -tz 60", "stall 2000000",
   "dmpstore -guid {rtc_guid}", memmap, reset, "reset -w".
@@ -28,6 +40,14 @@ COUNTING = """\
   counting by pm-timer-counter on the host), so the driver's Metronome, and with it the
   firmware's Stall, work: type commands as usual."""
 
+FLASH = """\
+  The flash image holds the driver and the window driver as firmware files, and none of
+  OVMF's reset, clock and metronome drivers: from the shell's countdown on, every Stall
+  waits on the driver's Metronome, which spins on the PM timer at the window's +0x808.
+  That timer counts (a shared-memory device that the window driver moves to the board's
+  window base and declares as runtime MMIO, kept counting by pm-timer-counter on the
+  host): type commands as usual."""
+
 PLAIN = """\
   QEMU's machine as it is: nothing counts in the window, so once the driver is loaded the
   firmware's Stall waits on a Metronome that never ticks, and anything that stalls hangs:
@@ -37,7 +57,7 @@ PLAIN = """\
 RTC_VARIABLE_GUID = "9D0DA369-540B-46F8-85A0-2B5F2C301E15"
 
 
-def main() -> int:
+def parsed_arguments() -> argparse.Namespace:
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument("image", type=Path, help="ChipsetRuntimeDxe.efi")
     parser.add_argument("extra", type=Path, nargs="*", help="more files to put on fs0:")
@@ -45,6 +65,11 @@ def main() -> int:
                         help="do not load the driver from startup.nsh")
     parser.add_argument("--plain-machine", action="store_true",
                         help="QEMU's machine without the counting timer")
+    parser.add_argument("--flash", type=Path, metavar="FD",
+                        help="boot this flash image instead of OVMF's: the test platform's, "
+                             "with the driver and the window driver in its DXE volume")
+    parser.add_argument("--window-file", type=Path, metavar="FFS",
+                        help="with --flash: ChipsetWindow.ffs, whose file the image must hold")
     parser.add_argument("-c", dest="commands", action="append", default=[],
                         metavar="COMMAND", help="a shell command to run after the load")
     parser.add_argument("--vars", type=Path,
@@ -53,6 +78,31 @@ def main() -> int:
                         help="where the POST codes go (default: ./try-in-qemu.post.bin)")
     add_platform_arguments(parser)
     args = parser.parse_intermixed_args()
+    if args.flash and (args.plain_machine or args.no_load):
+        parser.error("--flash boots the driver from the flash image, on the machine with the "
+                     "counting timer: --plain-machine and --no-load do not go with it")
+    return args
+
+
+def check_flash_image(image: Path, window_file: Path | None) -> None:
+    """The image can be read, and holds the window driver's firmware file: without it nothing
+    counts in the window, and the boot hangs in the shell's countdown, its first Stall."""
+    try:
+        names = {entry.name for entry in flash.walk(image.read_bytes())}
+    except (OSError, FormatError) as error:
+        sys.exit(f"try-in-qemu: {image}: not a flash image to boot: {error}")
+    if window_file is None:
+        return
+    window, _ = decode_file(window_file.read_bytes(), 0)
+    if window.name not in names:
+        sys.exit(f"try-in-qemu: {image} holds no window driver (the firmware file "
+                 f"{window.name} of {window_file.name}): nothing would count in the window, "
+                 f"and the boot would hang in the shell's countdown, its first Stall. Insert "
+                 f"{window_file.name} too (README, \"Integrating into a platform\").")
+
+
+def main() -> int:
+    args = parsed_arguments()
     try:
         require_firmware()
         timer = None if args.plain_machine else platform_from(args)
@@ -60,17 +110,20 @@ def main() -> int:
         sys.exit(f"try-in-qemu: {missing}")
     if timer is None and not args.plain_machine:
         sys.exit("try-in-qemu: give --counter and --window-driver, or --plain-machine")
+    if args.flash:
+        check_flash_image(args.flash, args.window_file)
 
     post_log = args.post_log.resolve()
     with (tempfile.TemporaryDirectory(prefix="try-in-qemu-") as temp,
           contextlib.ExitStack() as stack):
         fs = Path(temp) / "fs"
         fs.mkdir()
-        sources = [args.image, *args.extra] + ([timer.window_driver] if timer else [])
-        for source in sources:
+        # From a flash image the DXE core has dispatched both drivers before the shell.
+        loaded = [] if args.flash else [args.image, *([timer.window_driver] if timer else [])]
+        for source in [*loaded, *args.extra]:
             (fs / source.name).write_bytes(source.read_bytes())
-        platform = [f"load fs0:\\{timer.window_driver.name}"] if timer else []
-        load = [] if args.no_load else [f"load fs0:\\{args.image.name}"]
+        platform = [f"load fs0:\\{timer.window_driver.name}"] if timer and not args.flash else []
+        load = [] if args.no_load or args.flash else [f"load fs0:\\{args.image.name}"]
         commands = platform + load + args.commands
         if commands:
             (fs / "startup.nsh").write_text("".join(c + "\r\n" for c in commands))
@@ -81,13 +134,25 @@ def main() -> int:
         if timer:
             timer_file = stack.enter_context(
                 running_counter(timer, post_log.parent, "try-in-qemu"))
-        loads = "loads the window driver and the driver" if timer else "loads the driver"
+        print(greeting(args, timer is not None, post_log), flush=True)
+        return subprocess.run(qemu_command(fs, vars_file, post_log, timer_file,
+                                           code=args.flash or OVMF_CODE)).returncode
+
+
+def greeting(args: argparse.Namespace, counting: bool, post_log: Path) -> str:
+    if args.flash:
+        firmware, on_fs = f"the flash image {args.flash}", args.extra
+        loads, machine = "loads nothing", FLASH
+    else:
+        firmware, on_fs = "OVMF", [args.image, *args.extra]
         if args.no_load:
-            loads = "loads the window driver" if timer else "loads nothing"
-        machine = COUNTING if timer else PLAIN.format(image_name=args.image.name)
-        print(GREETING.format(image=args.image, loads=loads, machine=machine,
-                              rtc_guid=RTC_VARIABLE_GUID, post_log=post_log), flush=True)
-        return subprocess.run(qemu_command(fs, vars_file, post_log, timer_file)).returncode
+            loads = "loads the window driver" if counting else "loads nothing"
+        else:
+            loads = "loads the window driver and the driver" if counting else "loads the driver"
+        machine = COUNTING if counting else PLAIN.format(image_name=args.image.name)
+    return GREETING.format(firmware=firmware, files=", ".join(map(str, on_fs)) or "nothing",
+                           loads=loads, machine=machine, rtc_guid=RTC_VARIABLE_GUID,
+                           post_log=post_log)
 
 
 if __name__ == "__main__":
