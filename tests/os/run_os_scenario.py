@@ -6,11 +6,12 @@ what the module printed, by the POST codes at port 0x80, by how QEMU ends and by
 health. The baseline scenario runs the module over the firmware's own services instead. The
 os.flash_* scenarios boot the kernel straight from QEMU's -kernel on the platform's flash
 image, where the DXE core dispatched the driver, and also judge the memory attributes of the
-driver's image and the clock check at load. One scenario per run (run_os_scenario.py NAME
---board BOARD_JSON --image FILE --attributes FILE --module FILE --flash-dir DIR --log-dir DIR),
-or the list (run_os_scenario.py --list). Exit 0 when every check held, 1 when
-one failed, 77 (CTest's skip code) when QEMU, OVMF, busybox-static, the kernel package or the
-module (the kernel's headers) is not to be had."""
+driver's image and the clock check at load. os.resets_in_place runs one such machine
+through several boots that reset in place (in_place/boots.py). One scenario per run
+(run_os_scenario.py NAME --board BOARD_JSON --image FILE --attributes FILE --module FILE
+--flash-dir DIR --log-dir DIR), or the list (run_os_scenario.py --list). Exit 0 when every
+check held, 1 when one failed, 77 (CTest's skip code) when QEMU, OVMF, busybox-static, the
+kernel package or the module (the kernel's headers) is not to be had."""
 
 import argparse
 import dataclasses
@@ -24,9 +25,11 @@ from tests.firmware.flash_images import PLATFORM
 from tests.firmware.harness import ovmf
 from tests.firmware.harness.scenario import Context, listed, run_scenario, scenario_parser
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
-from tests.os.guest.initramfs import require_busybox, write_initramfs
-from tests.os.guest.kernel import Kernel, fetch_kernel, headers_dir
+from tests.os.guest.initramfs import CALLS, FINAL, MODULE, require_busybox, write_initramfs
+from tests.os.guest.kernel import (BOOT_SECONDS, KERNEL_ARGUMENTS, Kernel, fetch_kernel,
+                                   headers_dir)
 from tests.os.health import unhealthy_lines
+from tests.os.in_place import boots as in_place
 from tests.os.memory_attributes import find_image_base, judge, table
 from tests.os.services import log
 from tests.os.services.cases import RESET_ENDS, RESET_RETURNS, TIME_CASES, Case, judge_cases
@@ -37,8 +40,6 @@ CORRECTED = "runtime-attributes: image at "
 REBOOTING = "os-test: rebooting"
 CAPSULE_CREATED = "os-test: CapsuleUpdateData = 07 00 00 00 01"
 
-# io_delay=none keeps the kernel's own port 0x80 delay writes out of the POST-code log.
-KERNEL_ARGUMENTS = "console=ttyS0 io_delay=none"
 KERNEL = rf"fs0:\vmlinuz.efi initrd=\initrd.img {KERNEL_ARGUMENTS}"
 
 # On the machine with the counting timer, the chipset window is a PCI device's BAR that the
@@ -53,15 +54,6 @@ KERNEL_FAULTS = ["Oops:", "Kernel panic"]
 # After the last POST code of a dead loop, how long QEMU must keep running to show that the
 # driver is spinning rather than resetting (a reset makes QEMU exit within milliseconds).
 DEAD_LOOP_SECONDS = 3
-
-# A boot takes 12-18 s under software emulation alone and about 55 s with eight runs on two
-# cores; the bound allows for a slower, busier machine than that.
-BOOT_SECONDS = 240
-
-# The module's two runs in the guest (guest/init): the calls before efivarfs is mounted and
-# the last ones, the resets, after the guest's variable steps.
-CALLS, FINAL = "calls", "final"
-MODULE = "services_test.ko"
 
 
 @dataclasses.dataclass(frozen=True)
@@ -256,6 +248,9 @@ def prepared(args: argparse.Namespace) -> Callable[[Context], None]:
     to be had)."""
     require_busybox()
     kernel = fetch_kernel()
+    if args.scenario == in_place.NAME:
+        headers_dir()
+        return lambda context: in_place.scenario(context, kernel, args.module)
     scenario = EVERY_SCENARIO[args.scenario]
     if scenario.uses_module:
         headers_dir()
@@ -265,9 +260,10 @@ def prepared(args: argparse.Namespace) -> Callable[[Context], None]:
 
 
 def main() -> int:
-    if listed(EVERY_SCENARIO):
+    names = [*EVERY_SCENARIO, in_place.NAME]
+    if listed(names):
         return 0
-    parser = scenario_parser(EVERY_SCENARIO, __doc__)
+    parser = scenario_parser(names, __doc__)
     parser.add_argument("--attributes", required=True, type=Path, help=ATTRIBUTES)
     parser.add_argument("--module", required=True, type=Path,
                         help=f"{MODULE}, built by module/build_module.py")

@@ -40,14 +40,17 @@ def fresh_vars(path: Path) -> Path:
 
 def qemu_command(fs_dir: Path, vars_file: Path, post_log: Path, timer_file: Path | None = None,
                  device_size: str = DEVICE_SIZE, code: Path = OVMF_CODE,
-                 extra: Sequence[str] = ()) -> list[str]:
+                 extra: Sequence[str] = (), resets_in_place: bool = False) -> list[str]:
     """QEMU with OVMF (or the flash image `code`), `fs_dir` as fs0:, `vars_file` as the
     variable store, the bytes written to port 0x80 going to `post_log`, and any `extra`
     arguments. With `timer_file`, the machine has the shared-memory PCI device (1AF4:1110)
     whose BAR2 is the first `device_size` bytes of that file. The console is QEMU's standard
-    input and output; any reset makes QEMU exit."""
+    input and output; any reset makes QEMU exit, or, with `resets_in_place`, restarts the same
+    machine, whose clock and variable store keep what they held."""
     command = [
-        QEMU, "-M", "q35", "-m", "256", "-nographic", "-no-reboot", "-net", "none",
+        QEMU, "-M", "q35", "-m", "256", "-nographic",
+        *(() if resets_in_place else ("-no-reboot",)),
+        "-net", "none",
         "-drive", f"if=pflash,format=raw,readonly=on,file={code}",
         "-drive", f"if=pflash,format=raw,file={vars_file}",
         "-drive", f"file=fat:rw:{fs_dir},format=raw,media=disk",

@@ -123,13 +123,16 @@ class Boot:
     command line) with `files` (name -> path on the host) on fs0:. With `timer` (a
     CountingTimer) the machine's chipset timer counts: the host program runs for the length of
     the run, the window driver lies on fs0: and, with `window_in_shell`, the script loads it
-    first. Without `timer`, QEMU's machine as it is: nothing counts in the window there."""
+    first. Without `timer`, QEMU's machine as it is: nothing counts in the window there. With
+    `resets_in_place` a reset restarts the same machine instead of ending QEMU, so that one run
+    is several boots, whose console and POST codes follow one another in the same files."""
 
     def __init__(self, name: str, log_dir: Path, files: Mapping[str, Path] | None = None,
                  vars_file: Path | None = None, timeout: float = 240,
                  timer: CountingTimer | None = None, window_in_shell: bool = True,
                  poll: float = POLL_SECONDS, device_size: str = DEVICE_SIZE,
-                 code: Path = OVMF_CODE, qemu_args: Sequence[str] = ()) -> None:
+                 code: Path = OVMF_CODE, qemu_args: Sequence[str] = (),
+                 resets_in_place: bool = False) -> None:
         self.name = name
         self.log_dir = Path(log_dir)
         self.files = dict(files or {})
@@ -137,6 +140,7 @@ class Boot:
         self.timeout = timeout
         self.code = code
         self.qemu_args = list(qemu_args)
+        self.resets_in_place = resets_in_place
         self.timer = timer
         self.window_in_shell = window_in_shell
         self.poll = poll  # seconds between looks at the console: the marks' resolution
@@ -176,7 +180,7 @@ class Boot:
                 (fs / "startup.nsh").write_text(script.text(window))
             vars_file = self.vars_file or fresh_vars(Path(temp) / "vars.fd")
             command = qemu_command(fs, vars_file, post_log, timer_file, self.device_size,
-                                   self.code, self.qemu_args)
+                                   self.code, self.qemu_args, self.resets_in_place)
             with open(console_log, "wb") as out, open(stderr_log, "wb") as err:
                 process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=out,
                                            stderr=err, start_new_session=True)

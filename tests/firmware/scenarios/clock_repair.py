@@ -4,19 +4,16 @@ and loading the driver repairs it with the least change, to the board's repair d
 
 import datetime
 
+from tests.firmware.harness.cmos_clock import (CMOS_DATA_PORT, CMOS_INDEX_PORT,
+                                               RTC_DAY_OF_MONTH, RTC_DIVIDER_IN_RESET,
+                                               RTC_HOURS, RTC_MINUTES, RTC_MONTH, RTC_SECONDS,
+                                               RTC_STATUS_A, RTC_YEAR)
 from tests.firmware.harness.ovmf import ShellScript
 from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import check_loaded
 from tests.firmware.scenarios.shell_time import (DMPSTORE_RTC, EFI_TIME_VARIABLE, read_clock,
                                                  shell_zone, stored_zone)
 from tools.board.board_json import UNSPECIFIED_TIME_ZONE
-
-CMOS_INDEX_PORT = 0x70
-CMOS_DATA_PORT = 0x71
-RTC_STATUS_A = 0x0A
-RTC_DIVIDER_IN_RESET = 0x66
-RTC_SECONDS, RTC_MINUTES, RTC_HOURS = 0x00, 0x02, 0x04
-RTC_DAY_OF_MONTH, RTC_MONTH, RTC_YEAR = 0x07, 0x08, 0x09
 
 # The clock runs again from the repaired time; a few seconds pass before the shell reads it,
 # more on a busy machine.

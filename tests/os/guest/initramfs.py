@@ -5,7 +5,7 @@ command, the efivarfs module, the init script beside this file and what a scenar
 
 import subprocess
 from collections.abc import Mapping
-from pathlib import Path
+from pathlib import Path, PurePosixPath
 
 from tools.unavailable import Unavailable
 
@@ -19,6 +19,12 @@ CHARACTER_DEVICE = 0o020600
 CONSOLE = (5, 1)  # the kernel opens /dev/console for init's standard streams
 
 DIRECTORIES = ["bin", "dev", "proc", "sbin", "sys", "usr", "usr/bin", "usr/sbin"]
+
+# The services test module, and its two lists of calls (the init script's two runs of it):
+# the calls before efivarfs is mounted and the last ones, the resets, after the guest's
+# variable steps.
+MODULE = "services_test.ko"
+CALLS, FINAL = "calls", "final"
 
 
 class BusyboxMissing(Unavailable):
@@ -35,7 +41,8 @@ def require_busybox() -> None:
 
 def write_initramfs(path: Path, efivarfs_module: Path,
                     extra_files: Mapping[str, bytes] | None = None) -> Path:
-    """The archive at `path`; `extra_files` maps names at its root to their contents."""
+    """The archive at `path`; `extra_files` maps names to their contents, at its root or, in
+    names such as "boots/1/calls", in folders of their own."""
     require_busybox()
     archive = _Archive()
     for directory in DIRECTORIES:
@@ -44,7 +51,13 @@ def write_initramfs(path: Path, efivarfs_module: Path,
     archive.add("bin/busybox", EXECUTABLE, BUSYBOX.read_bytes())
     archive.add("init", EXECUTABLE, INIT.read_bytes())
     archive.add("efivarfs.ko", REGULAR, Path(efivarfs_module).read_bytes())
+    folders = set(DIRECTORIES)
     for name, content in (extra_files or {}).items():
+        # The kernel unpacks a file only into a folder the archive has already made.
+        for folder in reversed(PurePosixPath(name).parents[:-1]):
+            if str(folder) not in folders:
+                folders.add(str(folder))
+                archive.add(str(folder), DIRECTORY)
         archive.add(name, REGULAR, content)
     Path(path).write_bytes(archive.close())
     return Path(path)

@@ -19,6 +19,14 @@ HEADERS = Path("/usr/src")
 CACHE = Path(os.environ.get("XDG_CACHE_HOME", Path.home() / ".cache")) / "chipset-os-tests"
 WANTED = ["./boot/vmlinuz-*", "*/kernel/fs/efivarfs/efivarfs.ko"]
 
+# The arguments every boot of the kernel takes. io_delay=none keeps the kernel's own port 0x80
+# delay writes out of the POST-code log.
+KERNEL_ARGUMENTS = "console=ttyS0 io_delay=none"
+
+# A boot takes 12-18 s under software emulation alone and about 55 s with eight runs on two
+# cores; the bound allows for a slower, busier machine than that.
+BOOT_SECONDS = 240
+
 
 class KernelUnavailable(Unavailable):
     """The kernel package cannot be named or fetched here."""

@@ -33,6 +33,18 @@ READ_BACK_SECONDS = 5
 DATE_FIELDS = ("year", "month", "day", "hour", "minute", "second")
 
 
+def efi_time_variable(timezone: int, daylight: int) -> bytes:
+    """"EfiTime" as efivarfs shows it: its attributes, then the zone and the daylight flags."""
+    return ATTRIBUTES_NV_BS_RT + timezone.to_bytes(2, "little", signed=True) + bytes([daylight])
+
+
+def rtc_alarm_variable(year: int, day: int, timezone: int, daylight: int) -> bytes:
+    """"RTCALARM" as efivarfs shows it: its attributes, then an EFI_TIME that holds the alarm's
+    year, day, zone and daylight flags and zero everywhere else."""
+    return (ATTRIBUTES_NV_BS_RT + year.to_bytes(2, "little") + bytes([0, day]) + bytes(8) +
+            timezone.to_bytes(2, "little", signed=True) + bytes([daylight, 0]))
+
+
 def status_name(status: int | None) -> str:
     return STATUS_NAMES.get(status, "no status" if status is None else f"{status:#x}")
 
@@ -133,7 +145,7 @@ def judge_set_time(verdict: Verdict, results: Results, variables: Variables) -> 
                    f"the clock reads {clock} after SetTime of {wanted}: {read.describe()}")
     verdict.expect((read["timezone"], read["daylight"]) == (-300, 1),
                    f"time zone and daylight not read back as -300 and 1: {read.describe()}")
-    stored = ATTRIBUTES_NV_BS_RT + (-300).to_bytes(2, "little", signed=True) + bytes([1])
+    stored = efi_time_variable(SET_TIME["timezone"], SET_TIME["daylight"])
     verdict.ours(variables.get("EfiTime") == stored,
                  f"EfiTime holds {_hex(variables.get('EfiTime'))}, expected {stored.hex(' ')}")
 
@@ -203,9 +215,7 @@ def judge_wakeup(verdict: Verdict, results: Results, variables: Variables) -> No
                  f"{enabled.describe()}")
     verdict.ours(disabled["enabled"] == 0,
                  f"still enabled after SetWakeupTime(FALSE, NULL): {disabled.describe()}")
-    stored = (ATTRIBUTES_NV_BS_RT + WAKEUP["year"].to_bytes(2, "little") +
-              bytes([0, WAKEUP["day"]]) + bytes(8) +
-              WAKEUP["timezone"].to_bytes(2, "little", signed=True) + bytes(2))
+    stored = rtc_alarm_variable(WAKEUP["year"], WAKEUP["day"], WAKEUP["timezone"], 0)
     verdict.ours(variables.get("RTCALARM") == stored,
                  f"RTCALARM holds {_hex(variables.get('RTCALARM'))}, expected "
                  f"{stored.hex(' ')}")

@@ -1,5 +1,6 @@
 """What the guest reported, read from its console: the services test module's lines (one per
-call, with the status and every field returned) and the init script's dump of variables."""
+call, with the status and every field returned), the init script's dump of variables and the
+CMOS bytes it read."""
 
 import dataclasses
 import re
@@ -7,6 +8,8 @@ import re
 # "services-test: LABEL N CALL key=value ... word ..." after the kernel's time stamp.
 _CALL = re.compile(r"services-test: (?P<label>\w+) (?P<n>\d+) (?P<call>\S+) (?P<rest>.*)$")
 _VARIABLE = re.compile(r"os-test: (?P<name>\w+) =(?P<bytes>[0-9a-f ]*)$")
+# "os-test: cmos 0x50 = 5a": the index as the host named it, the byte in hexadecimal.
+_CMOS = re.compile(r"os-test: cmos (?P<index>0x[0-9a-f]+) = (?P<value>[0-9a-f]{2})$")
 
 
 @dataclasses.dataclass
@@ -49,3 +52,9 @@ def variables(console: str) -> dict[str, bytes]:
     """The variables the guest printed from efivarfs: name -> bytes (attributes first)."""
     found = (_VARIABLE.search(line) for line in console.splitlines())
     return {match["name"]: bytes.fromhex(match["bytes"]) for match in found if match}
+
+
+def cmos(console: str) -> dict[int, int]:
+    """The CMOS bytes the guest printed: index -> the value last read there."""
+    found = (_CMOS.search(line) for line in console.splitlines())
+    return {int(match["index"], 16): int(match["value"], 16) for match in found if match}
