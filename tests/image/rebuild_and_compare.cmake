@@ -1,6 +1,6 @@
 # Builds the image a second time from the same sources in another build directory and fails
-# unless the image and its firmware file come out byte for byte the same: nothing of the
-# build's place or time may reach them.
+# unless the image, its firmware file and its symbol file come out byte for byte the same:
+# nothing of the build's place or time may reach them.
 #   cmake -DSOURCE_DIR=... -DBOARD_DIR=... -DREBUILD_DIR=... -DFIRST_DIR=... -P rebuild_and_compare.cmake
 file(REMOVE_RECURSE ${REBUILD_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${REBUILD_DIR} -G Ninja
@@ -8,9 +8,10 @@ execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${REBUILD_DIR} -G N
                         -DCMAKE_BUILD_TYPE=Release -DCHIPSET_WARNINGS_AS_ERRORS=ON
                         -DCHIPSET_BOARD_DIR=${BOARD_DIR}
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${REBUILD_DIR} --target ChipsetRuntimeDxeFile
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${REBUILD_DIR}
+                        --target ChipsetRuntimeDxeFile ChipsetRuntimeDxeSymbols
                 OUTPUT_QUIET COMMAND_ERROR_IS_FATAL ANY)
-foreach(product ChipsetRuntimeDxe.efi ChipsetRuntimeDxe.ffs)
+foreach(product ChipsetRuntimeDxe.efi ChipsetRuntimeDxe.ffs ChipsetRuntimeDxe.debug.efi)
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${FIRST_DIR}/${product}
                           ${REBUILD_DIR}/${product}
                   RESULT_VARIABLE different)
