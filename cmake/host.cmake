@@ -43,9 +43,11 @@ ExternalProject_Add(image
   BUILD_ALWAYS ON
   INSTALL_COMMAND ""
   BUILD_BYPRODUCTS ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.efi
-                   ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.ffs)
+                   ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.ffs
+                   ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.debug.efi)
 set(CHIPSET_IMAGE ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.efi)
 set(CHIPSET_FIRMWARE_FILE ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.ffs)
+set(CHIPSET_SYMBOL_FILE ${CMAKE_BINARY_DIR}/image/ChipsetRuntimeDxe.debug.efi)
 
 # The fuzz target needs clang's libFuzzer, so it is built alongside as well, in the fuzz
 # build's own configuration, for the test command's short fuzzing run. A second board's tree

@@ -4,7 +4,8 @@ target_include_directories(driver_objects PUBLIC ${PROJECT_SOURCE_DIR}/platform/
 
 add_executable(ChipsetRuntimeDxe $<TARGET_OBJECTS:driver_objects> platform/x86/compiler_support.cpp)
 set_target_properties(ChipsetRuntimeDxe PROPERTIES SUFFIX .efi)
-target_link_options(ChipsetRuntimeDxe PRIVATE
+# The options the image is linked with, and its symbol file too (cmake/symbol_file.cmake).
+set(CHIPSET_IMAGE_LINK_OPTIONS
   /driver
   /subsystem:efi_runtime_driver
   /entry:DriverEntryPoint
@@ -19,9 +20,9 @@ target_link_options(ChipsetRuntimeDxe PRIVATE
   # attributes apart.
   /merge:.rdata=.data
   /Brepro
-  /debug:none
-  /opt:ref
-  /map:${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.map)
+  /opt:ref)
+target_link_options(ChipsetRuntimeDxe PRIVATE ${CHIPSET_IMAGE_LINK_OPTIONS} /debug:none
+                    /map:${CMAKE_BINARY_DIR}/ChipsetRuntimeDxe.map)
 
 # The driver as a platform ships it: a firmware file that the DXE core dispatches from its
 # volume once the variable services exist, since the clock check at load reads and may write
@@ -46,6 +47,7 @@ add_custom_target(ChipsetRuntimeDxeFile ALL DEPENDS ${CMAKE_BINARY_DIR}/ChipsetR
 include(cmake/binary_module.cmake)
 include(cmake/release.cmake)
 
+include(cmake/symbol_file.cmake)
 include(cmake/uefi_image.cmake)
 
 # The test images tools/qemu/try-in-qemu.sh takes from this tree: the test platform's window

@@ -9,5 +9,5 @@ set(CHIPSET_RELEASE_FILES
     ChipsetRuntimeDxe.inf        # the binary module: its INF and the files it names
     ChipsetRuntimeDxe.depex
     ChipsetRuntimeDxe.ui
-    # The image's symbol file belongs here, once the image build writes one.
+    ChipsetRuntimeDxe.debug.efi  # the image's symbol file
     INTEGRATION.md)              # the README's sections for integrators

@@ -1,6 +1,6 @@
 # Builds the image a second time from the same sources in another build directory and fails
-# unless the image, its firmware file, the binary module and the release archive come out byte
-# for byte the same: nothing of the build's place or time may reach them.
+# unless the image, its firmware file, the binary module, the symbol file and the release
+# archive come out byte for byte the same: nothing of the build's place or time may reach them.
 #   cmake -DSOURCE_DIR=... -DBOARD_DIR=... -DREBUILD_DIR=... -DFIRST_DIR=... -P rebuild_and_compare.cmake
 file(REMOVE_RECURSE ${REBUILD_DIR})
 execute_process(COMMAND ${CMAKE_COMMAND} -S ${SOURCE_DIR} -B ${REBUILD_DIR} -G Ninja

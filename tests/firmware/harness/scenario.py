@@ -25,10 +25,12 @@ class Context:
 
     def __init__(self, name: str, board: Board, image: Path, log_dir: Path,
                  timer: CountingTimer | None = None, conformance: Path | None = None,
-                 virtual_mode: Path | None = None, flash_dir: Path | None = None) -> None:
+                 virtual_mode: Path | None = None, flash_dir: Path | None = None,
+                 symbol_file: Path | None = None) -> None:
         self.name = name
         self.board = board
         self.image = Path(image)
+        self.symbol_file = Path(symbol_file) if symbol_file else None  # the image's, for gdb
         self.conformance = Path(conformance) if conformance else None
         self.virtual_mode = Path(virtual_mode) if virtual_mode else None
         self.flash_dir = Path(flash_dir) if flash_dir else None  # the platform's flash images

@@ -5,7 +5,8 @@ import re
 from tests.firmware.harness.ovmf import Result, ShellScript
 from tests.firmware.harness.scenario import Context
 
-LOADED = re.compile(r"Image 'FS0:\\ChipsetRuntimeDxe\.efi' loaded at [0-9A-F]+ - Success")
+# The number is where the image was loaded, its ImageBase.
+LOADED = re.compile(r"Image 'FS0:\\ChipsetRuntimeDxe\.efi' loaded at ([0-9A-F]+) - Success")
 
 
 def script_loading_driver() -> tuple[ShellScript, int]:
