@@ -240,11 +240,18 @@ TEST(FailedEntry, TakesBackOnlyWhatItPutInPlace) {
 }
 
 // Reading status register C clears the clock's pending flags; the index keeps the NMI mask
-// bit as the index port reads back, and interrupts are not masked for it.
+// bit as the index port reads back, and interrupts are not masked for it. When start-up comes
+// to it (E4's creation is the firmware call just before), the index port holds every index bit,
+// so that an index merged with what it held, rather than written over it, shows.
 TEST(StartupClockFlags, ReadsStatusCOnceKeepingTheNmiBit) {
   for (const UINT8 IndexBefore : {UINT8{0x80}, UINT8{0x00}}) {
     sim::Platform P;
     P.machine.cmos.SetIndexPort(IndexBefore);
+    P.firmware.Log().SetObserver([&](const sim::CallRecord& Call) {
+      if (Call.Service == "CreateEvent") {
+        P.machine.cmos.SetIndexPort(IndexBefore | CMOS_INDEX_MASK);
+      }
+    });
     P.machine.cmos.Poke(RTC_STATUS_C, RTC_STATUS_C_IRQF | RTC_STATUS_C_AF);
     ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
 

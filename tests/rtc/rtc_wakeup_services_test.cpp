@@ -52,7 +52,7 @@ protected:
 TEST_F(WakeupTest, SetThenGetRoundTripsWithTheClocksMonth) {
   Cmos().SetTime(At(2030, 5, 2, 6, 0, 0));
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
-  Cmos().Poke(RTC_STATUS_D, 0xC0);
+  Cmos().Poke(RTC_STATUS_D, 0xFF);
   EFI_TIME Time = Efi(2030, 6, 15, 7, 30, 0, 60, 0);
   ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
 
@@ -72,30 +72,40 @@ TEST_F(WakeupTest, SetThenGetRoundTripsWithTheClocksMonth) {
   EXPECT_EQ(A.Time.Nanosecond, 0u);
 }
 
-// SetWakeupTime's register sequence: updates halted, the alarm written with status D's bits
-// 6-7 kept, the pending flag cleared, and one write of status B that resumes the clock, sets
-// the enable and clears the periodic and update-ended interrupts, keeping bits 0-3.
-TEST_F(WakeupTest, SetWritesTheAlarmWithUpdatesHaltedAndResumesInOneWrite) {
+// SetWakeupTime's register sequence: updates halted unless they already were, the alarm written
+// with status D's bits 6-7 kept, the pending flag cleared, and one write of status B that
+// resumes the clock, sets the enable as asked and clears the periodic and update-ended
+// interrupts, keeping bits 0-3. Status B and D start with every bit set that a running or a
+// halted clock in 24-hour BCD mode can have, so that each bit kept and each cleared shows.
+struct AlarmWriteCase {
+  const char* Name;
+  BOOLEAN Enable;
+  uint8_t StatusB;
+  std::vector<std::pair<uint8_t, uint8_t>> Writes;
+};
+
+void PrintTo(const AlarmWriteCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Enable", Case.Enable)
+      .Field("StatusB", Case.StatusB)
+      .Field("Writes", Case.Writes);
+}
+
+class AlarmWrites : public WakeupTest, public testing::WithParamInterface<AlarmWriteCase> {};
+
+TEST_P(AlarmWrites, HaltTheClockWriteTheAlarmAndResumeInOneWrite) {
+  const AlarmWriteCase& Case = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
-  const uint8_t StatusB = RTC_STATUS_B_24HR | RTC_STATUS_B_PIE | RTC_STATUS_B_UIE |
-                          RTC_STATUS_B_SQWE | RTC_STATUS_B_DSE;
-  Cmos().Poke(RTC_STATUS_B, StatusB);
-  Cmos().Poke(RTC_STATUS_D, 0x80 | 0x3F);
-  Trace().Clear();
+  Cmos().Poke(RTC_STATUS_B, Case.StatusB);
+  Cmos().Poke(RTC_STATUS_D, 0xFF);
   EFI_TIME Time = Efi(2031, 1, 9, 23, 5, 59);
-  ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
+  ASSERT_EQ(Rt()->SetWakeupTime(Case.Enable, &Time), EFI_SUCCESS);
 
   std::vector<std::pair<uint8_t, uint8_t>> Writes;
   for (const RegisterAccess& A : RegisterWrites()) {
     Writes.emplace_back(A.Index, A.Value);
   }
-  EXPECT_EQ(Writes, (std::vector<std::pair<uint8_t, uint8_t>>{
-                        {RTC_STATUS_B, StatusB | RTC_STATUS_B_SET},
-                        {RTC_HOURS_ALARM, 0x23},
-                        {RTC_MINUTES_ALARM, 0x05},
-                        {RTC_SECONDS_ALARM, 0x59},
-                        {RTC_STATUS_D, 0x80 | 0x09},
-                        {RTC_STATUS_B, RTC_STATUS_B_AIE | (StatusB & 0x0F)}}));
+  EXPECT_EQ(Writes, Case.Writes);
   const std::vector<RegisterAccess> All = Registers();
   const auto ClearFlags = std::find_if(All.begin(), All.end(), [](const RegisterAccess& A) {
     return A.Index == RTC_STATUS_C && A.Dir == Direction::Read;
@@ -104,6 +114,32 @@ TEST_F(WakeupTest, SetWritesTheAlarmWithUpdatesHaltedAndResumesInOneWrite) {
   EXPECT_EQ(All.back().Index, RTC_STATUS_B);
   EXPECT_LT(ClearFlags - All.begin(), static_cast<long>(All.size()) - 1);
 }
+
+constexpr uint8_t kRunning = RTC_STATUS_B_24HR | (kStatusBOtherBits & ~RTC_STATUS_B_SET);
+constexpr uint8_t kHalted = RTC_STATUS_B_24HR | kStatusBOtherBits;
+constexpr uint8_t kKept = kRunning & 0x0F;
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, AlarmWrites,
+    testing::Values(AlarmWriteCase{"EnableOnARunningClock",
+                                   TRUE,
+                                   kRunning,
+                                   {{RTC_STATUS_B, kHalted},
+                                    {RTC_HOURS_ALARM, 0x23},
+                                    {RTC_MINUTES_ALARM, 0x05},
+                                    {RTC_SECONDS_ALARM, 0x59},
+                                    {RTC_STATUS_D, 0xC0 | 0x09},
+                                    {RTC_STATUS_B, RTC_STATUS_B_AIE | kKept}}},
+                    // Already halted: no write halts it, and the alarm enable goes.
+                    AlarmWriteCase{"DisableOnAHaltedClock",
+                                   FALSE,
+                                   kHalted,
+                                   {{RTC_HOURS_ALARM, 0x23},
+                                    {RTC_MINUTES_ALARM, 0x05},
+                                    {RTC_SECONDS_ALARM, 0x59},
+                                    {RTC_STATUS_D, 0xC0 | 0x09},
+                                    {RTC_STATUS_B, kKept}}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(WakeupTest, DisableWithoutATimeTouchesOnlyStatusB) {
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
@@ -260,7 +296,7 @@ TEST_P(AlarmVariable, MergesWhatCanBeReadAndNeverFails) {
   Cmos().Poke(RTC_HOURS_ALARM, 0x05);
   Cmos().Poke(RTC_MINUTES_ALARM, 0x45);
   Cmos().Poke(RTC_SECONDS_ALARM, 0x30);
-  Cmos().Poke(RTC_STATUS_D, 0x80 | 0x29);
+  Cmos().Poke(RTC_STATUS_D, 0xC0 | 0x29);
   if (Case.ReadFault != EFI_SUCCESS) {
     FailVariable(sim::FirmwareService::GetVariable, u"RTCALARM", Case.ReadFault);
   }
