@@ -323,6 +323,85 @@ INSTANTIATE_TEST_SUITE_P(
                      "2024-07-29 05:45:30", 0}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// "RTCALARM" found with attributes other than the clock's refuses every write with the clock's
+// attributes, and would keep the year, day, time zone and daylight flags it holds under every
+// later alarm. SetWakeupTime deletes it and writes it again; where it can be neither (a
+// boot-service variable at run time, out of the caller's sight) it stays. Either way the call
+// succeeds: the alarm registers are what it sets.
+struct AlarmAttributesCase {
+  const char* Name;
+  UINT32 Attributes;
+  bool AfterExitBootServices;
+  bool Rewritten;
+  // GetWakeupTime afterwards, in May 2030.
+  const char* Reported;
+  int16_t TimeZone;
+  uint8_t Daylight;
+};
+
+void PrintTo(const AlarmAttributesCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Attributes", Case.Attributes)
+      .Field("AfterExitBootServices", Case.AfterExitBootServices)
+      .Field("Rewritten", Case.Rewritten)
+      .Field("Reported", Case.Reported)
+      .Field("TimeZone", Case.TimeZone)
+      .Field("Daylight", Case.Daylight);
+}
+
+class AlarmAttributes : public WakeupTest,
+                        public testing::WithParamInterface<AlarmAttributesCase> {};
+
+TEST_P(AlarmAttributes, AreMadeTheClocksOwnOrLeftWhereOutOfSight) {
+  const AlarmAttributesCase& Case = GetParam();
+  const std::vector<uint8_t> Old = AlarmBytes(AlarmRecord(2031, 3, -120, EFI_TIME_IN_DAYLIGHT));
+  P.firmware.Variables().Put({u"RTCALARM", RtcVariableGuid, Case.Attributes, Old});
+  Cmos().SetTime(At(2030, 5, 2, 6, 0, 0));
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
+  if (Case.AfterExitBootServices) {
+    P.firmware.ExitBootServices();
+  }
+  EFI_TIME Time = Efi(2030, 6, 15, 7, 30, 0, 60, EFI_TIME_ADJUST_DAYLIGHT);
+  ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
+
+  EXPECT_EQ(Cmos().Peek(RTC_HOURS_ALARM), 0x07);
+  EXPECT_EQ(Cmos().Peek(RTC_MINUTES_ALARM), 0x30);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_D) & RTC_STATUS_D_DATE_ALARM_MASK, 0x15);
+  const sim::Variable* Left = P.firmware.Variables().Find(u"RTCALARM", RtcVariableGuid);
+  ASSERT_NE(Left, nullptr);
+  EXPECT_EQ(Left->Attributes, Case.Rewritten ? RTC_VARIABLE_ATTRIBUTES : Case.Attributes);
+  EXPECT_EQ(Left->Data,
+            Case.Rewritten ? AlarmBytes(AlarmRecord(2030, 15, 60, EFI_TIME_ADJUST_DAYLIGHT)) : Old);
+
+  const Alarm A = Get();
+  ASSERT_EQ(A.Status, EFI_SUCCESS);
+  EXPECT_EQ(DateTimeText(A.Time), Case.Reported);
+  EXPECT_EQ(A.Time.TimeZone, Case.TimeZone);
+  EXPECT_EQ(A.Time.Daylight, Case.Daylight);
+  // The variable holds the clock's attributes from then on: the next alarm is one write.
+  if (Case.Rewritten) {
+    Log().Clear();
+    ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
+    EXPECT_EQ(Log().Count("SetVariable"), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, AlarmAttributes,
+    testing::Values(AlarmAttributesCase{"BootServiceOnly",
+                                        EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS,
+                                        false, true, "2030-05-15 07:30:00", 60,
+                                        EFI_TIME_ADJUST_DAYLIGHT},
+                    AlarmAttributesCase{
+                        "Volatile", EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+                        true, true, "2030-05-15 07:30:00", 60, EFI_TIME_ADJUST_DAYLIGHT},
+                    // Out of sight at run time, the variable reads as missing: GetWakeupTime
+                    // reports the defaults, and cannot store them either.
+                    AlarmAttributesCase{"BootServiceOnlyAtRunTime",
+                                        EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS,
+                                        true, false, "2022-01-01 07:30:00", 0, 0}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
 // Register 0x0D's day read without a digit check would turn a byte that is no BCD day into a
 // plausible one (0x1A as day 20, 0x3F as 45): it reads as 0, as the other BCD registers do.
 TEST_F(WakeupTest, AlarmDayThatIsNotBcdReadsAsZero) {
