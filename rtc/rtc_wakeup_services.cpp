@@ -132,10 +132,13 @@ EFI_STATUS EFIAPI SetWakeupTime(BOOLEAN Enable, const EFI_TIME* Time) {
     Record.Day = Time->Day;
     Record.TimeZone = Time->TimeZone;
     Record.Daylight = Time->Daylight;
-    // The registers already hold the new alarm. A variable that cannot be written stays as it
-    // was, and GetWakeupTime then reports the new time of day with the year, day, time zone and
-    // daylight flags it held before (the defaults, when it held none).
-    WriteRtcVariable(RtcAlarmVariableName, &Record, sizeof(Record));
+    // The registers already hold the new alarm. A variable left with other attributes is
+    // deleted and written again, as SetTime does for "EfiTime", or every later alarm would be
+    // reported with the year, day, time zone and daylight flags it holds. One that still cannot
+    // be written stays as it was, and GetWakeupTime then reports the new time of day with what
+    // it held before; one deleted but not written again is missing, and GetWakeupTime reports
+    // and stores the defaults.
+    RewriteRtcVariable(RtcAlarmVariableName, &Record, sizeof(Record));
   }
   return EFI_SUCCESS;
 }

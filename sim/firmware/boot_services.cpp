@@ -243,10 +243,12 @@ EFI_STATUS EFIAPI CalculateCrc32(const void* Data, UINTN DataSize, UINT32* Crc) 
 } // namespace
 
 void AfterProtocolInstalled(const EFI_GUID& Protocol) {
+  Firmware& Fw = Firmware::Current();
   if (SameGuid(Protocol, EFI_RESET_ARCH_PROTOCOL_GUID) ||
       SameGuid(Protocol, EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID)) {
-    UpdateTableCrc32(Firmware::Current().SystemTable()->RuntimeServices->Hdr);
+    UpdateTableCrc32(Fw.SystemTable()->RuntimeServices->Hdr);
   }
+  Fw.KeepRuntimeTable(Protocol);
 }
 
 void FillBootServices(EFI_BOOT_SERVICES& Table) {

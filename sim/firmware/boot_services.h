@@ -10,7 +10,8 @@ namespace sim {
 void FillBootServices(EFI_BOOT_SERVICES& Table);
 
 // Recomputes the runtime table's checksum when Protocol is one of the two architectural
-// protocols whose installation announces runtime-table slots (Reset and Real Time Clock).
+// protocols whose installation announces runtime-table slots (Reset and Real Time Clock), then
+// keeps what the table holds (Firmware::RuntimeTableAtInstallations).
 void AfterProtocolInstalled(const EFI_GUID& Protocol);
 
 } // namespace sim

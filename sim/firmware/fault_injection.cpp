@@ -79,6 +79,9 @@ std::optional<EFI_STATUS> FaultInjection::Injected(FirmwareService Service,
       Hit = F.Status;
     }
   }
+  if (Hit) {
+    ++hits_;
+  }
   return Hit;
 }
 

@@ -52,11 +52,17 @@ public:
   // an empty subject matches every call of the service.
   void Fail(FirmwareService Service, EFI_STATUS Status, FaultSubject Subject = {},
             FaultWindow When = {});
-  void Clear() { faults_.clear(); }
+  void Clear() {
+    faults_.clear();
+    hits_ = 0;
+  }
 
   // The status to return instead of doing the call, if a fault hits it. Every armed fault
   // that matches the call counts it.
   std::optional<EFI_STATUS> Injected(FirmwareService Service, const FaultSubject& Subject);
+
+  // How many calls a fault has answered since the faults were last cleared.
+  uint64_t Hits() const { return hits_; }
 
 private:
   struct Fault {
@@ -67,6 +73,7 @@ private:
     uint32_t Seen = 0;
   };
   std::vector<Fault> faults_;
+  uint64_t hits_ = 0;
 };
 
 } // namespace sim

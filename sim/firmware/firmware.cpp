@@ -33,6 +33,7 @@ void Firmware::PowerOn(const FirmwareOptions& Options) {
   faults_.Clear();
   log_.Clear();
   log_.SetObserver({});
+  installations_.clear();
   phase_ = FirmwarePhase::BootTime;
   switching_ = false;
   status_code_.reset();
@@ -80,6 +81,10 @@ Firmware& Firmware::Current() {
     throw std::logic_error("a firmware service was called with no simulated firmware running");
   }
   return *Active;
+}
+
+void Firmware::KeepRuntimeTable(const EFI_GUID& Protocol) {
+  installations_.push_back({Protocol, *system_.RuntimeServices});
 }
 
 StatusCodeProtocol& Firmware::InstallStatusCodeProtocol() {

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "board/board_settings.h"
 #include "platform/registers/chipset_window.h"
@@ -34,6 +35,14 @@ namespace sim {
 // The chipset's register window as the platform's memory map may describe it.
 inline constexpr EFI_PHYSICAL_ADDRESS CHIPSET_WINDOW_PHYSICAL_BASE = BOARD_CHIPSET_MMIO_BASE;
 inline constexpr UINT64 CHIPSET_WINDOW_PAGES = 1;
+
+// What the runtime services table held when a protocol was installed through the boot
+// services, once the firmware had done its part for the installation: for the two protocols
+// that announce runtime-table slots, the table's checksum recomputed.
+struct RuntimeTableAtInstallation {
+  EFI_GUID Protocol;
+  EFI_RUNTIME_SERVICES Table;
+};
 
 struct FirmwareOptions {
   // Whether the memory map describes the chipset window as runtime memory-mapped I/O, which
@@ -89,6 +98,13 @@ public:
   FaultInjection& Faults() { return faults_; }
   CallLog& Log() { return log_; }
 
+  // Each protocol installation through the boot services, in order, with the runtime table as
+  // it stood then; KeepRuntimeTable adds one.
+  const std::vector<RuntimeTableAtInstallation>& RuntimeTableAtInstallations() const {
+    return installations_;
+  }
+  void KeepRuntimeTable(const EFI_GUID& Protocol);
+
 private:
   // The SetVirtualAddressMap runtime service as FillRuntimeServices puts it in both tables. On
   // the current firmware it applies the map, calls the virtual-address-change notifications
@@ -114,6 +130,7 @@ private:
   VirtualAddressMap address_map_;
   FaultInjection faults_;
   CallLog log_;
+  std::vector<RuntimeTableAtInstallation> installations_;
   FirmwarePhase phase_ = FirmwarePhase::BootTime;
   bool switching_ = false;
 

@@ -54,9 +54,20 @@ void AcpiPm::RaisePm1Status(uint16_t Bits) {
   event_[1] |= static_cast<uint8_t>(Bits >> 8);
 }
 
+void AcpiPm::SetPm1Enable(uint16_t Value) {
+  event_[2] = static_cast<uint8_t>(Value);
+  event_[3] = static_cast<uint8_t>(Value >> 8);
+}
+
 void AcpiPm::SetPm1Control(uint16_t Value) {
   control_[0] = static_cast<uint8_t>(Value);
   control_[1] = static_cast<uint8_t>(Value >> 8);
+}
+
+void AcpiPm::SetPm1ControlDword(uint32_t Value) {
+  for (size_t I = 0; I < kPm1ControlLength; ++I) {
+    control_[I] = static_cast<uint8_t>(Value >> (8 * I));
+  }
 }
 
 void AcpiPm::RaiseGpe0Status(uint32_t Bits) {

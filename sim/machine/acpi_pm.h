@@ -49,8 +49,11 @@ public:
   // Fault: status bits that writing 1 does not clear (a button held down, say).
   void SetPm1StatusStuck(uint16_t Bits) { pm1_status_stuck_ = Bits; }
   uint16_t Pm1Enable() const { return Get16(event_, 2); }
+  void SetPm1Enable(uint16_t Value);
   uint16_t Pm1Control() const { return Get16(control_, 0); }
   void SetPm1Control(uint16_t Value);
+  // PM1_CNT and the two bytes above it, all that a dword access at the block's base reaches.
+  void SetPm1ControlDword(uint32_t Value);
   uint32_t Gpe0Status() const { return Get32(gpe0_, 0); }
   void RaiseGpe0Status(uint32_t Bits);
   uint32_t Gpe0Enable() const { return Get32(gpe0_, 4); }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "board/board_settings.h"
+#include <algorithm>
 #include <set>
 
 #include "metronome/metronome_protocol.h"
@@ -115,6 +116,35 @@ TEST_F(Startup, RuntimeTableChecksumIsValidAfterTheEntry) {
   EXPECT_TRUE(sim::TableCrc32Valid(P.Runtime()->Hdr));
 }
 
+// The five slots hold the driver's services from the first installation on, so that whatever
+// acts on a protocol's arrival finds them, and above all on the Reset protocol's, which tells
+// the firmware that the slots are ready: the checksum the firmware computed then still checks
+// the table the entry leaves, as nothing in the table changes after it.
+TEST_F(Startup, FillsTheFiveSlotsBeforeTheFirstInstallation) {
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+
+  const std::vector<sim::RuntimeTableAtInstallation>& Installations =
+      P.firmware.RuntimeTableAtInstallations();
+  ASSERT_EQ(Installations.size(), 3u);
+  for (const sim::RuntimeTableAtInstallation& At : Installations) {
+    SCOPED_TRACE("at the installation of " + sim::GuidText(At.Protocol));
+    EXPECT_EQ(At.Table.ResetSystem, &ResetSystem);
+    EXPECT_EQ(At.Table.GetTime, &GetTime);
+    EXPECT_EQ(At.Table.SetTime, &SetTime);
+    EXPECT_EQ(At.Table.GetWakeupTime, &GetWakeupTime);
+    EXPECT_EQ(At.Table.SetWakeupTime, &SetWakeupTime);
+  }
+
+  const auto Announcement =
+      std::find_if(Installations.begin(), Installations.end(), [](const auto& At) {
+        return sim::SameGuid(At.Protocol, EFI_RESET_ARCH_PROTOCOL_GUID);
+      });
+  ASSERT_NE(Announcement, Installations.end());
+  EFI_RUNTIME_SERVICES Left = *P.Runtime();
+  Left.Hdr.CRC32 = Announcement->Table.Hdr.CRC32;
+  EXPECT_TRUE(sim::TableCrc32Valid(Left.Hdr));
+}
+
 struct FailedCall {
   const char* Name;
   FirmwareService Service;
@@ -210,11 +240,18 @@ TEST(FailedEntry, TakesBackOnlyWhatItPutInPlace) {
 }
 
 // Reading status register C clears the clock's pending flags; the index keeps the NMI mask
-// bit as the index port reads back, and interrupts are not masked for it.
+// bit as the index port reads back, and interrupts are not masked for it. When start-up comes
+// to it (E4's creation is the firmware call just before), the index port holds every index bit,
+// so that an index merged with what it held, rather than written over it, shows.
 TEST(StartupClockFlags, ReadsStatusCOnceKeepingTheNmiBit) {
   for (const UINT8 IndexBefore : {UINT8{0x80}, UINT8{0x00}}) {
     sim::Platform P;
     P.machine.cmos.SetIndexPort(IndexBefore);
+    P.firmware.Log().SetObserver([&](const sim::CallRecord& Call) {
+      if (Call.Service == "CreateEvent") {
+        P.machine.cmos.SetIndexPort(IndexBefore | CMOS_INDEX_MASK);
+      }
+    });
     P.machine.cmos.Poke(RTC_STATUS_C, RTC_STATUS_C_IRQF | RTC_STATUS_C_AF);
     ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
 

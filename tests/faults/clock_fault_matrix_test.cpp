@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/registers/rtc_registers.h"
 #include "rtc/rtc_variables.h"
 #include "rtc/rtc_wakeup_services.h"
+#include "sim/firmware/fault_injection.h"
 #include "tests/support/calendar_time.h"
 #include "tests/support/efi_time.h"
 #include "tests/support/platform_test.h"
@@ -55,19 +57,38 @@ protected:
     EXPECT_EQ(P.Runtime()->GetTime(&Time, nullptr), EFI_SUCCESS);
     return Time;
   }
-  // "EfiTime" left with boot-service attributes only, which no write with the clock's
-  // attributes replaces; it holds the zone the driver loaded.
+  // A clock variable left with boot-service attributes only, which no write with the clock's
+  // attributes replaces: "EfiTime" holding the zone the driver loaded, "RTCALARM" the alarm
+  // SetUp stored.
   static constexpr UINT32 BootServiceOnly =
       EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
-  void PutBootServiceOnlyEfiTime() {
-    P.firmware.Variables().Erase(EfiTimeVariableName, RtcVariableGuid);
-    Put(EfiTimeVariableName, BootServiceOnly, Bytes(&Zone, sizeof(Zone)));
+  std::vector<UINT8> Held(const CHAR16* Name) {
+    return std::u16string_view(Name) == EfiTimeVariableName ? Bytes(&Zone, sizeof(Zone))
+                                                            : *StoredAlarm;
   }
-  void ExpectBootServiceOnlyEfiTimeKept() {
-    const sim::Variable* Left = P.firmware.Variables().Find(EfiTimeVariableName, RtcVariableGuid);
+  void PutBootServiceOnly(const CHAR16* Name) {
+    const std::vector<UINT8> Data = Held(Name);
+    P.firmware.Variables().Erase(Name, RtcVariableGuid);
+    Put(Name, BootServiceOnly, Data);
+  }
+  void ExpectBootServiceOnlyKept(const CHAR16* Name) {
+    const sim::Variable* Left = P.firmware.Variables().Find(Name, RtcVariableGuid);
     ASSERT_NE(Left, nullptr);
     EXPECT_EQ(Left->Attributes, BootServiceOnly);
-    EXPECT_EQ(Left->Data, Bytes(&Zone, sizeof(Zone)));
+    EXPECT_EQ(Left->Data, Held(Name));
+  }
+
+  // The alarm the SetWakeupTime rows set, disabled, and the registers that hold it afterwards.
+  EFI_STATUS SetNewAlarm() {
+    EFI_TIME Alarm = test_support::Efi(2031, 1, 20, 18, 5, 45, -300);
+    return P.Runtime()->SetWakeupTime(FALSE, &Alarm);
+  }
+  void ExpectNewAlarmInTheRegisters() {
+    EXPECT_EQ(P.machine.cmos.Peek(RTC_HOURS_ALARM), 0x18);
+    EXPECT_EQ(P.machine.cmos.Peek(RTC_MINUTES_ALARM), 0x05);
+    EXPECT_EQ(P.machine.cmos.Peek(RTC_SECONDS_ALARM), 0x45);
+    EXPECT_EQ(P.machine.cmos.Peek(RTC_STATUS_D) & RTC_STATUS_D_DATE_ALARM_MASK, 0x20);
+    EXPECT_EQ(P.machine.cmos.Peek(RTC_STATUS_B) & RTC_STATUS_B_AIE, 0);
   }
 
   static constexpr TimeZoneRecord Zone = {0, 0};
@@ -98,12 +119,12 @@ class SetTimeAttributeLookup : public ClockFault {};
 TEST_P(SetTimeAttributeLookup, LeavesTheVariableAlone) {
   SCOPED_TRACE("Chosen: a variable whose attributes cannot be read is not deleted; SetTime "
                "reports EFI_DEVICE_ERROR");
-  PutBootServiceOnlyEfiTime();
+  PutBootServiceOnly(EfiTimeVariableName);
   Fail(FirmwareService::GetVariable, EfiTimeVariableName);
   EFI_TIME Time = test_support::Efi(2024, 2, 29, 7, 45, 30, -300);
   EXPECT_EQ(P.Runtime()->SetTime(&Time), EFI_DEVICE_ERROR);
   EXPECT_EQ(Now().Year, 2024);
-  ExpectBootServiceOnlyEfiTimeKept();
+  ExpectBootServiceOnlyKept(EfiTimeVariableName);
 }
 FAULT_ROWS(SetTimeAttributeLookup, GetVariableStatuses);
 
@@ -113,14 +134,14 @@ class SetTimeOverForeignEfiTime : public ClockFault {};
 TEST_P(SetTimeOverForeignEfiTime, KeepsTheVariableAndIsADeviceError) {
   SCOPED_TRACE("Mended: the variable that cannot be deleted stays whole with its attributes; "
                "SetTime reports EFI_DEVICE_ERROR with the clock set");
-  PutBootServiceOnlyEfiTime();
+  PutBootServiceOnly(EfiTimeVariableName);
   Fail(FirmwareService::SetVariable, EfiTimeVariableName);
   EFI_TIME Time = test_support::Efi(2024, 2, 29, 7, 45, 30, -300);
   EXPECT_EQ(P.Runtime()->SetTime(&Time), EFI_DEVICE_ERROR);
   const EFI_TIME After = Now();
   EXPECT_EQ(After.Year, 2024);
   EXPECT_EQ(After.TimeZone, 0);
-  ExpectBootServiceOnlyEfiTimeKept();
+  ExpectBootServiceOnlyKept(EfiTimeVariableName);
   // The write, the deletion and the write again, with one look at the attributes between.
   EXPECT_EQ(P.firmware.Log().Count("SetVariable"), 3u);
   EXPECT_EQ(P.firmware.Log().Count("GetVariable"), 1u);
@@ -177,16 +198,68 @@ TEST_P(SetWakeupTimeAlarmWrite, SucceedsWithTheRegistersSet) {
   SCOPED_TRACE("Decided: \"RTCALARM\" not writable is ignored; the registers hold the new alarm "
                "and the call succeeds");
   Fail(FirmwareService::SetVariable, RtcAlarmVariableName);
-  EFI_TIME Alarm = test_support::Efi(2031, 1, 20, 18, 5, 45, -300);
-  EXPECT_EQ(P.Runtime()->SetWakeupTime(FALSE, &Alarm), EFI_SUCCESS);
-  EXPECT_EQ(P.machine.cmos.Peek(RTC_HOURS_ALARM), 0x18);
-  EXPECT_EQ(P.machine.cmos.Peek(RTC_MINUTES_ALARM), 0x05);
-  EXPECT_EQ(P.machine.cmos.Peek(RTC_SECONDS_ALARM), 0x45);
-  EXPECT_EQ(P.machine.cmos.Peek(RTC_STATUS_D) & RTC_STATUS_D_DATE_ALARM_MASK, 0x20);
-  EXPECT_EQ(P.machine.cmos.Peek(RTC_STATUS_B) & RTC_STATUS_B_AIE, 0);
+  EXPECT_EQ(SetNewAlarm(), EFI_SUCCESS);
+  ExpectNewAlarmInTheRegisters();
   EXPECT_EQ(Stored(RtcAlarmVariableName), StoredAlarm);
 }
 FAULT_ROWS(SetWakeupTimeAlarmWrite, SetVariableStatuses);
+
+// "RTCALARM" left with boot-service attributes only: the write with the clock's attributes
+// fails, and the look at the variable's attributes fails too.
+class SetWakeupTimeAttributeLookup : public ClockFault {};
+TEST_P(SetWakeupTimeAttributeLookup, LeavesTheVariableAlone) {
+  SCOPED_TRACE("Chosen: a variable whose attributes cannot be read is not deleted; "
+               "SetWakeupTime succeeds with the registers set");
+  PutBootServiceOnly(RtcAlarmVariableName);
+  Fail(FirmwareService::GetVariable, RtcAlarmVariableName);
+  EXPECT_EQ(SetNewAlarm(), EFI_SUCCESS);
+  ExpectNewAlarmInTheRegisters();
+  ExpectBootServiceOnlyKept(RtcAlarmVariableName);
+}
+FAULT_ROWS(SetWakeupTimeAttributeLookup, GetVariableStatuses);
+
+// "RTCALARM" left with boot-service attributes only, and every write of it failing: the write
+// with the clock's attributes, the deletion and the write after it.
+class SetWakeupTimeOverForeignRtcAlarm : public ClockFault {};
+TEST_P(SetWakeupTimeOverForeignRtcAlarm, KeepsTheVariableAndSucceeds) {
+  SCOPED_TRACE("Mended: the variable that cannot be deleted stays whole with its attributes; "
+               "not writable, it is ignored and the call succeeds with the registers set");
+  PutBootServiceOnly(RtcAlarmVariableName);
+  Fail(FirmwareService::SetVariable, RtcAlarmVariableName);
+  EXPECT_EQ(SetNewAlarm(), EFI_SUCCESS);
+  ExpectNewAlarmInTheRegisters();
+  ExpectBootServiceOnlyKept(RtcAlarmVariableName);
+  // The write, the deletion and the write again, with one look at the attributes between.
+  EXPECT_EQ(P.firmware.Log().Count("SetVariable"), 3u);
+  EXPECT_EQ(P.firmware.Log().Count("GetVariable"), 1u);
+}
+FAULT_ROWS(SetWakeupTimeOverForeignRtcAlarm, SetVariableStatuses);
+
+// "RTCALARM" left with boot-service attributes only is deleted, and the write after the
+// deletion fails.
+class SetWakeupTimeRewrite : public ClockFault {};
+TEST_P(SetWakeupTimeRewrite, LeavesTheVariableMissingAndTheDefaultsFollow) {
+  SCOPED_TRACE("Mended: the variable deleted and not written again is missing; the call "
+               "succeeds with the registers set, and the next GetWakeupTime reports and stores "
+               "the defaults");
+  PutBootServiceOnly(RtcAlarmVariableName);
+  // The write with the clock's attributes and the deletion go through; the third fails.
+  P.firmware.Faults().Fail(FirmwareService::SetVariable, GetParam(),
+                           std::u16string(RtcAlarmVariableName), sim::FaultWindow{3, 1});
+  EXPECT_EQ(SetNewAlarm(), EFI_SUCCESS);
+  ExpectNewAlarmInTheRegisters();
+  EXPECT_EQ(Stored(RtcAlarmVariableName), std::nullopt);
+
+  BOOLEAN Enabled = TRUE;
+  BOOLEAN Pending = TRUE;
+  EFI_TIME Alarm = {};
+  ASSERT_EQ(P.Runtime()->GetWakeupTime(&Enabled, &Pending, &Alarm), EFI_SUCCESS);
+  EXPECT_EQ(Alarm.Year, RtcAlarmDefaults.Year);
+  EXPECT_EQ(Alarm.Day, RtcAlarmDefaults.Day);
+  EXPECT_EQ(Alarm.Hour, 18);
+  EXPECT_EQ(Stored(RtcAlarmVariableName), Bytes(&RtcAlarmDefaults, sizeof(RtcAlarmDefaults)));
+}
+FAULT_ROWS(SetWakeupTimeRewrite, SetVariableStatuses);
 
 } // namespace
 } // namespace fault_matrix

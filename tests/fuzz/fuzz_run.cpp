@@ -134,6 +134,10 @@ private:
   void CheckClock(const std::string& Name, bool MustRun);
   void CheckResult(const Call& C, EFI_STATUS Status);
   void CheckReadBack(const EFI_TIME& Got);
+  void CheckAlarmReadBack(const EFI_TIME& Got);
+  // Whether a fault answered a firmware call of the current call.
+  bool MetAFault() { return p_.firmware.Faults().Hits() != fault_hits_at_call_; }
+  bool AlarmVariableOutOfSight();
   void CheckLoadedClock();
   // Runs Body, turning what stops the platform into the input's end; false when it ended.
   template <typename Body> bool Guarded(const char* What, Body&& Run);
@@ -147,6 +151,9 @@ private:
   BusMonitor monitor_;
   Outcome out_;
   std::optional<SetRecord> set_;
+  // The time of the last SetWakeupTime that stored its record, for the GetWakeupTimes after it.
+  std::optional<EFI_TIME> alarm_;
+  uint64_t fault_hits_at_call_ = 0;
   bool halted_before_ = false;
   bool stopped_ = false;
   uint64_t called_at_ = 0; // virtual time when the current call began
@@ -246,6 +253,7 @@ bool Runner::Step(const Call& C) {
   monitor_.BeginCall(false);
   p_.machine.SetAccessBudget(kCallBudget);
   called_at_ = p_.machine.clock.Now();
+  fault_hits_at_call_ = p_.firmware.Faults().Hits();
 
   EFI_STATUS Status = EFI_SUCCESS;
   const std::string Name = CallText(C);
@@ -299,9 +307,15 @@ EFI_STATUS Runner::Invoke(const Call& C) {
   }
   case CallKind::SetTime:
     return Rt->SetTime(C.NullTime ? nullptr : &Time);
-  case CallKind::GetWakeupTime:
-    return Rt->GetWakeupTime(C.NullEnabled ? nullptr : &Enabled, C.NullPending ? nullptr : &Pending,
-                             C.NullTime ? nullptr : &Time);
+  case CallKind::GetWakeupTime: {
+    const EFI_STATUS Status =
+        Rt->GetWakeupTime(C.NullEnabled ? nullptr : &Enabled, C.NullPending ? nullptr : &Pending,
+                          C.NullTime ? nullptr : &Time);
+    if (Status == EFI_SUCCESS) {
+      CheckAlarmReadBack(Time);
+    }
+    return Status;
+  }
   case CallKind::SetWakeupTime:
     return Rt->SetWakeupTime(C.Enable, C.NullTime ? nullptr : &Time);
   case CallKind::ExitBootServices:
@@ -364,6 +378,14 @@ void Runner::CheckResult(const Call& C, EFI_STATUS Status) {
       set_.reset(); // the clock holds the new time, the zone is in doubt
     }
   }
+  if (C.Kind == CallKind::SetWakeupTime && Status == EFI_SUCCESS && !C.NullTime) {
+    // The record is stored, whatever attributes "RTCALARM" had, unless a fault answered one of
+    // the call's variable calls or the variable is out of the caller's sight.
+    alarm_.reset();
+    if (!MetAFault() && !AlarmVariableOutOfSight()) {
+      alarm_ = C.Time;
+    }
+  }
   if (C.Kind == CallKind::SetWakeupTime && EFI_ERROR(Status) &&
       monitor_.AlarmRegisterWrites() != 0) {
     Find("refused-setwakeup-wrote-alarm", Name + " returned " + StatusText(Status) + " and wrote " +
@@ -420,6 +442,31 @@ void Runner::CheckReadBack(const EFI_TIME& Got) {
     Find("settime-not-read-back",
          "GetTime returned " + TimeText(Got) + " after SetTime of " + TimeText(set_->Time) + ", " +
              std::to_string(Elapsed / sim::kMicrosecond) + " us after that call began");
+  }
+}
+
+// A boot-service "RTCALARM" at run time can be neither seen, deleted nor overwritten.
+bool Runner::AlarmVariableOutOfSight() {
+  const sim::Variable* Alarm =
+      p_.firmware.Variables().Find(NameOf(VariableName::RtcAlarm), RtcVariableGuid);
+  return Alarm != nullptr && p_.firmware.Phase() != sim::FirmwarePhase::BootTime &&
+         (Alarm->Attributes & EFI_VARIABLE_RUNTIME_ACCESS) == 0;
+}
+
+// GetWakeupTime reports the year, day, time zone and daylight flags of the alarm set last.
+void Runner::CheckAlarmReadBack(const EFI_TIME& Got) {
+  if (MetAFault()) {
+    // A failed read may have stood for a missing record, and the defaults stored in its place.
+    alarm_.reset();
+    return;
+  }
+  if (!alarm_) {
+    return;
+  }
+  if (Got.Year != alarm_->Year || Got.Day != alarm_->Day || Got.TimeZone != alarm_->TimeZone ||
+      Got.Daylight != alarm_->Daylight) {
+    Find("setwakeup-not-read-back", "GetWakeupTime returned " + TimeText(Got) +
+                                        " after SetWakeupTime of " + TimeText(*alarm_));
   }
 }
 

@@ -2,7 +2,8 @@
 // check's repair, the capsule sleep preparation) is cut before each of its steps in turn. The
 // CMOS and the variable store are kept as the battery and the flash would keep them, a fresh
 // driver is loaded over them, and the load must find a clock that runs and holds a valid
-// time, every variable old or new and whole, and the alarm reported as the registers hold it.
+// time, every variable old or new and whole, and the alarm reported as the registers and
+// "RTCALARM" hold it (the defaults, stored anew, when a cut left the variable deleted).
 // Each scenario prints how many cuts left all old, all new, or a mix of old and new fields.
 #include <gtest/gtest.h>
 
@@ -12,12 +13,14 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
 #include "rtc/cmos_clock.h"
 #include "rtc/rtc_variables.h"
+#include "rtc/rtc_wakeup_services.h"
 #include "rtc_test_support.h"
 #include "sim/capsule_pending.h"
 #include "sim/firmware/guid.h"
@@ -52,18 +55,27 @@ Field ExtendedCmosField(std::string Name, uint8_t Index, uint8_t Mask) {
           }};
 }
 
+// A clock variable as the state keeps it; null when it does not exist.
+const sim::Variable* ClockVariable(const sim::NonVolatileState& S, const std::u16string& Name) {
+  for (const sim::Variable& V : S.Variables) {
+    if (V.Name == Name && sim::SameGuid(V.VendorGuid, RtcVariableGuid)) {
+      return &V;
+    }
+  }
+  return nullptr;
+}
+
 Field VariableField(const std::u16string& Name) {
   return {std::string(Name.begin(), Name.end()),
           [=](const sim::NonVolatileState& S) {
-            for (const sim::Variable& V : S.Variables) {
-              if (V.Name == Name && sim::SameGuid(V.VendorGuid, RtcVariableGuid)) {
-                std::vector<uint8_t> Bytes(4);
-                std::memcpy(Bytes.data(), &V.Attributes, 4);
-                Bytes.insert(Bytes.end(), V.Data.begin(), V.Data.end());
-                return Bytes;
-              }
+            const sim::Variable* V = ClockVariable(S, Name);
+            if (V == nullptr) {
+              return std::vector<uint8_t>{};
             }
-            return std::vector<uint8_t>{};
+            std::vector<uint8_t> Bytes(4);
+            std::memcpy(Bytes.data(), &V->Attributes, 4);
+            Bytes.insert(Bytes.end(), V->Data.begin(), V->Data.end());
+            return Bytes;
           },
           true};
 }
@@ -187,6 +199,26 @@ void CheckFreshLoad(const Scenario& S, const sim::NonVolatileState& Kept, uint64
   EXPECT_EQ(Alarm.Minute, DecodeBcd(Loaded.Cmos[RTC_MINUTES_ALARM]));
   EXPECT_EQ(Alarm.Second, DecodeBcd(Loaded.Cmos[RTC_SECONDS_ALARM]));
   EXPECT_EQ(Enabled, (Loaded.Cmos[RTC_STATUS_B] & RTC_STATUS_B_AIE) != 0 ? TRUE : FALSE);
+  // With the year, day, time zone and daylight flags "RTCALARM" holds, or the defaults, stored
+  // anew, when it is missing (a cut between its deletion and its new write leaves it so).
+  const sim::Variable* Stored = ClockVariable(Loaded, RtcAlarmVariableName);
+  RtcAlarmRecord Record = RtcAlarmDefaults;
+  if (Stored != nullptr) {
+    ASSERT_EQ(Stored->Data.size(), sizeof(Record));
+    std::memcpy(&Record, Stored->Data.data(), sizeof(Record));
+  }
+  EXPECT_EQ(Alarm.Year, Record.Year);
+  EXPECT_EQ(Alarm.Day, Record.Day);
+  EXPECT_EQ(Alarm.TimeZone, Record.TimeZone);
+  EXPECT_EQ(Alarm.Daylight, Record.Daylight);
+  if (Stored == nullptr) {
+    const sim::Variable* Created =
+        P.firmware.Variables().Find(RtcAlarmVariableName, RtcVariableGuid);
+    ASSERT_NE(Created, nullptr);
+    EXPECT_EQ(Created->Attributes, RTC_VARIABLE_ATTRIBUTES);
+    EXPECT_EQ(Created->Data.size(), sizeof(RtcAlarmDefaults));
+    EXPECT_EQ(std::memcmp(Created->Data.data(), &RtcAlarmDefaults, sizeof(RtcAlarmDefaults)), 0);
+  }
 
   KeptAsCut = true;
   for (const Field& F : S.Fields) {
@@ -250,6 +282,9 @@ TEST_P(PowerCutMatrix, FreshLoadFindsAValidClockAndWholeVariables) {
       ++T.AllOld;
     }
   }
+  if (S.MayDeleteVariable) {
+    EXPECT_GT(T.Deleted, 0) << "no cut fell between the deletion and the new write";
+  }
   const std::string Summary = Describe(S, T);
   std::cout << Summary << "\n";
   RecordProperty("summary", Summary);
@@ -286,6 +321,16 @@ void OldAlarmOff(sim::Platform& P) {
 
 void OldAlarmOn(sim::Platform& P) {
   OldAlarm(P, TRUE);
+}
+
+// The alarm left off, and "RTCALARM" then found with boot-service attributes only.
+void OldAlarmOffOfOtherAttributes(sim::Platform& P) {
+  ASSERT_NO_FATAL_FAILURE(OldAlarm(P, FALSE));
+  const sim::Variable* Stored = P.firmware.Variables().Find(RtcAlarmVariableName, RtcVariableGuid);
+  ASSERT_NE(Stored, nullptr);
+  sim::Variable Alarm = *Stored;
+  Alarm.Attributes = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
+  P.firmware.Variables().Put(std::move(Alarm));
 }
 
 void SetNewAlarm(sim::Platform& P) {
@@ -332,6 +377,10 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"SetWakeupTime",
                  [](sim::Platform& P) { P.machine.cmos.SetTime(At(2023, 5, 10, 14, 22, 5)); },
                  false, OldAlarmOff, SetNewAlarm, AlarmFields()},
+        // "RTCALARM" left with boot-service attributes only is deleted and written again.
+        Scenario{"SetWakeupTimeOverRtcAlarmOfOtherAttributes",
+                 [](sim::Platform& P) { P.machine.cmos.SetTime(At(2023, 5, 10, 14, 22, 5)); },
+                 false, OldAlarmOffOfOtherAttributes, SetNewAlarm, AlarmFields(), true},
         // A mix of the two alarm times here is an alarm that stays armed.
         Scenario{"SetWakeupTimeOverAnArmedAlarm",
                  [](sim::Platform& P) { P.machine.cmos.SetTime(At(2023, 5, 10, 14, 22, 5)); },

@@ -160,7 +160,7 @@ const Outcome kColdReset = Outcome::Stopped(sim::StopKind::ColdReset);
 const bool kFull = BOARD_FULL_RESET_ENABLED == TRUE;
 const Outcome kBoardCold =
     Outcome::Stopped(kFull ? sim::StopKind::FullReset : sim::StopKind::ColdReset);
-const std::vector<uint32_t> kBoardColdWrites = {kFull ? 0xABu : 0xA3u, kFull ? 0xAFu : 0xA7u};
+const std::vector<uint32_t> kBoardColdWrites = {kFull ? 0xFBu : 0xF3u, kFull ? 0xFFu : 0xF7u};
 const Outcome kWarmReset = Outcome::Stopped(sim::StopKind::WarmReset);
 const Outcome kOff = Outcome::Slept(5);
 const Outcome kReturned = Outcome::Returned();
@@ -171,9 +171,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         //         name                        type guid   pend.  late   outcome     POST codes    0xCF9 writes  probes caps.off plain off
         CourseCase{"WarmPending",              1,   false, true,  false, kOff,       {0x53},       {},           1,     false,   false},
-        CourseCase{"WarmNotPending",           1,   false, false, false, kWarmReset, {0x01},       {0xA1, 0xA7}, 3,     false,   false},
+        CourseCase{"WarmNotPending",           1,   false, false, false, kWarmReset, {0x01},       {0xF1, 0xF7}, 3,     false,   false},
         CourseCase{"WarmPendingAtTheLastTest", 1,   false, false, true,  kReturned,  {0x01, 0x75}, {},           3,     false,   false},
-        CourseCase{"FallbackNotPending",       3,   false, false, false, kWarmReset, {0x03},       {0xA1, 0xA7}, 3,     false,   false},
+        CourseCase{"FallbackNotPending",       3,   false, false, false, kWarmReset, {0x03},       {0xF1, 0xF7}, 3,     false,   false},
         CourseCase{"FallbackPending",          3,   false, true,  false, kReturned,  {0x03, 0x75}, {},           3,     false,   false},
         // The hook switches off before ResetPostCodeHook runs.
         CourseCase{"ShutdownPending",          2,   false, true,  false, kOff,       {0x05},       {},           2,     true,    false},
@@ -189,16 +189,17 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ResetTest, AWarmResetWithACapsulePendingSwitchesOffThroughTheFixedPm1Control) {
   sim::MakeCapsulePending(P);
-  // SLP_TYP 2 (bit 11) must go; SCI_EN stays.
-  P.machine.acpi.SetPm1Control(0x0801);
+  // SLP_TYP 2 and every bit outside the sleep fields, in the word and the two bytes above it:
+  // bit 11 must go, bits 10, 12 and 13 come, the rest stays.
+  P.machine.acpi.SetPm1ControlDword(0xFFFFCBFF);
 
   EXPECT_EQ(CallResetSystem(EfiResetWarm), Outcome::Slept(5));
 
-  EXPECT_EQ(
-      sim::TraceMismatch(P.machine.trace.Records(),
-                         {sim::R32(PM1_CNT_32.Port, 0x0801), sim::W32(PM1_CNT_32.Port, 0x3401),
-                          sim::W8(0x80, 0x53), sim::Cpu(sim::CpuOp::DeadLoop)}),
-      "");
+  EXPECT_EQ(sim::TraceMismatch(P.machine.trace.Records(),
+                               {sim::R32(PM1_CNT_32.Port, 0xFFFFCBFF),
+                                sim::W32(PM1_CNT_32.Port, 0xFFFFF7FF), sim::W8(0x80, 0x53),
+                                sim::Cpu(sim::CpuOp::DeadLoop)}),
+            "");
 }
 
 } // namespace

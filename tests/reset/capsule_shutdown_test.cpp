@@ -12,21 +12,25 @@
 namespace reset_test {
 namespace {
 
+// The window's and the button's status clear, with every other bit of the window byte, of
+// PM1_STS and of PM1_CNT (SLP_TYP 2: bit 11 must go, bits 10, 12 and 13 come) set.
 TEST_F(ResetTest, CapsuleShutdownWithTheStatusAlreadyClear) {
-  P.machine.acpi.SetPm1Control(0x0801);
+  P.machine.window.Poke(WINDOW_POWER_STATUS.Offset, 0xF7);
+  P.machine.acpi.RaisePm1Status(0xFEFF);
+  P.machine.acpi.SetPm1Control(0xCBFF);
   const uint64_t Window = P.machine.window.Base();
 
   EXPECT_EQ(RunUntilStopped([] { CapsuleShutdown(); }), Outcome::Slept(5));
 
   std::vector<sim::ExpectedAccess> Expected = {
-      sim::MmioR8(Window + WINDOW_POWER_STATUS.Offset, 0x00), sim::W8(PM_INDEX.Port, 0x5B),
-      sim::W8(PM_DATA.Port, 0x02), sim::R16(PM1_STS.Port, 0x0000), sim::W16(PM1_STS.Port, 0x0100)};
+      sim::MmioR8(Window + WINDOW_POWER_STATUS.Offset, 0xF7), sim::W8(PM_INDEX.Port, 0x5B),
+      sim::W8(PM_DATA.Port, 0x02), sim::R16(PM1_STS.Port, 0xFEFF), sim::W16(PM1_STS.Port, 0xFFFF)};
   for (unsigned Byte = 0; Byte < 256; ++Byte) {
     Expected.push_back(sim::W8(IO_DELAY.Port, static_cast<uint8_t>(Byte)));
   }
   Expected.insert(Expected.end(),
-                  {sim::R16(PM1_STS.Port, 0x0000), sim::R16(PM1_CNT_32.Port, 0x0801),
-                   sim::W16(PM1_CNT_32.Port, 0x3401), sim::W8(POST_CODE.Port, 0x05),
+                  {sim::R16(PM1_STS.Port, 0x0000), sim::R16(PM1_CNT_32.Port, 0xCBFF),
+                   sim::W16(PM1_CNT_32.Port, 0xF7FF), sim::W8(POST_CODE.Port, 0x05),
                    sim::Cpu(sim::CpuOp::DeadLoop)});
   EXPECT_EQ(sim::TraceMismatch(P.machine.trace.Records(), Expected), "");
 }
@@ -89,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
     , CapsuleShutdownStatusTest,
     ::testing::Values(
         // The byte's other bits are written back as read.
-        StatusCase{"WindowStatusSet", 0x0C, 0x00, 0, 0, {0x0C}, {0x0100}},
+        StatusCase{"WindowStatusSet", 0xFF, 0x00, 0, 0, {0xFF}, {0x0100}},
         // The first write sets PWRBTN_STS in what was read.
         StatusCase{"WakeAndButtonSet", 0x00, 0x00, 0x8100, 0, {}, {0x8100}},
         // After the first pass every status bit that reads set is written back.

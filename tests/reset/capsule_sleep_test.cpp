@@ -23,6 +23,10 @@ using namespace std::chrono;
 
 constexpr sys_days kDay = sys_days{2024y / March / 15};
 
+// Status B's bits besides the mode and the alarm enable: the alarm's write must keep them.
+constexpr uint8_t kStatusBOtherBits =
+    RTC_STATUS_B_SET | RTC_STATUS_B_PIE | RTC_STATUS_B_UIE | RTC_STATUS_B_SQWE | RTC_STATUS_B_DSE;
+
 struct AlarmCase {
   const char* Name;
   bool Hour24;
@@ -49,8 +53,11 @@ TEST_P(CapsuleAlarmTest, SetsTheAlarmThreeSecondsAheadOnAnyDay) {
   P.machine.cmos.PresetMode(false, Case.Hour24);
   P.machine.cmos.SetTime(kDay + Case.TimeOfDay);
   P.machine.cmos.Freeze();
-  // A day-of-month alarm left from an earlier SetWakeupTime.
-  P.machine.cmos.Poke(RTC_STATUS_D, 0x80 | 0x15);
+  // Status D with every bit set: bit 7 stays, bit 6 and the day-of-month alarm of an earlier
+  // SetWakeupTime (bits 0-5) go.
+  P.machine.cmos.Poke(RTC_STATUS_D, 0xFF);
+  const uint8_t StatusB = P.machine.cmos.Peek(RTC_STATUS_B) | kStatusBOtherBits;
+  P.machine.cmos.Poke(RTC_STATUS_B, StatusB);
 
   PrepareCapsuleSleep();
 
@@ -58,7 +65,7 @@ TEST_P(CapsuleAlarmTest, SetsTheAlarmThreeSecondsAheadOnAnyDay) {
   EXPECT_EQ(P.machine.cmos.Peek(RTC_MINUTES_ALARM), Case.Minutes);
   EXPECT_EQ(P.machine.cmos.Peek(RTC_SECONDS_ALARM), Case.Seconds);
   EXPECT_EQ(P.machine.cmos.Peek(RTC_STATUS_D), 0x80);
-  EXPECT_NE(P.machine.cmos.Peek(RTC_STATUS_B) & RTC_STATUS_B_AIE, 0);
+  EXPECT_EQ(P.machine.cmos.Peek(RTC_STATUS_B), StatusB | RTC_STATUS_B_AIE);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -90,8 +97,13 @@ ClockRegisterAccesses(std::span<const sim::Access> Trace) {
 TEST_F(ResetTest, PreparesTheSleepInOrder) {
   P.machine.cmos.SetTime(kDay + 10h + 20min + 30s);
   P.machine.cmos.Freeze();
-  P.machine.acpi.SetPm1Control(0x1C01); // SLP_TYP 7, SCI_EN
-  P.machine.window.Poke(WINDOW_SLEEP_CONFIG.Offset, 0xFE);
+  // Every bit set but those each step sets: RTC_EN; SLP_TYP 4 (bit 12 must go, bits 10 and 11
+  // come) with SLP_EN clear, as it reads, in the word and the two bytes above it; bit 5 of
+  // window byte 0x2BE.
+  P.machine.acpi.SetPm1Enable(0xFBFF);
+  P.machine.acpi.SetPm1ControlDword(0xFFFFD3FF);
+  P.machine.window.Poke(WINDOW_WAKE_CONFIG.Offset, 0xDF);
+  P.machine.window.Poke(WINDOW_SLEEP_CONFIG.Offset, 0xFF);
   P.machine.pm.Poke(PM_SLEEP_CONTROL.Index, 0xFF);
   const uint64_t Window = P.machine.window.Base();
   const uint64_t Cr0 = P.machine.cpu.Cr0();
@@ -126,15 +138,15 @@ TEST_F(ResetTest, PreparesTheSleepInOrder) {
   EXPECT_EQ(sim::TraceMismatch(
                 Rest, {sim::Cpu(CpuOp::WriteBackInvalidate), sim::Cpu(CpuOp::ReadCr0),
                        sim::Cpu(CpuOp::WriteCr0, Cr0 | 0x60000000),
-                       sim::Cpu(CpuOp::WriteBackInvalidate), sim::R16(PM1_EN.Port, 0x0000),
-                       sim::W16(PM1_EN.Port, 0x0400), sim::R32(PM1_CNT_32.Port, 0x1C01),
-                       sim::MmioR8(Window + 0x2BE, 0x00), sim::MmioW8(Window + 0x2BE, 0x20),
-                       sim::MmioR8(Window + 0x20B, 0xFE), sim::MmioW8(Window + 0x20B, 0xFC),
+                       sim::Cpu(CpuOp::WriteBackInvalidate), sim::R16(PM1_EN.Port, 0xFBFF),
+                       sim::W16(PM1_EN.Port, 0xFFFF), sim::R32(PM1_CNT_32.Port, 0xFFFFD3FF),
+                       sim::MmioR8(Window + 0x2BE, 0xDF), sim::MmioW8(Window + 0x2BE, 0xFF),
+                       sim::MmioR8(Window + 0x20B, 0xFF), sim::MmioW8(Window + 0x20B, 0xFC),
                        sim::MmioR8(Window + 0x20B, 0xFC), sim::MmioW8(Window + 0x20B, 0xFD),
                        sim::W8(PM_INDEX.Port, 0xB0), sim::R8(PM_DATA.Port, 0xFF),
                        sim::W8(PM_INDEX.Port, 0xB0), sim::W8(PM_DATA.Port, 0xF3),
                        // SLP_TYP 3 without SLP_EN: chosen, not entered.
-                       sim::W32(PM1_CNT_32.Port, 0x0C01)}),
+                       sim::W32(PM1_CNT_32.Port, 0xFFFFCFFF)}),
             "");
 
   using enum sim::Direction;

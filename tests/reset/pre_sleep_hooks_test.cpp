@@ -11,14 +11,15 @@ namespace reset_test {
 namespace {
 
 TEST_F(ResetTest, PreSleepHookMarksTheSleepAndReportsTheProtocolStepUnsupported) {
-  P.machine.cmos.PokeExtended(CMOS_EXT_SLEEP_FLAGS, 0x81);
+  // Every bit but the capsule's set: each must stay.
+  P.machine.cmos.PokeExtended(CMOS_EXT_SLEEP_FLAGS, 0xBF);
 
   EXPECT_EQ(PreSleepHook(), EFI_UNSUPPORTED);
 
   // Second bank access without interrupt masking.
   EXPECT_EQ(sim::TraceMismatch(P.machine.trace.Records(), {sim::W8(CMOS_EXT_INDEX.Port, 0x84),
-                                                           sim::R8(CMOS_EXT_DATA.Port, 0x81),
-                                                           sim::W8(CMOS_EXT_DATA.Port, 0xC1)}),
+                                                           sim::R8(CMOS_EXT_DATA.Port, 0xBF),
+                                                           sim::W8(CMOS_EXT_DATA.Port, 0xFF)}),
             "");
   EXPECT_TRUE(FirmwareCalls().empty());
 }

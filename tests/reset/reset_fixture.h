@@ -32,10 +32,11 @@ struct Outcome {
 };
 void PrintTo(const Outcome& O, std::ostream* Out);
 
-// The reset control port before a reset: bit 2 set, so the first write must clear it for the
-// edge to come from the driver; bits 1 and 3 clear and the others set, so that kept and chosen
-// bits can be told apart.
-inline constexpr uint8_t kResetControlBefore = 0xA5;
+// The reset control port before a reset, every bit set: bits 1 to 3 so that a sequence that
+// keeps one of them instead of clearing it shows, bit 2 as a first write that leaves it set and
+// so raises no edge, bits 1 and 3 as a warm or cold reset that latches a cold or full one; the
+// bits the sequences keep so that one dropped shows in the bytes written.
+inline constexpr uint8_t kResetControlBefore = 0xFF;
 
 std::array<uint8_t, sizeof(EFI_GUID)> PlatformResetGuidBytes();
 

@@ -69,42 +69,44 @@ TEST_P(ResetSequenceTest, WritesTheResetControlInOrder) {
 INSTANTIATE_TEST_SUITE_P(
     , ResetSequenceTest,
     ::testing::Values(
+        // PM register 0x10 with every bit but the one the cold sequence sets, and with all of
+        // them for the platform's sequence, which clears it.
         SequenceCase{"Cold",
                      EfiResetCold,
                      false,
                      FALSE,
-                     0x41,
-                     {R8(0xCF9, 0xA5), W8(0xCD6, 0x10), R8(0xCD7, 0x41), W8(0xCD6, 0x10),
-                      W8(0xCD7, 0x43), W8(0xCF9, 0xA3), W8(0xCF9, 0xA7)},
-                     0x43,
+                     0xFD,
+                     {R8(0xCF9, 0xFF), W8(0xCD6, 0x10), R8(0xCD7, 0xFD), W8(0xCD6, 0x10),
+                      W8(0xCD7, 0xFF), W8(0xCF9, 0xF3), W8(0xCF9, 0xF7)},
+                     0xFF,
                      sim::StopKind::ColdReset},
         SequenceCase{"ColdFull",
                      EfiResetCold,
                      false,
                      TRUE,
-                     0x41,
-                     {R8(0xCF9, 0xA5), W8(0xCD6, 0x10), R8(0xCD7, 0x41), W8(0xCD6, 0x10),
-                      W8(0xCD7, 0x43), W8(0xCF9, 0xAB), W8(0xCF9, 0xAF)},
-                     0x43,
+                     0xFD,
+                     {R8(0xCF9, 0xFF), W8(0xCD6, 0x10), R8(0xCD7, 0xFD), W8(0xCD6, 0x10),
+                      W8(0xCD7, 0xFF), W8(0xCF9, 0xFB), W8(0xCF9, 0xFF)},
+                     0xFF,
                      sim::StopKind::FullReset},
         // PM register 0x10 is not touched, and a full reset is never asked for.
         SequenceCase{"Warm",
                      EfiResetWarm,
                      false,
                      TRUE,
-                     0x41,
-                     {R8(0xCF9, 0xA5), W8(0xCF9, 0xA1), W8(0xCF9, 0xA7)},
-                     0x41,
+                     0xFD,
+                     {R8(0xCF9, 0xFF), W8(0xCF9, 0xF1), W8(0xCF9, 0xF7)},
+                     0xFD,
                      sim::StopKind::WarmReset},
         // Fixed values, without reading the port first.
         SequenceCase{"PlatformSpecific",
                      EfiResetPlatformSpecific,
                      true,
                      FALSE,
-                     0x43,
-                     {W8(0xCD6, 0x10), R8(0xCD7, 0x43), W8(0xCD6, 0x10), W8(0xCD7, 0x41),
+                     0xFF,
+                     {W8(0xCD6, 0x10), R8(0xCD7, 0xFF), W8(0xCD6, 0x10), W8(0xCD7, 0xFD),
                       W8(0xCF9, 0x02), W8(0xCF9, 0x06)},
-                     0x41,
+                     0xFD,
                      sim::StopKind::ColdReset}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
@@ -147,7 +149,7 @@ TEST_P(PlatformResetGuidTest, ChoosesThePlatformSequenceOnlyForTheGuidAtTheStart
 
   // The platform sequence writes fixed values; the warm one keeps the port's other bits.
   const std::vector<uint32_t> Expected =
-      Case.PlatformSequence ? std::vector<uint32_t>{0x02, 0x06} : std::vector<uint32_t>{0xA1, 0xA7};
+      Case.PlatformSequence ? std::vector<uint32_t>{0x02, 0x06} : std::vector<uint32_t>{0xF1, 0xF7};
   EXPECT_EQ(PortWrites(RESET_CONTROL.Port), Expected);
   EXPECT_EQ(PostCodes(), std::vector<uint8_t>{EfiResetPlatformSpecific});
 }
@@ -177,8 +179,9 @@ TEST_F(ResetTest, ShutdownTakesThePm1AndGpe0BlocksFromThePmRegisters) {
   SetBase(PM_PM1_CNT_BLK.LowIndex, 0x0904);
   P.machine.acpi.SetGpe0Enable(0xFFFFFFFF);
   P.machine.acpi.RaisePm1Status(PM1_STS_WAK | PM1_STS_PWRBTN);
-  // SLP_TYP 2 (bit 11) and SCI_EN: bit 11 must go.
-  P.machine.acpi.SetPm1Control(0x0801);
+  // SLP_TYP 2 and every bit outside the sleep fields: bit 11 must go, bits 10, 12 and 13 come,
+  // the rest stays.
+  P.machine.acpi.SetPm1Control(0xCBFF);
 
   EXPECT_EQ(CallResetSystem(EfiResetShutdown), Outcome::Slept(5));
 
@@ -187,7 +190,7 @@ TEST_F(ResetTest, ShutdownTakesThePm1AndGpe0BlocksFromThePmRegisters) {
                 {W8(0x80, 0x02), W8(0xCD6, 0x68), R8(0xCD7, 0x40), W8(0xCD6, 0x69), R8(0xCD7, 0x09),
                  W32(0x944, 0), W8(0xCD6, 0x60), R8(0xCD7, 0x00), W8(0xCD6, 0x61), R8(0xCD7, 0x09),
                  W16(0x900, 0x8100), W8(0xCD6, 0x62), R8(0xCD7, 0x04), W8(0xCD6, 0x63),
-                 R8(0xCD7, 0x09), R16(0x904, 0x0801), W16(0x904, 0x3401), W8(0x80, 0x05)}),
+                 R8(0xCD7, 0x09), R16(0x904, 0xCBFF), W16(0x904, 0xF7FF), W8(0x80, 0x05)}),
             "");
   EXPECT_EQ(P.machine.acpi.Gpe0Enable(), 0u);
   EXPECT_EQ(P.machine.acpi.Pm1Status() & (PM1_STS_WAK | PM1_STS_PWRBTN), 0);

@@ -90,7 +90,8 @@ class AccessDiscipline : public RtcTest, public testing::WithParamInterface<Disc
 protected:
   void SetUp() override {
     Cmos().Freeze();
-    Cmos().SetIndexPort(static_cast<uint8_t>(GetParam().NmiBefore | CMOS_REPAIR_MARKER));
+    // Every index bit set, so that an index written over them, and not merged, shows.
+    Cmos().SetIndexPort(static_cast<uint8_t>(GetParam().NmiBefore | CMOS_INDEX_MASK));
     P.machine.cpu.SetInterruptsEnabled(GetParam().InterruptsBefore);
   }
 

@@ -120,7 +120,7 @@ struct ModeCase {
   bool Hour24;
   sys_seconds Before;
   sys_seconds After;
-  uint8_t StatusB; // afterwards; the alarm enable was set before
+  uint8_t StatusB; // afterwards; every other bit was set before
 };
 
 void PrintTo(const ModeCase& Case, std::ostream* Out) {
@@ -135,12 +135,12 @@ void PrintTo(const ModeCase& Case, std::ostream* Out) {
 class LoadCheckMode : public RtcTest, public testing::WithParamInterface<ModeCase> {};
 
 // A clock left in another mode is switched to 24-hour BCD before it is read, the other bits of
-// status B kept; its bytes are then read as BCD and validated like any other, and a repair
-// leaves status B as the clock's re-initialisation does.
+// status B kept but the update halt; its bytes are then read as BCD and validated like any
+// other, and a repair leaves status B as the clock's re-initialisation does.
 TEST_P(LoadCheckMode, ForcesTheModeBeforeReading) {
   Cmos().SetTime(GetParam().Before);
   Cmos().PresetMode(GetParam().Binary, GetParam().Hour24);
-  Cmos().Poke(RTC_STATUS_B, Cmos().Peek(RTC_STATUS_B) | RTC_STATUS_B_AIE);
+  Cmos().Poke(RTC_STATUS_B, Cmos().Peek(RTC_STATUS_B) | kStatusBOtherBits);
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), GetParam().StatusB);
   EXPECT_EQ(Cmos().Time(), GetParam().After);
@@ -158,7 +158,8 @@ INSTANTIATE_TEST_SUITE_P(
                  RepairedTimeOfDay(2023, 5, 10), RTC_STATUS_B_24HR},
         // 9 a.m. is 0x09 in 12-hour BCD, the same as in 24-hour BCD: nothing to repair.
         ModeCase{"TwelveHourMorning", false, false, At(2023, 5, 10, 9, 22, 5),
-                 At(2023, 5, 10, 9, 22, 5), RTC_STATUS_B_24HR | RTC_STATUS_B_AIE}),
+                 At(2023, 5, 10, 9, 22, 5),
+                 RTC_STATUS_B_24HR | (kStatusBOtherBits & ~RTC_STATUS_B_SET)}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // A clock that lost its battery reads 0xFF everywhere, status B included: the repair leaves
@@ -185,12 +186,13 @@ TEST_F(RtcTest, RepairAfterBatteryLossTurnsTheClocksInterruptsOff) {
 }
 
 // A clock found with its updates halted (a write cut short by a power loss) would keep its
-// time standing still for good, though the time reads valid: the check starts it again.
+// time standing still for good, though the time reads valid: the check starts it again, and
+// keeps every other bit of status B.
 TEST_F(RtcTest, LoadCheckRestartsAHaltedClock) {
   Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
-  Cmos().Poke(RTC_STATUS_B, RTC_STATUS_B_SET | RTC_STATUS_B_24HR);
+  Cmos().Poke(RTC_STATUS_B, kStatusBOtherBits | RTC_STATUS_B_24HR);
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), RTC_STATUS_B_24HR);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), (kStatusBOtherBits & ~RTC_STATUS_B_SET) | RTC_STATUS_B_24HR);
   EXPECT_NE(Cmos().Peek(CMOS_REPAIR_MARKER), CMOS_REPAIR_MARK);
   P.machine.clock.Advance(3 * sim::kSecond);
   EXPECT_EQ(Cmos().Time(), At(2023, 5, 10, 14, 22, 8));

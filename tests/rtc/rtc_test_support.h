@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/registers/rtc_registers.h"
 #include "platform/uefi/uefi_time.h"
 #include "sim/machine/cmos_register_pairs.h"
 #include "sim/machine/trace_match.h"
@@ -33,6 +34,13 @@ using std::chrono::sys_seconds;
 using test_support::At;
 using test_support::CalendarTime;
 using test_support::Efi;
+
+// Status B's bits besides the two of the mode: the update halt, the three interrupt enables, the
+// square wave and the daylight-saving adjustment. Fixtures set them, so that a write of status B
+// that must keep one of them, or clear it, shows in the value written.
+inline constexpr uint8_t kStatusBOtherBits = RTC_STATUS_B_SET | RTC_STATUS_B_PIE |
+                                             RTC_STATUS_B_AIE | RTC_STATUS_B_UIE |
+                                             RTC_STATUS_B_SQWE | RTC_STATUS_B_DSE;
 
 // Expected trace pieces for one clock register, index port value NMI | Index.
 std::vector<sim::ExpectedAccess> RegisterRead(uint8_t Index, std::optional<uint8_t> Value = {},

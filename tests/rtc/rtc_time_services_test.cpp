@@ -240,12 +240,13 @@ void PrintTo(const ModeCase& Case, std::ostream* Out) {
 class ForeignMode : public RtcTest, public testing::WithParamInterface<ModeCase> {};
 
 // A clock left in another mode is refused by GetTime, untouched, until SetTime forces 24-hour
-// BCD mode, keeping the other bits of status B (the alarm enable among them).
+// BCD mode, keeping the other bits of status B (the alarm enable among them) but the update
+// halt, which it clears.
 TEST_P(ForeignMode, GetTimeRefusesUntilSetTimeForcesTheMode) {
   Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   Cmos().PresetMode(GetParam().Binary, GetParam().Hour24);
-  Cmos().Poke(RTC_STATUS_B, Cmos().Peek(RTC_STATUS_B) | RTC_STATUS_B_AIE);
+  Cmos().Poke(RTC_STATUS_B, Cmos().Peek(RTC_STATUS_B) | kStatusBOtherBits);
   Trace().Clear();
 
   EFI_TIME Time = {};
@@ -255,7 +256,7 @@ TEST_P(ForeignMode, GetTimeRefusesUntilSetTimeForcesTheMode) {
 
   EFI_TIME New = Efi(2024, 3, 1, 8, 30, 0, EFI_UNSPECIFIED_TIMEZONE);
   ASSERT_EQ(Rt()->SetTime(&New), EFI_SUCCESS);
-  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), BCD_24H | RTC_STATUS_B_AIE);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), BCD_24H | (kStatusBOtherBits & ~RTC_STATUS_B_SET));
   ASSERT_EQ(Rt()->GetTime(&Time, nullptr), EFI_SUCCESS);
   EXPECT_EQ(DateTimeText(Time), "2024-03-01 08:30:00");
 }
@@ -287,18 +288,27 @@ void PrintTo(const SetCase& Case, std::ostream* Out) {
 class SetTimeWrites : public RtcTest, public testing::WithParamInterface<SetCase> {};
 
 // Updates halted, the registers written century first with the weekday computed, updates
-// resumed; each pair masked on its own, interrupts on in between.
+// resumed; each pair masked on its own, interrupts on in between. Status B holds every bit of a
+// running clock in 24-hour BCD mode, and both of its writes keep them.
 TEST_P(SetTimeWrites, HaltsWritesAndResumesTheClock) {
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
+  const uint8_t StatusB = BCD_24H | (kStatusBOtherBits & ~RTC_STATUS_B_SET);
+  Cmos().Poke(RTC_STATUS_B, StatusB);
   EFI_TIME Time = GetParam().Time;
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);
 
   const SetCase& C = GetParam();
   const std::vector<std::pair<uint8_t, uint8_t>> Expected = {
-      {RTC_STATUS_B, 0x82},   {RTC_CENTURY, C.Century},  {RTC_YEAR, C.Year},
-      {RTC_MONTH, C.Month},   {RTC_DAY_OF_MONTH, C.Day}, {RTC_DAY_OF_WEEK, C.Weekday},
-      {RTC_HOURS, C.Hour},    {RTC_MINUTES, C.Minute},   {RTC_SECONDS, C.Second},
-      {RTC_STATUS_B, BCD_24H}};
+      {RTC_STATUS_B, StatusB | RTC_STATUS_B_SET},
+      {RTC_CENTURY, C.Century},
+      {RTC_YEAR, C.Year},
+      {RTC_MONTH, C.Month},
+      {RTC_DAY_OF_MONTH, C.Day},
+      {RTC_DAY_OF_WEEK, C.Weekday},
+      {RTC_HOURS, C.Hour},
+      {RTC_MINUTES, C.Minute},
+      {RTC_SECONDS, C.Second},
+      {RTC_STATUS_B, StatusB}};
   std::vector<std::pair<uint8_t, uint8_t>> Written;
   for (const RegisterAccess& A : RegisterWrites()) {
     Written.emplace_back(A.Index, A.Value);

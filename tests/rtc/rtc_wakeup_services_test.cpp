@@ -52,7 +52,7 @@ protected:
 TEST_F(WakeupTest, SetThenGetRoundTripsWithTheClocksMonth) {
   Cmos().SetTime(At(2030, 5, 2, 6, 0, 0));
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
-  Cmos().Poke(RTC_STATUS_D, 0xC0);
+  Cmos().Poke(RTC_STATUS_D, 0xFF);
   EFI_TIME Time = Efi(2030, 6, 15, 7, 30, 0, 60, 0);
   ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
 
@@ -72,30 +72,40 @@ TEST_F(WakeupTest, SetThenGetRoundTripsWithTheClocksMonth) {
   EXPECT_EQ(A.Time.Nanosecond, 0u);
 }
 
-// SetWakeupTime's register sequence: updates halted, the alarm written with status D's bits
-// 6-7 kept, the pending flag cleared, and one write of status B that resumes the clock, sets
-// the enable and clears the periodic and update-ended interrupts, keeping bits 0-3.
-TEST_F(WakeupTest, SetWritesTheAlarmWithUpdatesHaltedAndResumesInOneWrite) {
+// SetWakeupTime's register sequence: updates halted unless they already were, the alarm written
+// with status D's bits 6-7 kept, the pending flag cleared, and one write of status B that
+// resumes the clock, sets the enable as asked and clears the periodic and update-ended
+// interrupts, keeping bits 0-3. Status B and D start with every bit set that a running or a
+// halted clock in 24-hour BCD mode can have, so that each bit kept and each cleared shows.
+struct AlarmWriteCase {
+  const char* Name;
+  BOOLEAN Enable;
+  uint8_t StatusB;
+  std::vector<std::pair<uint8_t, uint8_t>> Writes;
+};
+
+void PrintTo(const AlarmWriteCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Enable", Case.Enable)
+      .Field("StatusB", Case.StatusB)
+      .Field("Writes", Case.Writes);
+}
+
+class AlarmWrites : public WakeupTest, public testing::WithParamInterface<AlarmWriteCase> {};
+
+TEST_P(AlarmWrites, HaltTheClockWriteTheAlarmAndResumeInOneWrite) {
+  const AlarmWriteCase& Case = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
-  const uint8_t StatusB = RTC_STATUS_B_24HR | RTC_STATUS_B_PIE | RTC_STATUS_B_UIE |
-                          RTC_STATUS_B_SQWE | RTC_STATUS_B_DSE;
-  Cmos().Poke(RTC_STATUS_B, StatusB);
-  Cmos().Poke(RTC_STATUS_D, 0x80 | 0x3F);
-  Trace().Clear();
+  Cmos().Poke(RTC_STATUS_B, Case.StatusB);
+  Cmos().Poke(RTC_STATUS_D, 0xFF);
   EFI_TIME Time = Efi(2031, 1, 9, 23, 5, 59);
-  ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
+  ASSERT_EQ(Rt()->SetWakeupTime(Case.Enable, &Time), EFI_SUCCESS);
 
   std::vector<std::pair<uint8_t, uint8_t>> Writes;
   for (const RegisterAccess& A : RegisterWrites()) {
     Writes.emplace_back(A.Index, A.Value);
   }
-  EXPECT_EQ(Writes, (std::vector<std::pair<uint8_t, uint8_t>>{
-                        {RTC_STATUS_B, StatusB | RTC_STATUS_B_SET},
-                        {RTC_HOURS_ALARM, 0x23},
-                        {RTC_MINUTES_ALARM, 0x05},
-                        {RTC_SECONDS_ALARM, 0x59},
-                        {RTC_STATUS_D, 0x80 | 0x09},
-                        {RTC_STATUS_B, RTC_STATUS_B_AIE | (StatusB & 0x0F)}}));
+  EXPECT_EQ(Writes, Case.Writes);
   const std::vector<RegisterAccess> All = Registers();
   const auto ClearFlags = std::find_if(All.begin(), All.end(), [](const RegisterAccess& A) {
     return A.Index == RTC_STATUS_C && A.Dir == Direction::Read;
@@ -104,6 +114,32 @@ TEST_F(WakeupTest, SetWritesTheAlarmWithUpdatesHaltedAndResumesInOneWrite) {
   EXPECT_EQ(All.back().Index, RTC_STATUS_B);
   EXPECT_LT(ClearFlags - All.begin(), static_cast<long>(All.size()) - 1);
 }
+
+constexpr uint8_t kRunning = RTC_STATUS_B_24HR | (kStatusBOtherBits & ~RTC_STATUS_B_SET);
+constexpr uint8_t kHalted = RTC_STATUS_B_24HR | kStatusBOtherBits;
+constexpr uint8_t kKept = kRunning & 0x0F;
+
+INSTANTIATE_TEST_SUITE_P(
+    Clocks, AlarmWrites,
+    testing::Values(AlarmWriteCase{"EnableOnARunningClock",
+                                   TRUE,
+                                   kRunning,
+                                   {{RTC_STATUS_B, kHalted},
+                                    {RTC_HOURS_ALARM, 0x23},
+                                    {RTC_MINUTES_ALARM, 0x05},
+                                    {RTC_SECONDS_ALARM, 0x59},
+                                    {RTC_STATUS_D, 0xC0 | 0x09},
+                                    {RTC_STATUS_B, RTC_STATUS_B_AIE | kKept}}},
+                    // Already halted: no write halts it, and the alarm enable goes.
+                    AlarmWriteCase{"DisableOnAHaltedClock",
+                                   FALSE,
+                                   kHalted,
+                                   {{RTC_HOURS_ALARM, 0x23},
+                                    {RTC_MINUTES_ALARM, 0x05},
+                                    {RTC_SECONDS_ALARM, 0x59},
+                                    {RTC_STATUS_D, 0xC0 | 0x09},
+                                    {RTC_STATUS_B, kKept}}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(WakeupTest, DisableWithoutATimeTouchesOnlyStatusB) {
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
@@ -260,7 +296,7 @@ TEST_P(AlarmVariable, MergesWhatCanBeReadAndNeverFails) {
   Cmos().Poke(RTC_HOURS_ALARM, 0x05);
   Cmos().Poke(RTC_MINUTES_ALARM, 0x45);
   Cmos().Poke(RTC_SECONDS_ALARM, 0x30);
-  Cmos().Poke(RTC_STATUS_D, 0x80 | 0x29);
+  Cmos().Poke(RTC_STATUS_D, 0xC0 | 0x29);
   if (Case.ReadFault != EFI_SUCCESS) {
     FailVariable(sim::FirmwareService::GetVariable, u"RTCALARM", Case.ReadFault);
   }
@@ -285,6 +321,85 @@ INSTANTIATE_TEST_SUITE_P(
         // A shorter record would leave part of the buffer unread: the clock's values stand.
         VariableCase{"Shorter", std::vector<uint8_t>{0xEF, 0x07, 0, 3}, EFI_SUCCESS, EFI_SUCCESS,
                      "2024-07-29 05:45:30", 0}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// "RTCALARM" found with attributes other than the clock's refuses every write with the clock's
+// attributes, and would keep the year, day, time zone and daylight flags it holds under every
+// later alarm. SetWakeupTime deletes it and writes it again; where it can be neither (a
+// boot-service variable at run time, out of the caller's sight) it stays. Either way the call
+// succeeds: the alarm registers are what it sets.
+struct AlarmAttributesCase {
+  const char* Name;
+  UINT32 Attributes;
+  bool AfterExitBootServices;
+  bool Rewritten;
+  // GetWakeupTime afterwards, in May 2030.
+  const char* Reported;
+  int16_t TimeZone;
+  uint8_t Daylight;
+};
+
+void PrintTo(const AlarmAttributesCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Attributes", Case.Attributes)
+      .Field("AfterExitBootServices", Case.AfterExitBootServices)
+      .Field("Rewritten", Case.Rewritten)
+      .Field("Reported", Case.Reported)
+      .Field("TimeZone", Case.TimeZone)
+      .Field("Daylight", Case.Daylight);
+}
+
+class AlarmAttributes : public WakeupTest,
+                        public testing::WithParamInterface<AlarmAttributesCase> {};
+
+TEST_P(AlarmAttributes, AreMadeTheClocksOwnOrLeftWhereOutOfSight) {
+  const AlarmAttributesCase& Case = GetParam();
+  const std::vector<uint8_t> Old = AlarmBytes(AlarmRecord(2031, 3, -120, EFI_TIME_IN_DAYLIGHT));
+  P.firmware.Variables().Put({u"RTCALARM", RtcVariableGuid, Case.Attributes, Old});
+  Cmos().SetTime(At(2030, 5, 2, 6, 0, 0));
+  ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
+  if (Case.AfterExitBootServices) {
+    P.firmware.ExitBootServices();
+  }
+  EFI_TIME Time = Efi(2030, 6, 15, 7, 30, 0, 60, EFI_TIME_ADJUST_DAYLIGHT);
+  ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
+
+  EXPECT_EQ(Cmos().Peek(RTC_HOURS_ALARM), 0x07);
+  EXPECT_EQ(Cmos().Peek(RTC_MINUTES_ALARM), 0x30);
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_D) & RTC_STATUS_D_DATE_ALARM_MASK, 0x15);
+  const sim::Variable* Left = P.firmware.Variables().Find(u"RTCALARM", RtcVariableGuid);
+  ASSERT_NE(Left, nullptr);
+  EXPECT_EQ(Left->Attributes, Case.Rewritten ? RTC_VARIABLE_ATTRIBUTES : Case.Attributes);
+  EXPECT_EQ(Left->Data,
+            Case.Rewritten ? AlarmBytes(AlarmRecord(2030, 15, 60, EFI_TIME_ADJUST_DAYLIGHT)) : Old);
+
+  const Alarm A = Get();
+  ASSERT_EQ(A.Status, EFI_SUCCESS);
+  EXPECT_EQ(DateTimeText(A.Time), Case.Reported);
+  EXPECT_EQ(A.Time.TimeZone, Case.TimeZone);
+  EXPECT_EQ(A.Time.Daylight, Case.Daylight);
+  // The variable holds the clock's attributes from then on: the next alarm is one write.
+  if (Case.Rewritten) {
+    Log().Clear();
+    ASSERT_EQ(Rt()->SetWakeupTime(TRUE, &Time), EFI_SUCCESS);
+    EXPECT_EQ(Log().Count("SetVariable"), 1u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Attributes, AlarmAttributes,
+    testing::Values(AlarmAttributesCase{"BootServiceOnly",
+                                        EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS,
+                                        false, true, "2030-05-15 07:30:00", 60,
+                                        EFI_TIME_ADJUST_DAYLIGHT},
+                    AlarmAttributesCase{
+                        "Volatile", EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS,
+                        true, true, "2030-05-15 07:30:00", 60, EFI_TIME_ADJUST_DAYLIGHT},
+                    // Out of sight at run time, the variable reads as missing: GetWakeupTime
+                    // reports the defaults, and cannot store them either.
+                    AlarmAttributesCase{"BootServiceOnlyAtRunTime",
+                                        EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS,
+                                        true, false, "2022-01-01 07:30:00", 0, 0}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Register 0x0D's day read without a digit check would turn a byte that is no BCD day into a

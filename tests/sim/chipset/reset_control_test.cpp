@@ -1,10 +1,12 @@
 // Port 0xCF9: a rising bit 2 resets, with bits 3 and 1 as stored before choosing the kind.
 #include <gtest/gtest.h>
 #include <optional>
+#include <utility>
 
 #include "platform/hardware.h"
 #include "platform/registers/reset_control.h"
 #include "sim/machine/machine.h"
+#include "sim/machine/trace_decoder.h"
 #include "sim/machine/trace_match.h"
 #include "tests/support/case_printer.h"
 
@@ -53,6 +55,25 @@ TEST(ResetControl, RisingBit2ResetsWithTheKindStoredBefore) {
     EXPECT_EQ(Machine.reset.Peek(), C.Written);
     EXPECT_EQ(sim::TraceMismatch(Machine.trace.Records(), {sim::W8(RESET_CONTROL.Port, C.Written)}),
               "");
+  }
+}
+
+// The write with bit 2 clear replaces whatever kind was held before it: a port left with every
+// bit set, a full reset's bit 3 among them, still gives the kind that write stored.
+TEST(ResetControl, TheKindIsTheOneStoredByTheWriteBeforeTheEdge) {
+  const std::pair<uint8_t, StopKind> Cases[] = {
+      {0xF3, StopKind::ColdReset}, {0xF1, StopKind::WarmReset}, {0xFB, StopKind::FullReset}};
+  for (const auto& [Stored, Kind] : Cases) {
+    SCOPED_TRACE("stored " + sim::Hex(Stored));
+    sim::Machine Machine;
+    Machine.reset.Poke(0xFF);
+    IoWrite8(RESET_CONTROL.Port, Stored);
+    try {
+      IoWrite8(RESET_CONTROL.Port, Stored | RESET_CONTROL_RST_CPU);
+      ADD_FAILURE() << "no reset";
+    } catch (const sim::PlatformStopped& Stop) {
+      EXPECT_EQ(Stop.Kind, Kind);
+    }
   }
 }
 

@@ -34,7 +34,8 @@ TEST(TableCrc32, EveryTableStartsWithAValidChecksum) {
 }
 
 // The core recomputes the runtime table's checksum when a driver announces its slots by
-// installing the Reset or Real Time Clock architectural protocol, and only then.
+// installing the Reset or Real Time Clock architectural protocol, and only then. What the table
+// held at each installation is kept as it was, checksum included.
 struct ArchitecturalInstall {
   const char* Name;
   const EFI_GUID* Protocol;
@@ -63,6 +64,13 @@ TEST_P(RuntimeTableChecksum, FollowsTheInstallation) {
           : Bs->InstallProtocolInterface(&Handle, &Protocol, EFI_NATIVE_INTERFACE, nullptr);
   ASSERT_EQ(Status, EFI_SUCCESS);
   EXPECT_EQ(sim::TableCrc32Valid(Rt->Hdr), GetParam().Recomputed);
+
+  Rt->GetTime = nullptr;
+  const auto& Kept = Fw.RuntimeTableAtInstallations();
+  ASSERT_EQ(Kept.size(), 1u);
+  EXPECT_TRUE(sim::SameGuid(Kept[0].Protocol, Protocol));
+  EXPECT_EQ(Kept[0].Table.GetTime, StandInTime);
+  EXPECT_EQ(sim::TableCrc32Valid(Kept[0].Table.Hdr), GetParam().Recomputed);
 }
 
 INSTANTIATE_TEST_SUITE_P(

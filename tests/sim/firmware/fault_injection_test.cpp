@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -146,7 +147,7 @@ TEST(FaultsWithoutSubject, HitEveryCallOfTheService) {
 }
 
 // A window counts the calls that match the fault, from 1 on arming; calls about another
-// subject do not move it.
+// subject do not move it. The hits count only the calls answered.
 struct WindowCase {
   const char* Name;
   sim::FaultWindow When;
@@ -164,6 +165,8 @@ TEST_P(FaultWindows, HitTheCallsInTheWindow) {
     EXPECT_EQ(CreateInGroup(Fw, true), GetParam().Hits[Call] ? EFI_OUT_OF_RESOURCES : EFI_SUCCESS)
         << "matching call " << Call + 1;
   }
+  EXPECT_EQ(Fw.Faults().Hits(), static_cast<uint64_t>(std::count(GetParam().Hits.begin(),
+                                                                 GetParam().Hits.end(), true)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
