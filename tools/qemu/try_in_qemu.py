@@ -11,6 +11,7 @@ import sys
 import tempfile
 from pathlib import Path
 
+from tools.driver_variables import RTC_VARIABLE_GUID
 from tools.firmware_volume import flash
 from tools.firmware_volume.ffs import FormatError, decode_file
 from tools.qemu.counting_timer import add_platform_arguments, platform_from, running_counter
@@ -53,8 +54,6 @@ PLAIN = """\
   firmware's Stall waits on a Metronome that never ticks, and anything that stalls hangs:
   the shell's `stall` and the console's serial input. Pass the commands with -c, or start
   with --no-load and type `load fs0:\\{image_name}` as the last thing you type."""
-
-RTC_VARIABLE_GUID = "9D0DA369-540B-46F8-85A0-2B5F2C301E15"
 
 
 def parsed_arguments() -> argparse.Namespace:

@@ -3,9 +3,9 @@ POST codes at port 0x80."""
 
 from tests.firmware.harness.scenario import Context, Scenario
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tools.driver_variables import CAPSULE_VARIABLE_GUID, CAPSULE_VARIABLE_NAME
 
-CAPSULE_VARIABLE = ("setvar CapsuleUpdateData -guid 711C703F-C285-4B10-A3B0-36ECBD3C8BE2 "
-                    "-nv -bs -rt =01")
+CAPSULE_VARIABLE = f"setvar {CAPSULE_VARIABLE_NAME} -guid {CAPSULE_VARIABLE_GUID} -nv -bs -rt =01"
 
 # After the last POST code of a dead loop, how long QEMU must keep running to show that the
 # driver is spinning rather than resetting (a reset makes QEMU exit within milliseconds).

@@ -7,9 +7,9 @@ from tests.firmware.harness.ovmf import Result, ShellScript
 from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
 from tools.board.board_json import UNSPECIFIED_TIME_ZONE
+from tools.driver_variables import RTC_VARIABLE_GUID
 from tools.qemu.machine import fresh_vars
 
-RTC_VARIABLE_GUID = "9D0DA369-540B-46F8-85A0-2B5F2C301E15"
 DMPSTORE_RTC = f"dmpstore -guid {RTC_VARIABLE_GUID}"
 DATE = re.compile(r"^(\d\d)/(\d\d)/(\d{4})$", re.M)
 TIME = re.compile(r"^(\d\d):(\d\d):(\d\d) \((LOCAL|UTC[+-]\d\d:\d\d)\)$", re.M)
