@@ -10,9 +10,10 @@
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
-#include "reset/reset_notification.h"
+#include "reset/reset_notify_registry.h"
 #include "reset/reset_sequences.h"
 #include "reset/reset_system.h"
+#include "reset/reset_system_group.h"
 #include "rtc/cmos_clock.h"
 #include "rtc/rtc_load_check.h"
 #include "rtc/rtc_time_services.h"
@@ -78,7 +79,16 @@ EFI_STATUS InstallDriverServices(EFI_HANDLE ImageHandle) {
     Installation.RuntimeServicesConversion = Event;
   }
 
+  // Before the Reset architectural protocol: a driver that waits for that protocol, by its
+  // dependency or by a protocol notification, finds the Reset Notification protocol with it.
   EFI_HANDLE NewHandle = nullptr;
+  if (!EFI_ERROR(BootServices->InstallProtocolInterface(
+          &NewHandle, &EFI_RESET_NOTIFICATION_PROTOCOL_GUID, EFI_NATIVE_INTERFACE,
+          &ResetNotificationProtocol))) {
+    Installation.ResetNotificationHandle = NewHandle;
+  }
+
+  NewHandle = nullptr;
   if (!EFI_ERROR(BootServices->InstallProtocolInterface(&NewHandle, &EFI_RESET_ARCH_PROTOCOL_GUID,
                                                         EFI_NATIVE_INTERFACE, nullptr))) {
     Installation.ResetHandle = NewHandle;

@@ -4,7 +4,8 @@
 #include "platform/firmware_services.h"
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
-#include "reset/reset_notification.h"
+#include "reset/reset_notify_registry.h"
+#include "reset/reset_system_group.h"
 
 DRIVER_INSTALLATION Installation = {};
 
@@ -34,6 +35,11 @@ void WithdrawDriverServices(EFI_HANDLE ImageHandle) {
   if (Installation.MetronomeInstalled == TRUE) {
     BootServices->UninstallProtocolInterface(ImageHandle, &EFI_METRONOME_ARCH_PROTOCOL_GUID,
                                              &MetronomeProtocol);
+  }
+  if (Installation.ResetNotificationHandle != nullptr) {
+    BootServices->UninstallProtocolInterface(Installation.ResetNotificationHandle,
+                                             &EFI_RESET_NOTIFICATION_PROTOCOL_GUID,
+                                             &ResetNotificationProtocol);
   }
   if (Installation.ResetHandle != nullptr) {
     BootServices->UninstallProtocolInterface(Installation.ResetHandle,

@@ -15,6 +15,7 @@ struct DRIVER_INSTALLATION {
   decltype(EFI_RUNTIME_SERVICES::SetWakeupTime) SetWakeupTime;
   // Each NULL (FALSE) unless its creation or installation succeeded.
   BOOLEAN MetronomeInstalled;
+  EFI_HANDLE ResetNotificationHandle;
   EFI_HANDLE ResetHandle;
   EFI_EVENT ChipsetMmioBaseConversion;
   EFI_EVENT RuntimeServicesConversion;
@@ -23,8 +24,8 @@ struct DRIVER_INSTALLATION {
 
 extern DRIVER_INSTALLATION Installation;
 
-// Puts the five slots back (with the table's checksum), uninstalls the Metronome and Reset
-// protocols and closes the driver's events. Statuses are ignored: the entry fails anyway.
-// A core that took the Metronome's interface for its own Stall when the protocol appeared
-// keeps it; the driver cannot take that back.
+// Puts the five slots back (with the table's checksum), uninstalls the Metronome, Reset
+// Notification and Reset protocols and closes the driver's events. Statuses are ignored: the
+// entry fails anyway. A core that took the Metronome's interface for its own Stall when the
+// protocol appeared keeps it; the driver cannot take that back.
 void WithdrawDriverServices(EFI_HANDLE ImageHandle);

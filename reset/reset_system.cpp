@@ -5,8 +5,9 @@
 #include "platform/registers/post_codes.h"
 #include "reset/capsule_pending.h"
 #include "reset/reset_hooks.h"
-#include "reset/reset_notification.h"
+#include "reset/reset_notify_registry.h"
 #include "reset/reset_sequences.h"
+#include "reset/reset_system_group.h"
 
 namespace {
 
@@ -27,6 +28,23 @@ bool StartsWithPlatformResetGuid(UINTN DataSize, const void* ResetData) {
   return true;
 }
 
+// While boot services are up, the platform's drivers hear of the reset before the first hook,
+// which may not return: the reset-system group's members, then the functions registered with
+// the Reset Notification protocol.
+void NotifyBeforeReset(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
+                       const void* ResetData) {
+  SignalResetSystemGroup();
+  // SMM code must not use the TPL services, nor call out of SMRAM into the drivers' functions.
+  const BOOLEAN InSmm = RunningInSmm();
+  if (InSmm == FALSE) {
+    LetQueuedNotificationsRun();
+  }
+  CloseResetSystemEvent();
+  if (InSmm == FALSE) {
+    RunResetNotifications(ResetType, ResetStatus, DataSize, ResetData);
+  }
+}
+
 } // namespace
 
 EFI_STATUS ResetPostCodeHook(EFI_RESET_TYPE ResetType, EFI_STATUS, UINTN, const void*) {
@@ -38,7 +56,7 @@ EFI_STATUS ResetPostCodeHook(EFI_RESET_TYPE ResetType, EFI_STATUS, UINTN, const 
 void EFIAPI ResetSystem(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
                         const void* ResetData) {
   if (AfterExitBootServices == 0) {
-    NotifyResetSystemGroup();
+    NotifyBeforeReset(ResetType, ResetStatus, DataSize, ResetData);
   }
 
   // Bounded by the list's null terminator; the list is fixed when the driver is built.

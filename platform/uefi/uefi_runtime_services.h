@@ -16,6 +16,10 @@ enum EFI_RESET_TYPE : UINT32 {
 };
 static_assert(sizeof(EFI_RESET_TYPE) == 4);
 
+// ResetSystem's shape, which the Reset Notification protocol's functions share.
+using EFI_RESET_SYSTEM = void(EFIAPI*)(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus,
+                                       UINTN DataSize, const void* ResetData);
+
 // Variable attributes.
 inline constexpr UINT32 EFI_VARIABLE_NON_VOLATILE = 0x00000001;
 inline constexpr UINT32 EFI_VARIABLE_BOOTSERVICE_ACCESS = 0x00000002;
@@ -63,8 +67,7 @@ struct EFI_RUNTIME_SERVICES {
 
   // Miscellaneous
   EFI_STATUS(EFIAPI* GetNextHighMonotonicCount)(UINT32* HighCount);
-  void(EFIAPI* ResetSystem)(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
-                            const void* ResetData);
+  EFI_RESET_SYSTEM ResetSystem;
 
   // Since UEFI 2.0
   EFI_STATUS(EFIAPI* UpdateCapsule)

@@ -5,7 +5,7 @@
 #include "board/board_settings.h"
 #include "platform/chipset_io.h"
 #include "platform/firmware_services.h"
-#include "reset/reset_notification.h"
+#include "reset/reset_system_group.h"
 #include "sim/platform.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
-#include "reset/reset_notification.h"
+#include "reset/reset_system_group.h"
 #include "reset/reset_sequences.h"
 #include "reset/reset_system.h"
 #include "rtc/rtc_time_services.h"

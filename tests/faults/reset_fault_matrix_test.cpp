@@ -6,7 +6,7 @@
 #include "platform/firmware_services.h"
 #include "platform/uefi/smm_base2_protocol.h"
 #include "reset/capsule_pending.h"
-#include "reset/reset_notification.h"
+#include "reset/reset_system_group.h"
 #include "sim/capsule_pending.h"
 #include "tests/support/platform_test.h"
 

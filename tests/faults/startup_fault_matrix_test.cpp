@@ -14,7 +14,7 @@
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
 #include "platform/uefi/status_code_protocol.h"
-#include "reset/reset_notification.h"
+#include "reset/reset_system_group.h"
 #include "rtc/rtc_time_services.h"
 #include "rtc/rtc_variables.h"
 #include "sim/firmware/crc32.h"

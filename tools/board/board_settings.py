@@ -46,6 +46,9 @@ VERSION_TEXT = re.compile(r"^[0-9A-Za-z][0-9A-Za-z._+-]{0,31}$")
 # EFI_TIME's Daylight bits: EFI_TIME_ADJUST_DAYLIGHT and EFI_TIME_IN_DAYLIGHT.
 DAYLIGHT_BITS = 0x03
 CMOS_BANK_SIZES = {0: 0x80, 1: 0x100}
+# The Reset Notification protocol's table: a function pointer a place in the image's data, so
+# that 256 of them (2 KiB) still leave the data in its one runtime page.
+NOTIFY_CAPACITY_MAX = 256
 # Bank 0 below 0x0E holds the clock's registers, and 0x32 its century: not CMOS memory.
 CMOS_CLOCK_REGISTERS = set(range(0x0E)) | {0x32}
 
@@ -126,7 +129,7 @@ def version(faults, value):
 # The expected tables and keys; anything else in the file is refused, never ignored.
 KNOWN = {
     "window": {"base"},
-    "reset": {"platform_reset_guid", "full_reset"},
+    "reset": {"platform_reset_guid", "full_reset", "notify_capacity"},
     "repair": {"date", "time", "time_zone", "daylight"},
     "firmware_file": {"guid", "version"},
     "tests": {"cmos_health_triggers"},
@@ -262,6 +265,8 @@ def read_board(board, headers):
         platform_reset_guid=guid(faults, "reset.platform_reset_guid",
                                  settings["reset"]["platform_reset_guid"]),
         full_reset=full_reset,
+        notify_capacity=integer(faults, "reset.notify_capacity",
+                                settings["reset"]["notify_capacity"], 1, NOTIFY_CAPACITY_MAX),
         repair=repair(faults, settings["repair"]),
         firmware_file=dict(guid=guid(faults, "firmware_file.guid",
                                      settings["firmware_file"]["guid"]),
@@ -305,6 +310,9 @@ inline constexpr EFI_GUID BOARD_PLATFORM_RESET_GUID = {reset_guid};
 
 // Whether start-up lets a cold reset ask for a full reset.
 inline constexpr BOOLEAN BOARD_FULL_RESET_ENABLED = {"TRUE" if board["full_reset"] else "FALSE"};
+
+// How many functions the Reset Notification protocol holds at once.
+inline constexpr UINTN BOARD_RESET_NOTIFY_CAPACITY = {board["notify_capacity"]};
 
 // What the clock check at load repairs the clock to.
 inline constexpr UINT16 BOARD_RTC_REPAIR_YEAR = {repair_["year"]};

@@ -1,22 +1,25 @@
-#include "reset/reset_notification.h"
+#include "reset/reset_system_group.h"
 
 #include "platform/firmware_services.h"
 #include "platform/uefi/smm_base2_protocol.h"
 
 EFI_EVENT ResetSystemEvent = nullptr;
 
-namespace {
+void SignalResetSystemGroup() {
+  if (ResetSystemEvent != nullptr) {
+    BootServices->SignalEvent(ResetSystemEvent);
+  }
+}
 
-// Any failure to find out counts as outside SMM.
-bool RunningInSmm() {
+BOOLEAN RunningInSmm() {
   EFI_SMM_BASE2_PROTOCOL* SmmBase2 = nullptr;
   if (EFI_ERROR(BootServices->LocateProtocol(&EFI_SMM_BASE2_PROTOCOL_GUID, nullptr,
                                              reinterpret_cast<void**>(&SmmBase2))) ||
       SmmBase2 == nullptr) {
-    return false;
+    return FALSE;
   }
   BOOLEAN InSmram = FALSE;
-  return !EFI_ERROR(SmmBase2->InSmm(SmmBase2, &InSmram)) && InSmram == TRUE;
+  return !EFI_ERROR(SmmBase2->InSmm(SmmBase2, &InSmram)) && InSmram == TRUE ? TRUE : FALSE;
 }
 
 // Signalled notifications run when the TPL drops below theirs. A caller above
@@ -32,19 +35,10 @@ void LetQueuedNotificationsRun() {
   }
 }
 
-} // namespace
-
-void NotifyResetSystemGroup() {
-  if (ResetSystemEvent != nullptr) {
-    BootServices->SignalEvent(ResetSystemEvent);
-  }
-  // SMM code must not use the TPL services.
-  if (!RunningInSmm()) {
-    LetQueuedNotificationsRun();
-  }
+void CloseResetSystemEvent() {
   if (ResetSystemEvent != nullptr) {
     BootServices->CloseEvent(ResetSystemEvent);
-    // The group is told once; later calls find no event.
+    // Later calls find no event.
     ResetSystemEvent = nullptr;
   }
 }

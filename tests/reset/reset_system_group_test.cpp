@@ -3,7 +3,7 @@
 #include "platform/firmware_services.h"
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/smm_base2_protocol.h"
-#include "reset/reset_notification.h"
+#include "reset/reset_system_group.h"
 #include "sim/capsule_pending.h"
 #include "tests/reset/reset_fixture.h"
 #include "tests/support/case_printer.h"
