@@ -43,12 +43,24 @@ class BoardsInTheTree(unittest.TestCase):
     def test_the_example_changes_every_setting_of_the_reference(self):
         reference, _ = board_settings.read_board(ROOT / "boards" / "reference", HEADERS)
         example, _ = board_settings.read_board(ROOT / "boards" / "example", HEADERS)
-        for setting in ("window_base", "platform_reset_guid", "full_reset", "firmware_file"):
+        for setting in ("window_base", "platform_reset_guid", "full_reset", "notify_capacity",
+                        "firmware_file"):
             self.assertNotEqual(reference[setting], example[setting], setting)
         for field, value in reference["repair"].items():
             self.assertNotEqual(value, example["repair"][field], f"repair.{field}")
         for name, members in reference["hook_lists"].items():
             self.assertNotEqual(members, example["hook_lists"][name], name)
+
+    def test_the_notification_table_takes_any_capacity_its_page_holds(self):
+        for capacity in (1, board_settings.NOTIFY_CAPACITY_MAX):
+            with self.subTest(capacity=capacity):
+                board = board_from("reference", settings_edit=(
+                    "^notify_capacity = .*$", f"notify_capacity = {capacity}"))
+                result, faults = board_settings.read_board(board, HEADERS)
+                self.assertEqual(faults, [])
+                self.assertEqual(result["notify_capacity"], capacity)
+                self.assertIn(f"BOARD_RESET_NOTIFY_CAPACITY = {capacity};",
+                              board_settings.settings_header(result))
 
 
 # (what is changed, in board.toml or board_hooks.cpp, the setting named, the reason's words)
@@ -60,6 +72,11 @@ SETTING_FAULTS = [
     (('platform_reset_guid = ".*"', 'platform_reset_guid = "12345678-1234-1234-1234"'),
      "reset.platform_reset_guid", "not a GUID"),
     (("^full_reset = .*$", 'full_reset = "no"'), "reset.full_reset", "not true or false"),
+    (("^notify_capacity = .*$", "notify_capacity = 0"), "reset.notify_capacity", "outside"),
+    (("^notify_capacity = .*$", "notify_capacity = 257"), "reset.notify_capacity", "outside"),
+    (("^notify_capacity = .*$", "notify_capacity = true"), "reset.notify_capacity",
+     "not a whole number"),
+    (("^notify_capacity = .*$", "# no capacity"), "reset.notify_capacity", "missing"),
     (('date = ".*"', 'date = "2022-1-1"'), "repair.date", "YYYY-MM-DD"),
     (('^time = ".*"', 'time = "7:00"'), "repair.time", "HH:MM:SS"),
     (("^time_zone = .*$", 'time_zone = "UTC"'), "repair.time_zone", "not a whole number"),

@@ -13,9 +13,11 @@
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
-#include "reset/reset_system_group.h"
+#include "platform/uefi/reset_notification_protocol.h"
+#include "reset/reset_notify_registry.h"
 #include "reset/reset_sequences.h"
 #include "reset/reset_system.h"
+#include "reset/reset_system_group.h"
 #include "rtc/rtc_time_services.h"
 #include "rtc/rtc_wakeup_services.h"
 #include "sim/firmware/crc32.h"
@@ -34,7 +36,7 @@ struct Startup : test_support::PlatformTest {
   }
 };
 
-TEST_F(Startup, PublishesTheFiveServicesAndThreeProtocolsOnTheirHandles) {
+TEST_F(Startup, PublishesTheFiveServicesAndFourProtocolsOnTheirHandles) {
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
 
   EFI_RUNTIME_SERVICES* Rt = P.Runtime();
@@ -51,12 +53,18 @@ TEST_F(Startup, PublishesTheFiveServicesAndThreeProtocolsOnTheirHandles) {
   EXPECT_EQ(P.firmware.Protocols().InterfaceOn(Metronome[0], EFI_METRONOME_ARCH_PROTOCOL_GUID),
             &MetronomeProtocol);
 
-  // Reset and Real Time Clock each on a new handle of its own, with no interface.
+  // Reset Notification, Reset and Real Time Clock each on a new handle of its own; only the
+  // first has an interface.
+  auto Notify = HandlesWith(EFI_RESET_NOTIFICATION_PROTOCOL_GUID);
   auto Reset = HandlesWith(EFI_RESET_ARCH_PROTOCOL_GUID);
   auto Rtc = HandlesWith(EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID);
+  ASSERT_EQ(Notify.size(), 1u);
   ASSERT_EQ(Reset.size(), 1u);
   ASSERT_EQ(Rtc.size(), 1u);
-  EXPECT_EQ(std::set<EFI_HANDLE>({Reset[0], Rtc[0], P.firmware.ImageHandle()}).size(), 3u);
+  EXPECT_EQ(std::set<EFI_HANDLE>({Notify[0], Reset[0], Rtc[0], P.firmware.ImageHandle()}).size(),
+            4u);
+  EXPECT_EQ(P.firmware.Protocols().InterfaceOn(Notify[0], EFI_RESET_NOTIFICATION_PROTOCOL_GUID),
+            &ResetNotificationProtocol);
   EXPECT_EQ(P.firmware.Protocols().InterfaceOn(Reset[0], EFI_RESET_ARCH_PROTOCOL_GUID), nullptr);
   EXPECT_EQ(P.firmware.Protocols().InterfaceOn(Rtc[0], EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID),
             nullptr);
@@ -90,6 +98,7 @@ TEST_F(Startup, CallsTheFirmwareInTheStartupOrder) {
                        "LocateProtocol",                    // status code, progress report
                        "InstallProtocolInterface",          // Metronome
                        "CreateEventEx",                     // E2: RuntimeServices conversion
+                       "InstallProtocolInterface",          // Reset Notification
                        "InstallProtocolInterface",          // Reset
                        "CreateEventEx",                     // E3: reset-system group
                        "CreateEvent",                       // E4: ExitBootServices
@@ -125,7 +134,7 @@ TEST_F(Startup, FillsTheFiveSlotsBeforeTheFirstInstallation) {
 
   const std::vector<sim::RuntimeTableAtInstallation>& Installations =
       P.firmware.RuntimeTableAtInstallations();
-  ASSERT_EQ(Installations.size(), 3u);
+  ASSERT_EQ(Installations.size(), 4u);
   for (const sim::RuntimeTableAtInstallation& At : Installations) {
     SCOPED_TRACE("at the installation of " + sim::GuidText(At.Protocol));
     EXPECT_EQ(At.Table.ResetSystem, &ResetSystem);
@@ -183,6 +192,9 @@ INSTANTIATE_TEST_SUITE_P(
                                  EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID, EFI_OUT_OF_RESOURCES, 0},
                       FailedCall{"MetronomeInstall", FirmwareService::InstallProtocolInterface,
                                  EFI_METRONOME_ARCH_PROTOCOL_GUID, EFI_SUCCESS, 0},
+                      FailedCall{"ResetNotificationInstall",
+                                 FirmwareService::InstallProtocolInterface,
+                                 EFI_RESET_NOTIFICATION_PROTOCOL_GUID, EFI_SUCCESS, 0},
                       FailedCall{"ResetInstall", FirmwareService::InstallProtocolInterface,
                                  EFI_RESET_ARCH_PROTOCOL_GUID, EFI_SUCCESS, 0},
                       FailedCall{"VirtualAddressChangeEvents", FirmwareService::CreateEventEx,
@@ -210,8 +222,9 @@ TEST(FailedEntry, TakesBackEverythingThatPointsIntoTheImage) {
   EXPECT_EQ(After.SetWakeupTime, Before.SetWakeupTime);
   EXPECT_TRUE(sim::TableCrc32Valid(After.Hdr));
 
-  for (const EFI_GUID& Protocol : {EFI_METRONOME_ARCH_PROTOCOL_GUID, EFI_RESET_ARCH_PROTOCOL_GUID,
-                                   EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID}) {
+  for (const EFI_GUID& Protocol :
+       {EFI_METRONOME_ARCH_PROTOCOL_GUID, EFI_RESET_NOTIFICATION_PROTOCOL_GUID,
+        EFI_RESET_ARCH_PROTOCOL_GUID, EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID}) {
     EXPECT_TRUE(P.firmware.Protocols().HandlesWith(Protocol).empty()) << sim::GuidText(Protocol);
   }
   for (const sim::Event* E : P.firmware.Events().All()) {
@@ -232,6 +245,8 @@ TEST(FailedEntry, TakesBackOnlyWhatItPutInPlace) {
                            EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID);
   P.firmware.Faults().Fail(FirmwareService::InstallProtocolInterface, EFI_OUT_OF_RESOURCES,
                            EFI_RESET_ARCH_PROTOCOL_GUID);
+  P.firmware.Faults().Fail(FirmwareService::InstallProtocolInterface, EFI_OUT_OF_RESOURCES,
+                           EFI_RESET_NOTIFICATION_PROTOCOL_GUID);
   P.firmware.Faults().Fail(FirmwareService::CreateEventEx, EFI_OUT_OF_RESOURCES,
                            EFI_EVENT_GROUP_RESET_SYSTEM);
   ASSERT_EQ(P.StartDriver(), EFI_OUT_OF_RESOURCES);

@@ -13,6 +13,7 @@
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"
+#include "platform/uefi/reset_notification_protocol.h"
 #include "platform/uefi/status_code_protocol.h"
 #include "reset/reset_system_group.h"
 #include "rtc/rtc_time_services.h"
@@ -54,9 +55,10 @@ protected:
     return Time;
   }
   // Everything published as a successful entry leaves it.
-  void ExpectPublished(bool Metronome = true, bool Reset = true) {
+  void ExpectPublished(bool Metronome = true, bool Reset = true, bool ResetNotification = true) {
     EXPECT_TRUE(SlotsPublished());
     EXPECT_EQ(Installed(EFI_METRONOME_ARCH_PROTOCOL_GUID), Metronome);
+    EXPECT_EQ(Installed(EFI_RESET_NOTIFICATION_PROTOCOL_GUID), ResetNotification);
     EXPECT_EQ(Installed(EFI_RESET_ARCH_PROTOCOL_GUID), Reset);
     EXPECT_TRUE(Installed(EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID));
   }
@@ -176,6 +178,19 @@ TEST_P(RuntimeTableConversionEvent, LeavesTheTablePhysical) {
 }
 FAULT_ROWS(RuntimeTableConversionEvent, CreateEventStatuses);
 
+class ResetNotificationInstall : public EntryFault {};
+TEST_P(ResetNotificationInstall, LeavesTheRestInstalled) {
+  SCOPED_TRACE("Chosen: the Reset Notification protocol's installation status is ignored, as "
+               "the other protocols' are; ResetSystem works without it");
+  Fail(FirmwareService::InstallProtocolInterface, EFI_GUID(EFI_RESET_NOTIFICATION_PROTOCOL_GUID));
+  ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
+  ExpectPublished(/*Metronome=*/true, /*Reset=*/true, /*ResetNotification=*/false);
+  EXPECT_EQ(AfterExitBootServices, 0);
+  P.Runtime()->ResetSystem(static_cast<EFI_RESET_TYPE>(7), EFI_SUCCESS, 0, nullptr);
+  EXPECT_EQ(P.machine.post.Codes().back(), 7);
+}
+FAULT_ROWS(ResetNotificationInstall, InstallProtocolStatuses);
+
 class ResetInstall : public EntryFault {};
 TEST_P(ResetInstall, LeavesTheRestInstalled) {
   SCOPED_TRACE("Decided: the Reset protocol installation's status is ignored");
@@ -246,6 +261,7 @@ TEST_P(RealTimeClockInstall, IsTheEntrysStatusAndTakesEverythingBack) {
   ExpectSlotsRestored();
   EXPECT_TRUE(sim::TableCrc32Valid(P.Runtime()->Hdr));
   EXPECT_FALSE(Installed(EFI_METRONOME_ARCH_PROTOCOL_GUID));
+  EXPECT_FALSE(Installed(EFI_RESET_NOTIFICATION_PROTOCOL_GUID));
   EXPECT_FALSE(Installed(EFI_RESET_ARCH_PROTOCOL_GUID));
   EXPECT_FALSE(Installed(EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID));
   EXPECT_TRUE(AllEventsClosed());
@@ -262,6 +278,7 @@ TEST_P(WithdrawalUninstall, TakesBackTheRest) {
   EXPECT_EQ(P.StartDriver(), EFI_OUT_OF_RESOURCES);
   ExpectSlotsRestored();
   EXPECT_TRUE(Installed(EFI_METRONOME_ARCH_PROTOCOL_GUID));
+  EXPECT_TRUE(Installed(EFI_RESET_NOTIFICATION_PROTOCOL_GUID));
   EXPECT_TRUE(Installed(EFI_RESET_ARCH_PROTOCOL_GUID));
   EXPECT_TRUE(AllEventsClosed());
 }

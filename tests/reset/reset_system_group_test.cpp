@@ -27,7 +27,7 @@ void EFIAPI OnResetSystem(EFI_EVENT, void* Context) {
 
 constexpr EFI_RESET_TYPE kNoReset = static_cast<EFI_RESET_TYPE>(7);
 
-class ResetNotificationTest : public ResetTest {
+class ResetSystemGroupTest : public ResetTest {
 protected:
   void SetUp() override {
     ResetTest::SetUp();
@@ -53,7 +53,7 @@ protected:
   Listener Heard;
 };
 
-TEST_F(ResetNotificationTest, TheFirstCallSignalsTheGroupOnceAndClosesTheEvent) {
+TEST_F(ResetSystemGroupTest, TheFirstCallSignalsTheGroupOnceAndClosesTheEvent) {
   const size_t PostCodesBefore = P.machine.post.Codes().size();
 
   EXPECT_EQ(CallResetSystem(kNoReset), Outcome::Returned());
@@ -71,8 +71,7 @@ TEST_F(ResetNotificationTest, TheFirstCallSignalsTheGroupOnceAndClosesTheEvent) 
   EXPECT_EQ(P.firmware.Log().Count("RaiseTPL"), 2u);
 }
 
-class CallerTplTest : public ResetNotificationTest,
-                      public ::testing::WithParamInterface<EFI_TPL> {};
+class CallerTplTest : public ResetSystemGroupTest, public ::testing::WithParamInterface<EFI_TPL> {};
 
 TEST_P(CallerTplTest, LowersToApplicationForTheNotificationsAndLeavesTheCallersTpl) {
   const EFI_TPL Caller = GetParam();
@@ -112,7 +111,7 @@ void PrintTo(const SmmCase& Case, std::ostream* Out) {
       .Field("TplStep", Case.TplStep);
 }
 
-class SmmTest : public ResetNotificationTest, public ::testing::WithParamInterface<SmmCase> {};
+class SmmTest : public ResetSystemGroupTest, public ::testing::WithParamInterface<SmmCase> {};
 
 TEST_P(SmmTest, SkipsTheTplStepOnlyWhenSurelyInSmm) {
   const SmmCase& Case = GetParam();

@@ -33,7 +33,9 @@ TEST(JsonOutput, GivesEachStepsStatusRecordsAndVariables) {
   ASSERT_EQ(Steps.size(), 5u);
   EXPECT_EQ(Steps[0]["step"], "boot");
   EXPECT_EQ(Steps[0]["status"], "EFI_SUCCESS");
-  EXPECT_EQ(Steps[0]["results"]["installed"].size(), 3u);
+  // Metronome, Reset Notification, Reset, Real Time Clock.
+  ASSERT_EQ(Steps[0]["results"]["installed"].size(), 4u);
+  EXPECT_EQ(Steps[0]["results"]["installed"][1]["guid"], "9DA34AE0-EAF9-4BBF-8EC3-FD60226C44BE");
   EXPECT_EQ(Steps[0]["results"]["clock_repaired"], false);
 
   EXPECT_EQ(Steps[1]["arguments"], json::array({"2024-02-29T12:00:00,tz=-300,dst=1"}));
