@@ -110,7 +110,7 @@ void RunResetNotifications(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UIN
   Walk = {TRUE, 0, Registered.Count};
   // Bounded by the table's capacity: Next only grows, End never does.
   while (Walk.Next < Walk.End) {
-    const EFI_RESET_SYSTEM Notify = Registered.Functions[Walk.Next];
+    EFI_RESET_SYSTEM Notify = Registered.Functions[Walk.Next];
     ++Walk.Next;
     Notify(ResetType, ResetStatus, DataSize, ResetData);
   }
