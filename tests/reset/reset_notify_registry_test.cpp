@@ -9,6 +9,7 @@
 #include "board/board_settings.h"
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/reset_notification_protocol.h"
+#include "reset/reset_hooks.h"
 #include "sim/capsule_pending.h"
 #include "sim/status_text.h"
 #include "tests/reset/reset_fixture.h"
@@ -248,12 +249,21 @@ TEST_P(ResetNotifyMoment, ComesBeforeTheFirstHook) {
   if (Case.CapsulePending) {
     sim::MakeCapsulePending(P);
   }
+  // The board's reset hooks, whatever its list holds; the simulated processor records when
+  // each is entered.
+  std::vector<const void*> Hooks;
+  for (const RESET_HOOK* Hook = ResetHookList; *Hook != nullptr; ++Hook) {
+    Hooks.push_back(reinterpret_cast<const void*>(*Hook));
+  }
+  P.machine.entered.SetRecording(true);
   P.machine.trace.Clear();
   size_t PortAccessesWhenCalled = 0;
+  size_t HooksEnteredWhenCalled = 0;
   Record.Actions[1] = [&] {
     PortAccessesWhenCalled =
         P.machine.trace.Select([](const sim::Access& A) { return A.Kind == sim::AccessKind::Port; })
             .size();
+    HooksEnteredWhenCalled = P.machine.entered.Of(Hooks).size();
   };
   std::array<uint8_t, sizeof(EFI_GUID)> Guid = PlatformResetGuidBytes();
 
@@ -267,6 +277,11 @@ TEST_P(ResetNotifyMoment, ComesBeforeTheFirstHook) {
     EXPECT_EQ(Call.PostCodesBefore, PostCodesAtStart);
   }
   EXPECT_EQ(PortAccessesWhenCalled, 0u);
+  EXPECT_EQ(HooksEnteredWhenCalled, 0u);
+  // The hooks did run, after them, as far as the course let them.
+  if (!Hooks.empty()) {
+    EXPECT_FALSE(P.machine.entered.Of(Hooks).empty());
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
