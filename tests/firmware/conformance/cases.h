@@ -8,4 +8,5 @@ void RunTickCases();
 void RunTimeCases();
 void RunClockModeCases();
 void RunWakeupCases();
+void RunResetNotificationCases();
 void RunResetCases();

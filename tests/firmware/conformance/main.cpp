@@ -10,8 +10,14 @@ namespace {
 using CaseGroup = void (*)();
 
 constexpr CaseGroup Groups[] = {
-    RunInstallationCases, RunWindowCases, RunTickCases,  RunTimeCases,
-    RunClockModeCases,    RunWakeupCases, RunResetCases,
+    RunInstallationCases,
+    RunWindowCases,
+    RunTickCases,
+    RunTimeCases,
+    RunClockModeCases,
+    RunWakeupCases,
+    RunResetNotificationCases,
+    RunResetCases,
 };
 
 // The cases leave the clock on dates of their own; it goes back to the time the application

@@ -7,8 +7,11 @@ from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
 
 SUMMARY = re.compile(r"^(\d+) passed, (\d+) failed$", re.M)
-# ResetSystem with type 7 writes the low byte of the type as its POST code and returns.
-POST_CODES = b"\x07"
+# ResetSystem with type 7 writes the low byte of the type as its POST code and returns. The
+# application calls it twice in its Reset Notification cases (two registered, then one) and
+# once in its reset cases.
+RESET_TYPE_7_CALLS = 3
+POST_CODES = b"\x07" * RESET_TYPE_7_CALLS
 
 
 def run_application(script: ShellScript) -> int:
