@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "reset/reset_system.h"
+#include "tests/support/case_printer.h"
 
 namespace reset_test {
 
@@ -22,6 +23,33 @@ std::array<uint8_t, sizeof(EFI_GUID)> PlatformResetGuidBytes() {
   std::array<uint8_t, sizeof(EFI_GUID)> Bytes;
   std::memcpy(Bytes.data(), &PlatformResetGuid, Bytes.size());
   return Bytes;
+}
+
+void PrintTo(const SmmCase& Case, std::ostream* Out) {
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Installed", Case.Installed)
+      .Field("InSmram", Case.InSmram)
+      .Field("InSmmFails", Case.InSmmFails);
+}
+
+const std::vector<SmmCase> SmmCases = {
+    {"NoSmmBase2", false, FALSE, false, false},
+    {"OutsideSmram", true, FALSE, false, false},
+    {"InSmram", true, TRUE, false, true},
+    {"InSmmFails", true, TRUE, true, false},
+};
+
+std::string SmmCaseName(const ::testing::TestParamInfo<SmmCase>& Info) {
+  return Info.param.Name;
+}
+
+void ArmSmm(sim::Platform& P, const SmmCase& Case) {
+  if (Case.Installed) {
+    P.firmware.InstallSmmBase2Protocol(Case.InSmram);
+  }
+  if (Case.InSmmFails) {
+    P.firmware.Faults().Fail(sim::FirmwareService::InSmm, EFI_DEVICE_ERROR);
+  }
 }
 
 Outcome RunUntilStopped(const std::function<void()>& Body) {

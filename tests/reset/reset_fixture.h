@@ -72,6 +72,21 @@ private:
   size_t post_codes_at_start_ = 0;
 };
 
+// How the firmware answers whether ResetSystem runs in SMM: only an SMM Base2 protocol whose
+// InSmm works and says so makes it surely in SMM.
+struct SmmCase {
+  const char* Name;
+  bool Installed;
+  BOOLEAN InSmram;
+  bool InSmmFails;
+  bool SurelyInSmm;
+};
+void PrintTo(const SmmCase& Case, std::ostream* Out);
+extern const std::vector<SmmCase> SmmCases;
+std::string SmmCaseName(const ::testing::TestParamInfo<SmmCase>& Info);
+// Installs the protocol and arms its fault as the case says.
+void ArmSmm(sim::Platform& P, const SmmCase& Case);
+
 // For tests that arm firmware faults before the driver starts.
 class UnstartedResetTest : public ResetTest {
 protected:

@@ -325,41 +325,19 @@ TEST_F(UnstartedResetTest, CallsNoneWhenTheEntryCouldNotTellBootTimeFromRunTime)
   Current = nullptr;
 }
 
-struct SmmCase {
-  const char* Name;
-  bool Installed;
-  BOOLEAN InSmram;
-  bool InSmmFails;
-  bool Notified;
-};
-
-void PrintTo(const SmmCase& Case, std::ostream* Out) {
-  test_support::CaseFields(Out, Case.Name).Field("Notified", Case.Notified);
-}
-
 class ResetNotifySmm : public ResetNotifyTest, public ::testing::WithParamInterface<SmmCase> {};
 
 TEST_P(ResetNotifySmm, CallsThemOnlyWhenSurelyOutsideSmm) {
   const SmmCase& Case = GetParam();
-  if (Case.Installed) {
-    P.firmware.InstallSmmBase2Protocol(Case.InSmram);
-  }
-  if (Case.InSmmFails) {
-    P.firmware.Faults().Fail(sim::FirmwareService::InSmm, EFI_DEVICE_ERROR);
-  }
+  ArmSmm(P, Case);
   RegisterAll({0});
 
   EXPECT_EQ(Reset(), Outcome::Returned());
 
-  EXPECT_EQ(Called(), Case.Notified ? std::vector<size_t>{0} : std::vector<size_t>{});
+  EXPECT_EQ(Called(), Case.SurelyInSmm ? std::vector<size_t>{} : std::vector<size_t>{0});
 }
 
-INSTANTIATE_TEST_SUITE_P(, ResetNotifySmm,
-                         ::testing::Values(SmmCase{"NoSmmBase2", false, FALSE, false, true},
-                                           SmmCase{"OutsideSmram", true, FALSE, false, true},
-                                           SmmCase{"InSmram", true, TRUE, false, false},
-                                           SmmCase{"InSmmFails", true, TRUE, true, true}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(, ResetNotifySmm, ::testing::ValuesIn(SmmCases), SmmCaseName);
 
 // What a notification does to the table while the functions are called: functions 0 to 3 are
 // registered in that order, and function Acting does the case's action when it is called.

@@ -95,49 +95,23 @@ INSTANTIATE_TEST_SUITE_P(, CallerTplTest,
                                            TPL_HIGH_LEVEL),
                          [](const auto& Info) { return "Tpl" + std::to_string(Info.param); });
 
-struct SmmCase {
-  const char* Name;
-  bool Installed;
-  BOOLEAN InSmram;
-  bool InSmmFails;
-  bool TplStep;
-};
-
-void PrintTo(const SmmCase& Case, std::ostream* Out) {
-  test_support::CaseFields(Out, Case.Name)
-      .Field("Installed", Case.Installed)
-      .Field("InSmram", Case.InSmram)
-      .Field("InSmmFails", Case.InSmmFails)
-      .Field("TplStep", Case.TplStep);
-}
-
 class SmmTest : public ResetSystemGroupTest, public ::testing::WithParamInterface<SmmCase> {};
 
 TEST_P(SmmTest, SkipsTheTplStepOnlyWhenSurelyInSmm) {
   const SmmCase& Case = GetParam();
-  if (Case.Installed) {
-    P.firmware.InstallSmmBase2Protocol(Case.InSmram);
-  }
-  if (Case.InSmmFails) {
-    P.firmware.Faults().Fail(sim::FirmwareService::InSmm, EFI_DEVICE_ERROR);
-  }
+  ArmSmm(P, Case);
   P.firmware.Log().Clear();
 
   EXPECT_EQ(CallResetSystem(kNoReset), Outcome::Returned());
 
   EXPECT_EQ(P.firmware.Log().Count("InSmm"), Case.Installed ? 1u : 0u);
-  EXPECT_EQ(TplCalls().empty(), !Case.TplStep);
+  EXPECT_EQ(TplCalls().empty(), Case.SurelyInSmm);
   // The group is told and the event closed either way.
   EXPECT_EQ(P.firmware.Log().Count("SignalEvent"), 1u);
   EXPECT_EQ(P.firmware.Log().Count("CloseEvent"), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, SmmTest,
-                         ::testing::Values(SmmCase{"NoSmmBase2", false, FALSE, false, true},
-                                           SmmCase{"OutsideSmram", true, FALSE, false, true},
-                                           SmmCase{"InSmram", true, TRUE, false, false},
-                                           SmmCase{"InSmmFails", true, TRUE, true, true}),
-                         [](const auto& Info) { return std::string(Info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(, SmmTest, ::testing::ValuesIn(SmmCases), SmmCaseName);
 
 TEST_F(ResetTest, AfterExitBootServicesOnlyTheVariableServiceIsCalled) {
   P.firmware.ExitBootServices();
