@@ -11,6 +11,7 @@ packages=(
   libgtest-dev libbenchmark-dev libcli11-dev zlib1g-dev nlohmann-json3-dev
   qemu-system-x86 ovmf                     # firmware and operating-system tests
   gdb                                      # debugging the driver in QEMU, and its firmware test
+  swtpm                                    # the TPM of the reset-notification tests
   uefitool-cli                             # UEFIExtract, the second reader of our firmware files
   busybox-static                           # the operating-system tests' guest
   gtkwave                                  # vcd2fst and fst2vcd read chipset-sim's waveforms

@@ -2,27 +2,32 @@
 """Runs one firmware scenario as a CTest test (run_scenario.py NAME --board BOARD_JSON --image
 FILE --log-dir DIR ...), or lists them all (run_scenario.py --list). Exit 0 when every check
 held, 1 when one failed, 77 (CTest's skip code) when QEMU or OVMF is not installed, or what
-the scenario needs beyond them (gdb for the debugger's)."""
+the scenario needs beyond them (gdb for the debugger's, swtpm for the reset notifications')."""
 
 import sys
 from collections.abc import Callable
 from pathlib import Path
 
 from tests.firmware.harness.gdb import require_gdb
+from tests.firmware.harness.platform_devices import require_swtpm
 from tests.firmware.harness.scenario import Scenario, listed, run_scenario, scenario_parser
 from tests.firmware.scenarios import (boot_manager, clock_repair, conformance, debugger, flash,
-                                      load, reset, shell_time, stall, virtual_mode, window_driver)
+                                      load, reset, reset_notify, shell_time, stall, virtual_mode,
+                                      window_driver)
 
 SCENARIOS: dict[str, Scenario] = {
     name: scenario
     for module in (boot_manager, clock_repair, conformance, debugger, flash, load, reset,
-                   shell_time, stall, virtual_mode, window_driver)
+                   reset_notify, shell_time, stall, virtual_mode, window_driver)
     for name, scenario in module.SCENARIOS.items()
 }
 
 # What a scenario needs of the machine beyond QEMU and OVMF, looked for before it boots, so
 # that it is skipped where that is missing.
-NEEDS: dict[str, Callable[[], None]] = dict.fromkeys(debugger.SCENARIOS, require_gdb)
+NEEDS: dict[str, Callable[[], None]] = {
+    **dict.fromkeys(debugger.SCENARIOS, require_gdb),
+    **dict.fromkeys(reset_notify.SCENARIOS, require_swtpm),
+}
 
 
 def prepared(name: str) -> Scenario:

@@ -6,14 +6,18 @@ what the module printed, by the POST codes at port 0x80, by how QEMU ends and by
 health. The baseline scenario runs the module over the firmware's own services instead. The
 os.flash_* scenarios boot the kernel straight from QEMU's -kernel on the platform's flash
 image, where the DXE core dispatched the driver, and also judge the memory attributes of the
-driver's image and the clock check at load. os.resets_in_place runs one such machine
+driver's image and the clock check at load; the one with the platform's NVMe disk and TPM
+starts the kernel from the flash's shell instead and also judges that the kernel's reset runs
+no reset notification (reset_notify.py). os.resets_in_place runs one such machine
 through several boots that reset in place (in_place/boots.py). One scenario per run
 (run_os_scenario.py NAME --board BOARD_JSON --image FILE --attributes FILE --module FILE
 --flash-dir DIR --log-dir DIR), or the list (run_os_scenario.py --list). Exit 0 when every
 check held, 1 when one failed, 77 (CTest's skip code) when QEMU, OVMF, busybox-static, the
-kernel package or the module (the kernel's headers) is not to be had."""
+kernel package, the module (the kernel's headers) or, for the platform's devices, swtpm is not
+to be had."""
 
 import argparse
+import contextlib
 import dataclasses
 import re
 import sys
@@ -23,11 +27,15 @@ from pathlib import Path
 
 from tests.firmware.flash_images import PLATFORM
 from tests.firmware.harness import ovmf
+from tests.firmware.harness.platform_devices import platform_devices, require_swtpm
 from tests.firmware.harness.scenario import Context, listed, run_scenario, scenario_parser
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
-from tests.os.guest.initramfs import CALLS, FINAL, MODULE, require_busybox, write_initramfs
+from tests.os import reset_notify
+from tests.os.guest.initramfs import (CALLS, FINAL, MODULE, STEPS, require_busybox,
+                                      write_initramfs)
 from tests.os.guest.kernel import (BOOT_SECONDS, KERNEL_ARGUMENTS, Kernel, fetch_kernel,
                                    headers_dir)
+from tests.os.guest.steps import steps_file
 from tests.os.health import unhealthy_lines
 from tests.os.in_place import boots as in_place
 from tests.os.memory_attributes import find_image_base, judge, table
@@ -66,6 +74,8 @@ class Scenario:
     #                               is mounted
     final: tuple[Case, ...] = ()  # the module's last cases, after the guest's variable steps
     driver: bool = True  # False: the firmware's own services, without the driver (baseline)
+    steps: tuple[str, ...] = ()  # the guest's own steps (guest/steps.py), after the variables
+    devices: bool = False  # the platform's NVMe disk and TPM, and QEMU's trace of them
 
     @property
     def uses_module(self) -> bool:
@@ -118,6 +128,10 @@ SCENARIOS = {
 FLASH_SCENARIOS = {name.replace("os.", "os.flash_"): SCENARIOS[name]
                    for name in ("os.reboot_cold", "os.reboot_warm",
                                 "os.reboot_warm_with_capsule_pending")}
+# The kernel's reboot with the platform's NVMe disk and TPM, whose firmware drivers registered
+# reset notifications at boot: after ExitBootServices, ResetSystem must run none of them.
+FLASH_SCENARIOS["os.flash_reboot_with_platform_devices"] = Scenario(
+    "reboot=efi", b"\x00", "exited", (REBOOTING,), steps=reset_notify.GUEST_STEPS, devices=True)
 
 EVERY_SCENARIO = {**SCENARIOS, **FLASH_SCENARIOS}
 
@@ -144,6 +158,8 @@ def guest_files(scenario: Scenario, module: Path, board: Board) -> dict[str, byt
     for name, cases in ((CALLS, scenario.calls), (FINAL, scenario.final)):
         if cases:
             extra[name] = calls_file(cases, board)
+    if scenario.steps:
+        extra[STEPS] = steps_file(scenario.steps)
     return extra
 
 
@@ -185,25 +201,33 @@ def run(context: Context, attributes_app: Path, kernel: Kernel, module: Path,
 
 def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Scenario) -> None:
     with (tempfile.TemporaryDirectory(prefix="os-flash-") as temp,
-          tempfile.NamedTemporaryFile(prefix="os-flash-ram-", dir="/dev/shm") as memory):
+          tempfile.NamedTemporaryFile(prefix="os-flash-ram-", dir="/dev/shm") as memory,
+          platform_devices(context.log_dir, context.name) if scenario.devices
+          else contextlib.nullcontext() as devices):
         initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs,
                                  guest_files(scenario, module, context.board))
-        qemu_args = [
-            "-kernel", str(kernel.image), "-initrd", str(initrd),
-            "-append", " ".join(filter(None, [KERNEL_ARGUMENTS, "efi=debug",
-                                              scenario.arguments])),
+        machine = [
             "-rtc", f"base={CORRUPT_CLOCK}",
             "-object", f"memory-backend-file,id=ram,size={GUEST_MEMORY},"
                        f"mem-path={memory.name},share=on",
             "-machine", "memory-backend=ram",
         ]
-        result = ovmf.Boot(context.name, context.log_dir, code=context.flash_dir / PLATFORM,
-                           qemu_args=qemu_args, timeout=BOOT_SECONDS).run(
-            None, stop_when=settled_for(scenario), linger=DEAD_LOOP_SECONDS,
-            skip_countdown=False)
+        arguments = ["efi=debug", scenario.arguments]
+        if devices:
+            result = from_flash_shell(context, kernel, initrd, machine + devices.qemu_args,
+                                      arguments, scenario)
+        else:
+            machine += ["-kernel", str(kernel.image), "-initrd", str(initrd),
+                        "-append", " ".join(filter(None, [KERNEL_ARGUMENTS, *arguments]))]
+            result = ovmf.Boot(context.name, context.log_dir, code=context.flash_dir / PLATFORM,
+                               qemu_args=machine, timeout=BOOT_SECONDS).run(
+                None, stop_when=settled_for(scenario), linger=DEAD_LOOP_SECONDS,
+                skip_countdown=False)
         base = find_image_base(Path(memory.name).read_bytes(), context.image.read_bytes())
 
     check_guest(context, result, scenario)
+    if devices:
+        reset_notify.check_not_notified(context, result, devices.trace())
     clock = KERNEL_CLOCK.search(result.console)
     if context.check(clock, f"the kernel did not read the clock; {result.describe()}"):
         date, hour, minute, second = clock.group(1), *map(int, clock.groups()[1:])
@@ -219,6 +243,21 @@ def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Sce
                       f"{result.describe()}")
         for fault in judge(entries, base, context.image.read_bytes()):
             context.check(False, f"memory attributes of the image at {base:#x}: {fault}")
+
+
+def from_flash_shell(context: Context, kernel: Kernel, initrd: Path, machine: list[str],
+                     arguments: list[str], scenario: Scenario) -> ovmf.Result:
+    """The kernel started from the shell of the platform's flash. On its way to the shell the
+    boot manager connects every controller, the NVMe disk's too, which a -kernel boot leaves
+    alone. The shell's countdown stalls on the driver's Metronome: the machine has the
+    counting timer, whose window Linux keeps in place with pci=nocrs."""
+    script = ovmf.ShellScript()
+    script.run(" ".join(filter(None, [KERNEL, KEEP_WINDOW, *arguments])))
+    return ovmf.Boot(context.name, context.log_dir,
+                     files={"vmlinuz.efi": kernel.image, "initrd.img": initrd},
+                     code=context.flash_dir / PLATFORM, qemu_args=machine, timeout=BOOT_SECONDS,
+                     timer=context.timer, window_in_shell=False).run(
+        script, stop_when=settled_for(scenario), linger=DEAD_LOOP_SECONDS)
 
 
 def check_guest(context: Context, result: ovmf.Result, scenario: Scenario) -> None:
@@ -254,6 +293,12 @@ def prepared(args: argparse.Namespace) -> Callable[[Context], None]:
     scenario = EVERY_SCENARIO[args.scenario]
     if scenario.uses_module:
         headers_dir()
+    if scenario.devices:
+        require_swtpm()
+        if args.counter is None or args.window_driver is None:
+            raise SystemExit(f"{args.scenario} starts the kernel from the shell of the "
+                             f"platform's flash, which stalls on the driver's Metronome: give "
+                             f"--counter and --window-driver")
     if args.scenario in FLASH_SCENARIOS:
         return lambda context: run_from_flash(context, kernel, args.module, scenario)
     return lambda context: run(context, args.attributes, kernel, args.module, scenario)

@@ -25,6 +25,8 @@ DIRECTORIES = ["bin", "dev", "proc", "sbin", "sys", "usr", "usr/bin", "usr/sbin"
 # variable steps.
 MODULE = "services_test.ko"
 CALLS, FINAL = "calls", "final"
+# The guest's own steps (steps.py), between the two runs of the module.
+STEPS = "steps"
 
 
 class BusyboxMissing(Unavailable):

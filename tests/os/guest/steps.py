@@ -2,6 +2,12 @@
 init script (guest/init) and its arguments."""
 
 import datetime
+from collections.abc import Sequence
+
+
+def steps_file(steps: Sequence[str]) -> bytes:
+    """The steps file of the guest's archive: one step a line, as the init script reads it."""
+    return "".join(step + "\n" for step in steps).encode()
 
 
 def mark(name: str) -> str:
@@ -27,3 +33,9 @@ def cmos_show(*indices: int) -> str:
 def os_clock_write(when: datetime.datetime) -> str:
     """The operating system's clock driver writes the clock with `when` as UTC."""
     return f"os_clock_write {when:%Y-%m-%d %H:%M:%S}"
+
+
+def pci_class_drivers(pci_class: int) -> str:
+    """Prints each PCI device of the class and the system's driver bound to it ("os-test: pci
+    0000:00:04.0 class 0x010802 driver none")."""
+    return f"pci_class_drivers {pci_class:#08x}"

@@ -13,8 +13,9 @@ from tests.firmware.flash_images import PLATFORM
 from tests.firmware.harness import ovmf
 from tests.firmware.harness.monitor import Monitor
 from tests.firmware.harness.scenario import Context
-from tests.os.guest.initramfs import CALLS, FINAL, MODULE, write_initramfs
+from tests.os.guest.initramfs import CALLS, FINAL, MODULE, STEPS, write_initramfs
 from tests.os.guest.kernel import BOOT_SECONDS, KERNEL_ARGUMENTS, Kernel
+from tests.os.guest.steps import steps_file
 from tests.os.health import unhealthy_lines
 from tests.os.in_place.reset_registers import STOP_AT_RESET, ResetMeasurement
 from tests.os.services import log
@@ -47,7 +48,7 @@ class BootPlan:
     def files(self, number: int) -> dict[str, bytes]:
         """The boot's files in the guest's archive, as boot `number` of the run."""
         folder = f"boots/{number}/"
-        files = {folder + "steps": "".join(step + "\n" for step in self.steps).encode()}
+        files = {folder + STEPS: steps_file(self.steps)}
         for name, calls in ((CALLS, self.calls), (FINAL, self.final)):
             if calls:
                 files[folder + name] = ",".join(calls).encode()
