@@ -6,6 +6,7 @@
 #include "reset/capsule_pending.h"
 #include "reset/reset_system.h"
 #include "rtc/rtc_variables.h"
+#include "tests/fuzz/notify_pool.h"
 
 namespace fuzz {
 namespace {
@@ -15,6 +16,7 @@ class Reader {
 public:
   explicit Reader(std::span<const uint8_t> Bytes) : bytes_(Bytes) {}
 
+  bool AtEnd() const { return next_ >= bytes_.size(); }
   uint8_t U8() { return next_ < bytes_.size() ? bytes_[next_++] : (next_++, uint8_t{0}); }
   uint16_t U16() { return static_cast<uint16_t>(U8() | U8() << 8); }
   uint32_t U32() { return U16() | static_cast<uint32_t>(U16()) << 16; }
@@ -128,7 +130,7 @@ BusEvent DecodeEvent(Reader& In) {
 
 Call DecodeCall(Reader& In) {
   Call C;
-  C.Kind = static_cast<CallKind>(In.U8() % 8);
+  C.Kind = Pick(In.U8(), CallKind::UnregisterResetNotify);
   const uint8_t Flags = In.U8();
   C.InterruptsDisabled = (Flags & 0x08) != 0;
   C.Tpl = kTpls[(Flags >> 4) & 3];
@@ -166,6 +168,11 @@ Call DecodeCall(Reader& In) {
     }
     break;
   }
+  case CallKind::RegisterResetNotify:
+  case CallKind::UnregisterResetNotify:
+    C.NullFunction = (Flags & 0x01) != 0;
+    C.Function = In.U16() % kNotifyPoolSize;
+    break;
   case CallKind::ExitBootServices:
   case CallKind::SetVirtualAddressMap:
     break;
@@ -202,6 +209,7 @@ Input Decode(std::span<const uint8_t> Bytes) {
   Out.StatusCodeProtocol = (Flags & 0x04) != 0;
   Out.SmmBase2Protocol = (Flags & 0x08) != 0;
   Out.InSmram = (Flags & 0x10) != 0;
+  const bool CallsToTheEnd = (Flags & 0x20) != 0;
   for (uint8_t& Register : Out.ClockRegisters) {
     Register = In.U8();
   }
@@ -225,8 +233,14 @@ Input Decode(std::span<const uint8_t> Bytes) {
     Out.Events.push_back(DecodeEvent(In));
   }
   std::ranges::stable_sort(Out.Events, {}, &BusEvent::Before);
-  for (size_t I = 0; I < Calls; ++I) {
-    Out.Calls.push_back(DecodeCall(In));
+  if (CallsToTheEnd) {
+    while (!In.AtEnd() && Out.Calls.size() < kMaxCallsToTheEnd) {
+      Out.Calls.push_back(DecodeCall(In));
+    }
+  } else {
+    for (size_t I = 0; I < Calls; ++I) {
+      Out.Calls.push_back(DecodeCall(In));
+    }
   }
   return Out;
 }

@@ -95,7 +95,14 @@ enum class CallKind : uint8_t {
   SetVirtualAddressMap,
   WaitForTick,
   ResetSystem,
+  RegisterResetNotify,
+  UnregisterResetNotify,
 };
+
+// Whether the call goes to the Reset Notification protocol.
+inline bool IsResetNotifyCall(CallKind Kind) {
+  return Kind == CallKind::RegisterResetNotify || Kind == CallKind::UnregisterResetNotify;
+}
 
 // One call and its arguments. A pointer argument is passed as null when its Null* flag is set.
 struct Call {
@@ -113,6 +120,8 @@ struct Call {
   EFI_STATUS ResetStatus = 0;
   bool NullResetData = false;
   std::vector<UINT8> ResetData; // DataSize is its size
+  bool NullFunction = false;    // RegisterResetNotify, UnregisterResetNotify
+  size_t Function = 0;          // the same: the pool's function, below kNotifyPoolSize
 };
 
 struct Input {
@@ -130,10 +139,13 @@ struct Input {
   std::vector<SeededVariable> Variables;
   std::vector<FirmwareFault> Faults;
   std::vector<BusEvent> Events; // in the order of Before
-  std::vector<Call> Calls;      // at most kMaxCalls
+  std::vector<Call> Calls;      // at most kMaxCalls, or kMaxCallsToTheEnd
 };
 
 inline constexpr size_t kMaxCalls = 8;
+// When the header asks for the calls to run on to the end of the input: enough to fill the
+// largest table a board may have and empty it again.
+inline constexpr size_t kMaxCallsToTheEnd = 1024;
 inline constexpr size_t kMaxVariables = 7;
 inline constexpr size_t kMaxFaults = 7;
 inline constexpr size_t kMaxEvents = 15;

@@ -1,19 +1,24 @@
 #include "tests/fuzz/fuzz_run.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
+#include "board/board_settings.h"
 #include "metronome/metronome_protocol.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/post_codes.h"
 #include "platform/registers/rtc_registers.h"
 #include "platform/uefi/event_groups.h"
+#include "platform/uefi/reset_notification_protocol.h"
 #include "reset/capsule_pending.h"
 #include "rtc/rtc_variables.h"
 #include "sim/firmware/guid.h"
 #include "sim/machine/trace_decoder.h"
 #include "tests/fuzz/bus_monitor.h"
 #include "tests/fuzz/input_text.h"
+#include "tests/fuzz/notify_pool.h"
+#include "tests/fuzz/reset_notify_model.h"
 #include "tests/fuzz/service_rules.h"
 #include "tests/support/calendar_time.h"
 
@@ -114,6 +119,28 @@ bool Converted(const sim::CallLog& Log, UINT64 Physical) {
   return false;
 }
 
+// Whether the call was one of Service about Guid that failed.
+bool FailedCall(const sim::CallRecord& C, const char* Service, const EFI_GUID& Guid) {
+  return C.Service == Service && C.Guid && sim::SameGuid(*C.Guid, Guid) && C.Result &&
+         EFI_ERROR(*C.Result);
+}
+
+std::string FunctionsText(const std::vector<size_t>& Functions) {
+  std::string Text;
+  for (size_t F : Functions) {
+    Text += (Text.empty() ? "" : " ") + NotifyText(F);
+  }
+  return "[" + Text + "]";
+}
+
+// ResetSystem's arguments as the harness passed them.
+struct ResetArguments {
+  EFI_RESET_TYPE Type;
+  EFI_STATUS Status;
+  UINTN DataSize;
+  const void* Data;
+};
+
 // A SetTime that succeeded, for the GetTime that follows.
 struct SetRecord {
   EFI_TIME Time;
@@ -139,6 +166,12 @@ private:
   bool MetAFault() { return p_.firmware.Faults().Hits() != fault_hits_at_call_; }
   bool AlarmVariableOutOfSight();
   void CheckLoadedClock();
+  void FindResetNotifyProtocol();
+  void CheckResetNotifyStatus(const Call& C, EFI_STATUS Status);
+  // Why the current ResetSystem runs no notification; null when it runs them all.
+  const char* WhyNoNotification(bool BootTime, size_t LogFrom);
+  void CheckResetNotifications(const std::string& Name, const char* WhyNone, size_t PostCodesBefore,
+                               uint64_t AccessesBefore);
   // Runs Body, turning what stops the platform into the input's end; false when it ended.
   template <typename Body> bool Guarded(const char* What, Body&& Run);
   void Find(std::string Invariant, std::string Detail) {
@@ -157,6 +190,16 @@ private:
   bool halted_before_ = false;
   bool stopped_ = false;
   uint64_t called_at_ = 0; // virtual time when the current call began
+  // The Reset Notification protocol as a platform driver found it after the entry; null when
+  // the input makes no call of it or the lookup failed.
+  EFI_RESET_NOTIFICATION_PROTOCOL* notify_ = nullptr;
+  ResetNotifyModel notify_model_;
+  // Without its ExitBootServices event or its member of the reset-system group the driver
+  // takes itself to be past ExitBootServices from its entry on (tests/faults decides so), and
+  // runs no notification.
+  bool boot_work_off_ = false;
+  std::vector<UINT8> reset_data_;
+  ResetArguments reset_{};
 };
 
 template <typename Body> bool Runner::Guarded(const char* What, Body&& Run) {
@@ -202,6 +245,9 @@ Outcome Runner::Go() {
   if (!Start()) {
     return out_;
   }
+  if (std::ranges::any_of(in_.Calls, [](const Call& C) { return IsResetNotifyCall(C.Kind); })) {
+    FindResetNotifyProtocol();
+  }
   for (const Call& C : in_.Calls) {
     if (!Step(C)) {
       return out_;
@@ -228,6 +274,11 @@ bool Runner::Start() {
                              ", not the status of the clock protocol's installation");
   }
   CheckLoadedClock();
+  for (const sim::CallRecord& C : p_.firmware.Log().Calls()) {
+    boot_work_off_ = boot_work_off_ ||
+                     FailedCall(C, "CreateEvent", EFI_EVENT_GROUP_EXIT_BOOT_SERVICES) ||
+                     FailedCall(C, "CreateEventEx", EFI_EVENT_GROUP_RESET_SYSTEM);
+  }
   if (EFI_ERROR(Status)) {
     out_.Ending =
         "the entry failed with " + StatusText(Status) + ": the firmware unloads the image";
@@ -254,10 +305,23 @@ bool Runner::Step(const Call& C) {
   p_.machine.SetAccessBudget(kCallBudget);
   called_at_ = p_.machine.clock.Now();
   fault_hits_at_call_ = p_.firmware.Faults().Hits();
+  const size_t LogBefore = p_.firmware.Log().Calls().size();
+  const uint64_t AccessesBefore = p_.machine.trace.Total();
+  NotifyCalls().clear();
 
   EFI_STATUS Status = EFI_SUCCESS;
   const std::string Name = CallText(C);
   const bool Returned = Guarded(Name.c_str(), [&] { Status = Invoke(C); });
+  // A reset that does not return ran its notifications before it stopped the machine.
+  if (C.Kind == CallKind::ResetSystem) {
+    if (Returned || stopped_) {
+      CheckResetNotifications(Name, WhyNoNotification(BootTime, LogBefore), PostCodesBefore,
+                              AccessesBefore);
+    }
+  } else if (!NotifyCalls().empty()) {
+    Find("reset-notify-outside-reset",
+         NotifyText(NotifyCalls().front().Function) + " ran in " + Name);
+  }
   if (!Returned) {
     if (stopped_ && C.Kind != CallKind::ResetSystem) {
       Find("stopped-outside-reset", out_.Ending);
@@ -334,11 +398,21 @@ EFI_STATUS Runner::Invoke(const Call& C) {
       return EFI_SUCCESS;
     }
     return MetronomeProtocol.WaitForTick(&MetronomeProtocol, C.Ticks);
-  case CallKind::ResetSystem: {
-    std::vector<UINT8> Data = C.ResetData;
-    Rt->ResetSystem(static_cast<EFI_RESET_TYPE>(C.ResetType), C.ResetStatus, Data.size(),
-                    C.NullResetData ? nullptr : Data.data());
+  case CallKind::ResetSystem:
+    reset_data_ = C.ResetData;
+    reset_ = {static_cast<EFI_RESET_TYPE>(C.ResetType), C.ResetStatus, reset_data_.size(),
+              C.NullResetData ? nullptr : reset_data_.data()};
+    Rt->ResetSystem(reset_.Type, reset_.Status, reset_.DataSize, reset_.Data);
     return EFI_SUCCESS;
+  case CallKind::RegisterResetNotify:
+  case CallKind::UnregisterResetNotify: {
+    if (notify_ == nullptr) {
+      return EFI_SUCCESS; // no platform driver found the protocol to call
+    }
+    const EFI_RESET_SYSTEM Function = C.NullFunction ? nullptr : PoolFunction(C.Function);
+    return C.Kind == CallKind::RegisterResetNotify
+               ? notify_->RegisterResetNotify(notify_, Function)
+               : notify_->UnregisterResetNotify(notify_, Function);
   }
   }
   return EFI_SUCCESS;
@@ -386,11 +460,107 @@ void Runner::CheckResult(const Call& C, EFI_STATUS Status) {
       alarm_ = C.Time;
     }
   }
+  if (IsResetNotifyCall(C.Kind)) {
+    CheckResetNotifyStatus(C, Status);
+  }
   if (C.Kind == CallKind::SetWakeupTime && EFI_ERROR(Status) &&
       monitor_.AlarmRegisterWrites() != 0) {
     Find("refused-setwakeup-wrote-alarm", Name + " returned " + StatusText(Status) + " and wrote " +
                                               std::to_string(monitor_.AlarmRegisterWrites()) +
                                               " alarm registers");
+  }
+}
+
+// A platform driver finds the protocol once the driver's entry has installed it, and keeps it
+// for its calls, those after ExitBootServices included. The lookup may fail only when a fault
+// answered it or the protocol's installation.
+void Runner::FindResetNotifyProtocol() {
+  const uint64_t HitsBefore = p_.firmware.Faults().Hits();
+  void* Interface = nullptr;
+  const EFI_STATUS Status = p_.firmware.SystemTable()->BootServices->LocateProtocol(
+      &EFI_RESET_NOTIFICATION_PROTOCOL_GUID, nullptr, &Interface);
+  if (!EFI_ERROR(Status) && Interface != nullptr) {
+    notify_ = static_cast<EFI_RESET_NOTIFICATION_PROTOCOL*>(Interface);
+    return;
+  }
+  const std::vector<sim::CallRecord>& Calls = p_.firmware.Log().Calls();
+  const bool InstallFailed = std::ranges::any_of(Calls, [](const sim::CallRecord& C) {
+    return FailedCall(C, "InstallProtocolInterface", EFI_RESET_NOTIFICATION_PROTOCOL_GUID);
+  });
+  if (p_.firmware.Faults().Hits() == HitsBefore && !InstallFailed) {
+    Find("reset-notify-protocol-missing",
+         "LocateProtocol of the Reset Notification protocol after the entry returned " +
+             StatusText(Status));
+  }
+}
+
+void Runner::CheckResetNotifyStatus(const Call& C, EFI_STATUS Status) {
+  if (notify_ == nullptr) {
+    return;
+  }
+  const size_t Before = notify_model_.Registered().size();
+  const std::optional<size_t> Function =
+      C.NullFunction ? std::nullopt : std::optional<size_t>(C.Function);
+  const EFI_STATUS Expected = C.Kind == CallKind::RegisterResetNotify
+                                  ? notify_model_.Register(Function)
+                                  : notify_model_.Unregister(Function);
+  if (Status != Expected) {
+    Find("reset-notify-status", CallText(C) + " returned " + StatusText(Status) + ", not " +
+                                    StatusText(Expected) + ", with " + std::to_string(Before) +
+                                    " of " + std::to_string(BOARD_RESET_NOTIFY_CAPACITY) +
+                                    " registered");
+  }
+}
+
+// SMM as the driver learns it during the call: the SMM Base2 protocol's InSmm answered and
+// said so; a failed lookup or InSmm counts as outside.
+const char* Runner::WhyNoNotification(bool BootTime, size_t LogFrom) {
+  if (!BootTime) {
+    return "after ExitBootServices";
+  }
+  if (boot_work_off_) {
+    return "without the entry's ExitBootServices or reset-system event";
+  }
+  const std::vector<sim::CallRecord>& Calls = p_.firmware.Log().Calls();
+  const auto InSmm = std::find_if(Calls.begin() + static_cast<std::ptrdiff_t>(LogFrom), Calls.end(),
+                                  [](const sim::CallRecord& C) { return C.Service == "InSmm"; });
+  if (InSmm != Calls.end() && InSmm->Result == EFI_SUCCESS && in_.InSmram) {
+    return "in SMM";
+  }
+  return nullptr;
+}
+
+// Before ExitBootServices and outside SMM a ResetSystem runs each registered function once, in
+// the order registered, with the four arguments it received, before its first hook: before it
+// writes a POST code or touches the bus. Otherwise it runs none.
+void Runner::CheckResetNotifications(const std::string& Name, const char* WhyNone,
+                                     size_t PostCodesBefore, uint64_t AccessesBefore) {
+  const std::vector<NotifyRecord>& Ran = NotifyCalls();
+  std::vector<size_t> Order;
+  for (const NotifyRecord& R : Ran) {
+    Order.push_back(R.Function);
+  }
+  if (WhyNone == nullptr && Order != notify_model_.Registered()) {
+    Find("reset-notify-order", Name + " ran " + FunctionsText(Order) + " with " +
+                                   FunctionsText(notify_model_.Registered()) + " registered");
+  } else if (WhyNone != nullptr && !Order.empty()) {
+    Find("reset-notify-order", Name + " ran " + FunctionsText(Order) + " " + WhyNone);
+  }
+  for (const NotifyRecord& R : Ran) {
+    if (R.ResetType != reset_.Type || R.ResetStatus != reset_.Status ||
+        R.DataSize != reset_.DataSize || R.ResetData != reset_.Data) {
+      Find("reset-notify-arguments",
+           NotifyText(R.Function) + " got (" + std::to_string(R.ResetType) + ", " +
+               sim::Hex(R.ResetStatus) + ", " + std::to_string(R.DataSize) + ", " +
+               (R.ResetData == reset_.Data ? "the same ResetData" : "another ResetData") +
+               ") from " + Name);
+    }
+    if (R.PostCodes != PostCodesBefore || R.Accesses != AccessesBefore) {
+      Find("reset-notify-after-hook",
+           NotifyText(R.Function) + " ran after " + Name + " wrote " +
+               std::to_string(R.PostCodes - PostCodesBefore) + " POST codes and made " +
+               std::to_string(R.Accesses - AccessesBefore) + " bus accesses");
+    }
   }
 }
 

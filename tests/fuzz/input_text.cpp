@@ -93,6 +93,10 @@ std::string Flag(const char* Name, bool Null) {
 
 } // namespace
 
+std::string NotifyText(size_t Function) {
+  return "notify#" + std::to_string(Function);
+}
+
 std::string CallText(const Call& C) {
   std::ostringstream Out;
   switch (C.Kind) {
@@ -121,6 +125,11 @@ std::string CallText(const Call& C) {
   case CallKind::ResetSystem:
     Out << "ResetSystem(" << C.ResetType << ", " << sim::Hex(C.ResetStatus) << ", "
         << C.ResetData.size() << ", " << (C.NullResetData ? "null" : BytesText(C.ResetData)) << ")";
+    break;
+  case CallKind::RegisterResetNotify:
+  case CallKind::UnregisterResetNotify:
+    Out << (C.Kind == CallKind::RegisterResetNotify ? "Register" : "Unregister") << "ResetNotify("
+        << (C.NullFunction ? "null" : NotifyText(C.Function)) << ")";
     break;
   }
   Out << " IF=" << !C.InterruptsDisabled << " TPL=" << C.Tpl;

@@ -16,6 +16,9 @@ using sim::TimeText;
 // One call with its arguments: "SetTime(2024-02-29 12:00:00 tz=0 dst=0) IF=0 TPL=8".
 std::string CallText(const Call& C);
 
+// The pool's function of that index: "notify#3".
+std::string NotifyText(size_t Function);
+
 // The whole input, one line per item.
 std::string Describe(const Input& In);
 

@@ -17,7 +17,9 @@ bool StatusAllowed(CallKind Kind, EFI_STATUS Status) {
   case CallKind::WaitForTick:
     return Status == EFI_SUCCESS;
   default:
-    return true; // the loader's calls and ResetSystem have no status of the driver's
+    // The loader's calls and ResetSystem have no status of the driver's; the Reset
+    // Notification protocol's are checked against its model.
+    return true;
   }
 }
 
