@@ -10,8 +10,8 @@ execute_process(COMMAND ${CHIPSET_PYTHON} ${layering_check} ${PROJECT_SOURCE_DIR
                 RESULT_VARIABLE layering_result OUTPUT_VARIABLE layering_output
                 ERROR_VARIABLE layering_errors)
 if(NOT layering_result EQUAL 0)
-  message(FATAL_ERROR "The board in ${CHIPSET_BOARD_PATH} cannot be built: the layering check "
-                      "refuses\n${layering_output}${layering_errors}")
+  message(FATAL_ERROR "The board in ${CHIPSET_BOARD_PATH} cannot be built, the layering check "
+                      "refuses it:\n${layering_output}${layering_errors}")
 endif()
 file(GLOB board_sources CONFIGURE_DEPENDS ${CHIPSET_BOARD_PATH}/*.h ${CHIPSET_BOARD_PATH}/*.cpp)
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
