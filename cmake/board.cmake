@@ -19,23 +19,40 @@ set(CHIPSET_BOARD_HOOK_HEADERS ${PROJECT_SOURCE_DIR}/reset/reset_hooks.h
                                ${PROJECT_SOURCE_DIR}/rtc/rtc_hooks.h)
 set(CHIPSET_BOARD_CHECKER ${PROJECT_SOURCE_DIR}/tools/board/board_settings.py)
 
-set(hook_header_arguments)
+# The services' folders, where the driver's hooks are defined: the checker finds the files that
+# define them, which the host build instruments (cmake/host.cmake).
+set(CHIPSET_DRIVER_HOOK_DIRS ${PROJECT_SOURCE_DIR}/driver ${PROJECT_SOURCE_DIR}/reset
+                             ${PROJECT_SOURCE_DIR}/rtc ${PROJECT_SOURCE_DIR}/metronome)
+
+set(board_arguments)
 foreach(header IN LISTS CHIPSET_BOARD_HOOK_HEADERS)
-  list(APPEND hook_header_arguments --hook-header ${header})
+  list(APPEND board_arguments --hook-header ${header})
 endforeach()
+foreach(folder IN LISTS CHIPSET_DRIVER_HOOK_DIRS)
+  list(APPEND board_arguments --driver-dir ${folder})
+endforeach()
+# The image builds no tests: what only they read ([tests]) neither stops it nor is written.
+if(CHIPSET_IMAGE_BUILD)
+  list(APPEND board_arguments --image)
+else()
+  list(APPEND board_arguments --tests-header ${CHIPSET_GENERATED_DIR}/board/board_tests.h)
+endif()
 execute_process(
   COMMAND ${CHIPSET_PYTHON} ${CHIPSET_BOARD_CHECKER} --board ${CHIPSET_BOARD_PATH}
-          ${hook_header_arguments}
+          ${board_arguments}
           --header ${CHIPSET_GENERATED_DIR}/board/board_settings.h
-          --tests-header ${CHIPSET_GENERATED_DIR}/board/board_tests.h
           --json ${CHIPSET_BOARD_JSON} --cmake ${CHIPSET_GENERATED_DIR}/board.cmake
-  RESULT_VARIABLE board_result ERROR_VARIABLE board_faults)
+  RESULT_VARIABLE board_result OUTPUT_VARIABLE board_notices ERROR_VARIABLE board_faults)
 if(NOT board_result EQUAL 0)
   message(FATAL_ERROR "The board in ${CHIPSET_BOARD_PATH} cannot be built:\n${board_faults}")
 endif()
+if(board_notices)
+  message(NOTICE "The board in ${CHIPSET_BOARD_PATH} is built, but note:\n${board_notices}")
+endif()
 include(${CHIPSET_GENERATED_DIR}/board.cmake)
+# A hook that moves to another file leaves one of these files edited, and the list follows.
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${CHIPSET_BOARD_PATH}/board.toml ${CHIPSET_BOARD_HOOKS_SOURCE}
+             ${CHIPSET_BOARD_PATH}/board.toml ${CHIPSET_INSTRUMENTED_SOURCES}
              ${CHIPSET_BOARD_CHECKER} ${CHIPSET_BOARD_HOOK_HEADERS})
 
 # The repair defaults must be a time the clock's own validation accepts; the clock check's

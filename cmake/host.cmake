@@ -17,11 +17,11 @@ endif()
 # reset/reset_hooks.h and rtc/rtc_hooks.h declare) tell the simulated processor when they are
 # entered (sim/machine/function_entries.h), so that the tests can see which members the driver
 # called, in which order, whatever they do. Only the files that define them are instrumented,
-# and not the access layer's inline functions they call, so that the services' common paths
-# keep their host time in the benchmarks.
+# as the board checker found them (cmake/board.cmake), and not the access layer's inline
+# functions they call, so that the services' common paths keep their host time in the
+# benchmarks.
 set_source_files_properties(
-  ${CHIPSET_BOARD_HOOKS_SOURCE} reset/capsule_pending.cpp reset/reset_system.cpp
-  reset/pre_sleep_hooks.cpp rtc/rtc_load_check.cpp
+  ${CHIPSET_INSTRUMENTED_SOURCES}
   TARGET_DIRECTORY driver_objects
   PROPERTIES COMPILE_OPTIONS
              "-finstrument-functions;-finstrument-functions-exclude-file-list=${PROJECT_SOURCE_DIR}/platform/")

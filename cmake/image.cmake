@@ -2,6 +2,22 @@
 # PE32+ runtime driver with base relocations and no imports.
 target_include_directories(driver_objects PUBLIC ${PROJECT_SOURCE_DIR}/platform/x86)
 
+# The image is what an integrator builds, often alone: the board is held to the access layer
+# here too, by the host build's layering check (layering.*) run when the build is configured.
+set(layering_check ${PROJECT_SOURCE_DIR}/tests/layering/check_layering.py)
+execute_process(COMMAND ${CHIPSET_PYTHON} ${layering_check} ${PROJECT_SOURCE_DIR}
+                        ${CHIPSET_BOARD_PATH}
+                RESULT_VARIABLE layering_result OUTPUT_VARIABLE layering_output
+                ERROR_VARIABLE layering_errors)
+if(NOT layering_result EQUAL 0)
+  message(FATAL_ERROR "The board in ${CHIPSET_BOARD_PATH} cannot be built, the layering check "
+                      "refuses it:\n${layering_output}${layering_errors}")
+endif()
+file(GLOB board_sources CONFIGURE_DEPENDS ${CHIPSET_BOARD_PATH}/*.h ${CHIPSET_BOARD_PATH}/*.cpp)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${layering_check} ${PROJECT_SOURCE_DIR}/tests/layering/layering_rules.py
+             ${board_sources})
+
 add_executable(ChipsetRuntimeDxe $<TARGET_OBJECTS:driver_objects> platform/x86/compiler_support.cpp)
 set_target_properties(ChipsetRuntimeDxe PROPERTIES SUFFIX .efi)
 # The options the image is linked with, and its symbol file too (cmake/symbol_file.cmake).

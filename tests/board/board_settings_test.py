@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""The board checker on boards of its own: the boards in the tree pass, and each fault of a
-setting or a hook list is refused with a line that names the file and the setting."""
+"""The board checker on boards of its own: the boards in the tree pass, each fault of a
+setting or a hook list is refused with a line that names the file and the setting, what a board
+may do but should know of is noted, and the files that define the driver's hooks are found."""
 
 import re
 import shutil
@@ -12,6 +13,11 @@ from tools.board import board_settings
 
 ROOT = Path(__file__).resolve().parents[2]
 HEADERS = [ROOT / "reset" / "reset_hooks.h", ROOT / "rtc" / "rtc_hooks.h"]
+DRIVER_DIRS = [ROOT / folder for folder in ("driver", "reset", "rtc", "metronome")]
+
+
+def read(board, image=False):
+    return board_settings.read_board(board, HEADERS, DRIVER_DIRS, image)
 
 
 def board_from(source, settings_edit=None, hooks_edit=None):
@@ -34,15 +40,15 @@ class BoardsInTheTree(unittest.TestCase):
     def test_pass_with_their_settings_and_lists(self):
         for name in ("reference", "example"):
             with self.subTest(board=name):
-                board, faults = board_settings.read_board(ROOT / "boards" / name, HEADERS)
+                board, faults = read(ROOT / "boards" / name)
                 self.assertEqual(faults, [])
                 self.assertEqual(board["board"], name)
                 self.assertEqual(len(board["tests"]["cmos_health_triggers"]),
                                  len(board["hook_lists"]["CmosHealthHookList"]))
 
     def test_the_example_changes_every_setting_of_the_reference(self):
-        reference, _ = board_settings.read_board(ROOT / "boards" / "reference", HEADERS)
-        example, _ = board_settings.read_board(ROOT / "boards" / "example", HEADERS)
+        reference, _ = read(ROOT / "boards" / "reference")
+        example, _ = read(ROOT / "boards" / "example")
         for setting in ("window_base", "platform_reset_guid", "full_reset", "notify_capacity",
                         "firmware_file"):
             self.assertNotEqual(reference[setting], example[setting], setting)
@@ -56,7 +62,7 @@ class BoardsInTheTree(unittest.TestCase):
             with self.subTest(capacity=capacity):
                 board = board_from("reference", settings_edit=(
                     "^notify_capacity = .*$", f"notify_capacity = {capacity}"))
-                result, faults = board_settings.read_board(board, HEADERS)
+                result, faults = read(board)
                 self.assertEqual(faults, [])
                 self.assertEqual(result["notify_capacity"], capacity)
                 self.assertIn(f"BOARD_RESET_NOTIFY_CAPACITY = {capacity};",
@@ -92,6 +98,12 @@ SETTING_FAULTS = [
     (("bank = 1", "bank = 2"), "tests.cmos_health_triggers.CmosMarkerHook.bank", "outside"),
     (("cmos_health_triggers.CmosMarkerHook", "cmos_health_triggers.OtherHook"),
      "tests.cmos_health_triggers.OtherHook", "not a member of CmosHealthHookList"),
+] + [
+    (("^cmos_health_triggers.CmosMarkerHook = .*$",
+      f"cmos_health_triggers.CmosMarkerHook = {{ {reason} }}"),
+     "tests.cmos_health_triggers.CmosMarkerHook", "is not { not_in_cmos = ")
+    for reason in ('not_in_cmos = ""', "not_in_cmos = 3", 'not_in_cmos = "two\\\\nlines"',
+                   'not_in_cmos = "reads a GPIO", bank = 1', 'reason = "reads a GPIO"')
 ]
 
 HOOK_FAULTS = [
@@ -106,7 +118,7 @@ HOOK_FAULTS = [
 
 class BrokenBoards(unittest.TestCase):
     def refused(self, board):
-        result, faults = board_settings.read_board(board, HEADERS)
+        result, faults = read(board)
         self.assertIsNone(result)
         return faults
 
@@ -122,6 +134,15 @@ class BrokenBoards(unittest.TestCase):
                 prefix = f"{board / file}: {setting}: "
                 self.assertTrue(any(line.startswith(prefix) and reason in line
                                     for line in faults), faults)
+
+    def test_a_missing_table_is_refused_as_a_missing_key_is(self):
+        for table, keys in board_settings.KNOWN.items():
+            with self.subTest(table=table):
+                board = board_from("reference", settings_edit=(
+                    f"^\\[{table}\\]\n(?:[^\\[\n].*\n|\n)*", ""))
+                self.assertEqual(self.refused(board), [
+                    f"{board / 'board.toml'}: {table}: missing: the table of "
+                    f"{', '.join(sorted(keys))}"])
 
     def test_a_hook_the_board_defines_is_a_member_it_may_name(self):
         board = board_from("reference", hooks_edit=(
@@ -144,9 +165,138 @@ class BrokenBoards(unittest.TestCase):
         out = Path(tempfile.mkdtemp(prefix="board-out-"))
         status = board_settings.main(["--board", str(board), "--header", str(out / "h.h"),
                                       "--json", str(out / "b.json")] +
-                                     [f"--hook-header={header}" for header in HEADERS])
+                                     [f"--hook-header={header}" for header in HEADERS] +
+                                     [f"--driver-dir={folder}" for folder in DRIVER_DIRS])
         self.assertEqual(status, 1)
         self.assertEqual(list(out.iterdir()), [])
+
+
+class TestSettingsAndTheImage(unittest.TestCase):
+    """The image builds no tests: what only the tests read neither stops it nor is read."""
+
+    def test_the_image_leaves_the_tests_table_unread(self):
+        cases = [("without it", ("^\\[tests\\]\n(?:[^\\[\n].*\n|\n)*", "")),
+                 ("with a bad trigger", ("bank = 1", "bank = 2")),
+                 ("with a stray key", ("^\\[tests\\]$", "[tests]\nsomething = 1"))]
+        for name, edit in cases:
+            with self.subTest(board=name):
+                board = board_from("reference", settings_edit=edit)
+                self.assertIsNone(read(board)[0])
+                result, faults = read(board, image=True)
+                self.assertEqual(faults, [])
+                self.assertNotIn("tests", result)
+
+    def test_the_image_still_refuses_what_it_reads(self):
+        board = board_from("reference", settings_edit=("^\\[window\\]\n(?:[^\\[\n].*\n|\n)*",
+                                                       ""))
+        self.assertEqual(read(board, image=True)[1],
+                         [f"{board / 'board.toml'}: window: missing: the table of base"])
+
+
+class TriggersNotInCmos(unittest.TestCase):
+    """A CMOS-health member whose trigger is no CMOS byte: the board's reason is carried to the
+    tests, and the other members keep their bytes."""
+
+    REASON = 'reads the "lid" switch GPIO \\ pin 7'
+
+    def board(self):
+        return board_from("example", hooks_edit=(
+            "^const CMOS_HEALTH_HOOK CmosHealthHookList.*$",
+            "BOOLEAN LidHook() { return FALSE; }\n"
+            "const CMOS_HEALTH_HOOK CmosHealthHookList[] = {BatteryReplacedHook, LidHook, "
+            "CmosMarkerHook, nullptr};"),
+            settings_edit=("^(cmos_health_triggers.CmosMarkerHook = .*)$",
+                           "cmos_health_triggers.LidHook = { not_in_cmos = "
+                           "'reads the \"lid\" switch GPIO \\\\ pin 7' }\n\\1"))
+
+    def test_the_reason_reaches_the_tests_header_and_board_json(self):
+        result, faults = read(self.board())
+        self.assertEqual(faults, [])
+        triggers = result["tests"]["cmos_health_triggers"]
+        self.assertEqual([trigger["hook"] for trigger in triggers],
+                         ["BatteryReplacedHook", "LidHook", "CmosMarkerHook"])
+        self.assertEqual([trigger["not_in_cmos"] for trigger in triggers],
+                         [None, self.REASON, None])
+        self.assertEqual(triggers[1]["cmos"], [])
+        self.assertEqual(len(triggers[2]["cmos"]), 1)
+        header = board_settings.tests_header(result)
+        self.assertIn('{"LidHook", {}, "reads the \\"lid\\" switch GPIO \\\\ pin 7"},', header)
+        self.assertIn('{"CmosMarkerHook", {{1, 0x9F, 0x55}}, ""},', header)
+        self.assertIn('"not_in_cmos": "reads the \\"lid\\" switch GPIO',
+                      board_settings.as_json(result))
+
+
+class ResetListNotices(unittest.TestCase):
+    """Where the reset list leaves the capsule test is the board's choice, and noted."""
+
+    def test_each_place_of_the_capsule_test_is_noted_as_it_is(self):
+        not_first = ("ResetHookList: CapsulePendingHook is not first: {} run before it, so before "
+                     "the capsule course of a reset with a capsule pending")
+        absent = ("ResetHookList: no CapsulePendingHook: no capsule course at the hook; a warm "
+                  "reset with a capsule pending then prepares the capsule sleep on the warm path "
+                  "and returns, and a shutdown powers off without the capsule course")
+        cases = [
+            ("reference", None, None),
+            ("example", None, None),
+            ("reference", ("{CapsulePendingHook, ResetPostCodeHook,",
+                           "{ResetPostCodeHook, CapsulePendingHook,"),
+             not_first.format("ResetPostCodeHook")),
+            ("example", ("{CapsulePendingHook, RecordResetHook, ResetPostCodeHook,",
+                         "{RecordResetHook, ResetPostCodeHook, CapsulePendingHook,"),
+             not_first.format("RecordResetHook, ResetPostCodeHook")),
+            ("reference", ("{CapsulePendingHook, ", "{"), absent),
+            ("reference", ("{CapsulePendingHook, ResetPostCodeHook, nullptr}", "{nullptr}"),
+             absent),
+        ]
+        for source, edit, notice in cases:
+            with self.subTest(board=source, edit=edit and edit[1]):
+                board = board_from(source, hooks_edit=edit and (re.escape(edit[0]), edit[1]))
+                result, faults = read(board)
+                self.assertEqual(faults, [])
+                expected = [] if notice is None else [f"{board / 'board_hooks.cpp'}: {notice}"]
+                self.assertEqual(board_settings.notices(result), expected)
+
+
+class DriverHookSources(unittest.TestCase):
+    """The files the host build instruments are those that define the hooks the headers
+    declare; a hook none of the driver's sources defines is refused."""
+
+    HEADER = ("// A hook() a board may name.\nEFI_STATUS FirstHook();\n"
+              "using HOOK = EFI_STATUS (*)();\nBOOLEAN SecondHook(UINTN Value);\n")
+
+    def found(self, files):
+        root = Path(tempfile.mkdtemp(prefix="driver-"))
+        for name, text in {"svc/hooks.h": self.HEADER, **files}.items():
+            (root / name).parent.mkdir(parents=True, exist_ok=True)
+            (root / name).write_text(text)
+        sources, faults = board_settings.hook_sources(
+            [root / "svc" / "hooks.h"], [root / "svc", root / "other"])
+        return [str(Path(source).relative_to(root)) for source in sources], faults
+
+    def test_the_files_that_define_the_hooks_are_found(self):
+        sources, faults = self.found({
+            "svc/first.cpp": "EFI_STATUS FirstHook() {\n  return Helper();\n}\n",
+            "other/second.cpp": "BOOLEAN SecondHook(UINTN Value) noexcept { return TRUE; }\n",
+            "svc/caller.cpp": "void Run() {\n  if (FirstHook()) {\n  }\n}\n"})
+        self.assertEqual(faults, [])
+        self.assertEqual(sources, ["other/second.cpp", "svc/first.cpp"])
+
+    def test_a_hook_defined_outside_the_driver_sources_is_refused(self):
+        cases = [
+            ("in a comment", {"svc/notes.cpp": "// EFI_STATUS SecondHook(UINTN) { }\n"}),
+            ("in a header", {"svc/second.h": "inline BOOLEAN SecondHook(UINTN) { return 0; }\n"}),
+            ("in another folder", {"platform/second.cpp": "BOOLEAN SecondHook(UINTN) { }\n"}),
+        ]
+        for name, files in cases:
+            with self.subTest(defined=name):
+                files = {"svc/first.cpp": "EFI_STATUS FirstHook() { return 0; }\n", **files}
+                sources, faults = self.found(files)
+                self.assertEqual(sources, ["svc/first.cpp"])
+                self.assertEqual(len(faults), 1, faults)
+                self.assertTrue(faults[0].endswith(
+                    "hooks.h: SecondHook: declared as a driver hook, but no source of svc/, other/ "
+                    "defines it (the host build instruments only those, for the tests to see the "
+                    "hook run)"), faults[0])
 
 
 if __name__ == "__main__":

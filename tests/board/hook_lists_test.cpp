@@ -204,9 +204,13 @@ GTEST_ALLOW_UNINSTANTIATED_PARAMETERIZED_TEST(CmosHealthTrigger);
 
 // The member's trigger (the board's own statement of what makes it answer TRUE) sends a valid
 // clock to the repair, which keeps the date and sets the board's time of day; the members after
-// it are not asked.
+// it are not asked. A member whose trigger the board cannot write in CMOS bytes is not tried.
 TEST_P(CmosHealthTrigger, SendsTheCheckToTheRepairAndEndsTheList) {
   const board::HealthTrigger& Trigger = board::kCmosHealthTriggers.at(GetParam());
+  if (!Trigger.NotInCmos.empty()) {
+    GTEST_SKIP() << "CmosHealthHookList's " << Trigger.Hook
+                 << " answers TRUE on nothing CMOS bytes hold: " << Trigger.NotInCmos;
+  }
   P.machine.cmos.SetTime(test_support::At(2023, 5, 10, 14, 22, 5));
   for (const sim::CmosPreset& Byte : Trigger.Cmos) {
     sim::ApplyCmosPreset(P.machine, Byte);

@@ -13,12 +13,16 @@ and line, each break of these rules:
   folders the table lets read the board's settings include the header generated from them;
 - raw operations: only the access layer's register functions use the seam's raw port and
   memory operations (IoRead8, MmioWrite32 and the others of the seam);
+- the seam and a board: a board uses none of the seam's processor operations either
+  (DisableInterrupts, CpuDeadLoop, ...) and includes neither the seam's facade nor a backend;
+- inline assembly (asm, __asm__, __asm, asm volatile): only the image's backend of the seam
+  (platform/x86/) writes it;
 - CMOS ports: nothing outside the access layer (platform/) names the CMOS ports or the fields
   of bank 0's index port (CMOS_INDEX, CMOS_DATA, CMOS_EXT_INDEX, CMOS_EXT_DATA,
   CMOS_INDEX_NMI_MASK, CMOS_INDEX_MASK) or spells their addresses, 0x70 to 0x73.
 
-The rules on raw operations and CMOS ports do not read what follows // on a line. Exit status
-1 when any rule is broken.
+The rules on operations, inline assembly and CMOS ports do not read what follows // on a line.
+Exit status 1 when any rule is broken; the image build runs the check too (cmake/image.cmake).
 """
 
 import os
@@ -29,11 +33,16 @@ import sys
 from tests.layering.layering_rules import (ACCESS_LAYER_FOLDERS, ALLOWED, BACKEND_INCLUDES, BOARD,
                                            BOARD_FILES, BOARD_FOLDERS, CMOS_PORT_ADDRESSES,
                                            CMOS_PORT_NAMES, GENERATED_INCLUDES, GENERATED_USERS,
+                                           INLINE_ASSEMBLY, INLINE_ASSEMBLY_FOLDERS,
                                            RAW_REGISTER_OPERATIONS, RAW_REGISTER_USERS,
-                                           SYSTEM_HEADERS)
+                                           SEAM_BACKEND_HEADER, SEAM_HEADERS,
+                                           SEAM_PROCESSOR_OPERATIONS, SYSTEM_HEADERS)
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 RAW_OPERATION = re.compile(r"\b(" + "|".join(RAW_REGISTER_OPERATIONS) + r")\s*\(")
+PROCESSOR_OPERATION = re.compile(r"\b(" + "|".join(SEAM_PROCESSOR_OPERATIONS) + r")\s*\(")
+ASSEMBLY = re.compile(r"\b(" + "|".join(INLINE_ASSEMBLY) + r")\b")
+THROUGH_ACCESS_LAYER = "reach the chipset through the access layer (platform/chipset_io.h)"
 # A port's name, or its address as a hexadecimal literal (leading zeros and a suffix allowed).
 CMOS_PORT_ADDRESS_LITERALS = [f"0[xX]0*{address:X}[uUlL]*" for address in CMOS_PORT_ADDRESSES]
 CMOS_PORT = re.compile(r"\b(" + "|".join([*CMOS_PORT_NAMES, *CMOS_PORT_ADDRESS_LITERALS]) + r")\b")
@@ -68,6 +77,9 @@ def include_violation(root: pathlib.Path, folder: str, source: pathlib.Path, rel
         return None
     if target in GENERATED_INCLUDES:
         return None if folder in GENERATED_USERS else f'{folder}/ may not include "{target}"'
+    if folder == BOARD and (target in SEAM_HEADERS or
+                            pathlib.PurePosixPath(target).name == SEAM_BACKEND_HEADER):
+        return f'a board may not include "{target}", the hardware seam: {THROUGH_ACCESS_LAYER}'
     # A quoted include is looked for beside the including file first.
     if folder != BOARD and (source.parent / target).is_file():
         target = os.path.normpath(f"{folder}/{target}")
@@ -94,6 +106,14 @@ def violations(root: pathlib.Path, boards=()):
             if raw is not None and relative not in RAW_REGISTER_USERS:
                 yield relative, number, (f"{raw.group(1)} outside the register access: "
                                          "read and write the register's declaration")
+            processor = PROCESSOR_OPERATION.search(code)
+            if processor is not None and folder == BOARD:
+                yield relative, number, (f"{processor.group(1)} in a board, an operation of the "
+                                         f"hardware seam: {THROUGH_ACCESS_LAYER}")
+            assembly = ASSEMBLY.search(code)
+            if assembly is not None and folder not in INLINE_ASSEMBLY_FOLDERS:
+                yield relative, number, (f"inline assembly ({assembly.group(1)}) outside the "
+                                         f"hardware seam's backend: {THROUGH_ACCESS_LAYER}")
             port = CMOS_PORT.search(code)
             if port is not None and folder not in ACCESS_LAYER_FOLDERS:
                 yield relative, number, (f"CMOS port {port.group(1)} outside the access layer: "

@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The layering check finds what it is for: on small trees of its own, each kind of forbidden
-include, raw register access or CMOS port outside the access layer is reported with its file
-and line, and a tree that keeps to the rules passes."""
+include, raw register access, use of the hardware seam by a board, inline assembly outside the
+seam's backend or CMOS port outside the access layer is reported with its file and line, and a
+tree that keeps to the rules passes."""
 
 import pathlib
 import tempfile
@@ -41,10 +42,22 @@ GOOD = {
     "reset/reset.h": "",
     "reset/reset_hooks.h": '#include "platform/uefi/uefi_base.h"\n',
     "reset/sleep.h": "",
+    # The image's backend alone writes inline assembly; the services use the processor's
+    # operations of the seam, a board the access layer's wrapper of them.
+    "platform/x86/hardware_backend.h": ('  __asm__ volatile("cli" : : : "memory");\n'
+                                        '  asm volatile("outb %0, %1" : : "a"(V), "Nd"(P));\n'),
+    "platform/interrupts_masked.h": '#include "platform/hardware.h"\n',
+    "reset/halt.cpp": "  WriteBackInvalidateCaches();\n  CpuDeadLoop();\n",
     "boards/demo/board_hooks.cpp": ('#include "reset/reset_hooks.h"\n'
                                     '#include "platform/chipset_io.h"\n'
-                                    '#include "board/board_settings.h"\n'),
+                                    '#include "platform/interrupts_masked.h"\n'
+                                    '#include "board/board_settings.h"\n'
+                                    "  const InterruptsMasked Masked; // not asm(\"cli\")\n"
+                                    "  WriteRegister(EC_ASM_STATE, Disasm(1));\n"),
 }
+
+
+THROUGH = "reach the chipset through the access layer (platform/chipset_io.h)"
 
 
 class LayeringCheck(unittest.TestCase):
@@ -84,6 +97,33 @@ class LayeringCheck(unittest.TestCase):
              'a board may not include "driver/entry.h"'),
             ("boards/demo/board_hooks.cpp", "  IoWrite8(Port, 0x9E);\n",
              "IoWrite8 outside the register access: read and write the register's declaration"),
+            ("boards/demo/board_hooks.cpp", "  MmioWrite32(Base + 0x40, 1);\n",
+             "MmioWrite32 outside the register access: read and write the register's "
+             "declaration"),
+            # Nor the rest of the hardware seam: its processor operations and its headers.
+            ("boards/demo/board_hooks.cpp", "  DisableInterrupts();\n",
+             "DisableInterrupts in a board, an operation of the hardware seam: " + THROUGH),
+            ("boards/demo/board_hooks.cpp", "  CpuDeadLoop ();\n",
+             "CpuDeadLoop in a board, an operation of the hardware seam: " + THROUGH),
+            ("boards/demo/board_hooks.cpp", '#include "platform/hardware.h"\n',
+             'a board may not include "platform/hardware.h", the hardware seam: ' + THROUGH),
+            ("boards/demo/board_hooks.cpp", '#include "hardware_backend.h"\n',
+             'a board may not include "hardware_backend.h", the hardware seam: ' + THROUGH),
+            ("boards/demo/board_hooks.cpp", '#include "platform/x86/hardware_backend.h"\n',
+             'a board may not include "platform/x86/hardware_backend.h", the hardware seam: ' +
+             THROUGH),
+            # Inline assembly, in each spelling, in a board or anywhere above the backend.
+            ("boards/demo/board_hooks.cpp",
+             '  __asm__ volatile("outb %0, %1" : : "a"(Value), "Nd"(Port));\n',
+             "inline assembly (__asm__) outside the hardware seam's backend: " + THROUGH),
+            ("boards/demo/board_hooks.cpp", '  asm volatile("outb %%al, $0x80" : : "a"(Code));\n',
+             "inline assembly (asm) outside the hardware seam's backend: " + THROUGH),
+            ("boards/demo/board_hooks.cpp", '  __asm("cli");\n',
+             "inline assembly (__asm) outside the hardware seam's backend: " + THROUGH),
+            ("rtc/clock.cpp", '  asm("pause");\n',
+             "inline assembly (asm) outside the hardware seam's backend: " + THROUGH),
+            ("platform/chipset_io.cpp", '  __asm__ volatile("inb %1, %0" : "=a"(V) : "Nd"(P));\n',
+             "inline assembly (__asm__) outside the hardware seam's backend: " + THROUGH),
             # Only the access layer reaches the CMOS ports, by name or by address.
             ("rtc/clock.cpp", "  WriteRegister(CMOS_DATA, Byte);\n",
              "CMOS port CMOS_DATA outside the access layer: read and write the CMOS byte by its "

@@ -53,6 +53,21 @@ RAW_REGISTER_OPERATIONS = ("IoRead8", "IoRead16", "IoRead32", "IoWrite8", "IoWri
 RAW_REGISTER_USERS = {"platform/hardware.h", "platform/chipset_io.h", "platform/chipset_io.cpp",
                       "platform/x86/hardware_backend.h"}
 
+# A board reaches the hardware only through the access layer: none of the seam's operations, the
+# processor's included (platform/interrupts_masked.h masks interrupts for it), and none of the
+# seam's headers, the facade or a backend.
+SEAM_PROCESSOR_OPERATIONS = ("InterruptsEnabled", "DisableInterrupts", "EnableInterrupts",
+                             "ReadCr0", "WriteCr0", "WriteBackInvalidateCaches", "Cpuid",
+                             "CpuDeadLoop")
+SEAM_HEADERS = {"platform/hardware.h"}
+SEAM_BACKEND_HEADER = "hardware_backend.h"
+
+# Inline assembly, in each spelling the compilers take; only the image's backend of the seam
+# writes it, so that every access the driver and the boards make is one the simulated machine
+# sees and the tests check.
+INLINE_ASSEMBLY = ("__asm__", "__asm", "asm")
+INLINE_ASSEMBLY_FOLDERS = {"platform/x86"}
+
 # The CMOS ports, by name (the two banks' index/data pairs and the fields of bank 0's index
 # port) and by address. Everything outside the access layer reads and writes a CMOS byte by its
 # bank's index type (platform/chipset_io.h), so that the index/data pairs and the rule for the

@@ -2,6 +2,7 @@
 """Reads a board's folder, checks every setting in it, and writes what the build takes from it.
 
     board_settings.py --board DIR --hook-header reset/reset_hooks.h --hook-header rtc/rtc_hooks.h
+                      --driver-dir reset --driver-dir rtc ... [--image]
                       --header OUT/board/board_settings.h --tests-header OUT/board/board_tests.h
                       --json OUT/board.json --cmake OUT/board.cmake
 
@@ -11,9 +12,16 @@ that every member of a hook list is a function the board defines or one of the d
 hooks (declared in the hook headers). Whether the repair defaults are a time the clock accepts
 is left to the driver's own validation, which the build compiles right after this step.
 
+The driver's hooks are looked for in the sources of the driver's folders: the files that define
+them, with the board's source, are the ones the host build instruments (board.cmake's
+CHIPSET_INSTRUMENTED_SOURCES), so that a hook the headers declare and no source defines is
+refused rather than left out of the tests. With --image the [tests] table, which only the
+tests read, is not read at all.
+
 Exit status 1, with one line per fault naming the file and the setting, when anything is wrong;
-nothing is written then. Outputs whose contents did not change are left untouched, so that a
-new configure rebuilds nothing.
+nothing is written then. What the board may do but should know of (a reset list whose capsule
+test is not first) is printed on the standard output, one line each. Outputs whose contents did
+not change are left untouched, so that a new configure rebuilds nothing.
 """
 
 import argparse
@@ -134,10 +142,17 @@ KNOWN = {
     "firmware_file": {"guid", "version"},
     "tests": {"cmos_health_triggers"},
 }
+# Read by the tests alone: the image build leaves it unread.
+TESTS = "tests"
 
 
-def unknown_keys(faults, settings):
+def unknown_keys(faults, settings, image):
+    for table in KNOWN.keys() - settings.keys():
+        if not (image and table == TESTS):
+            faults.add(table, f"missing: the table of {', '.join(sorted(KNOWN[table]))}")
     for table, value in settings.items():
+        if image and table == TESTS:
+            continue
         if table not in KNOWN:
             faults.add(table, f"not a table of the board's settings ({', '.join(sorted(KNOWN))})")
             continue
@@ -169,6 +184,28 @@ def driver_hooks(headers):
     for header in headers:
         names.update(DECLARATION.findall(without_comments(header.read_text())))
     return names
+
+
+def hook_sources(headers, driver_dirs):
+    """The driver's sources that define the hooks its headers declare, and the faults of the
+    hooks that none defines: a hook defined elsewhere (in a header, or in the access layer,
+    which the instrumentation leaves out) would run unseen by the tests."""
+    defined = {}
+    for folder in driver_dirs:
+        for source in sorted(Path(folder).glob("*.cpp")):
+            for name in DEFINITION.findall(without_comments(source.read_text())):
+                defined.setdefault(name, set()).add(source)
+    sources, faults = set(), []
+    for header in headers:
+        for hook in sorted(set(DECLARATION.findall(without_comments(header.read_text())))):
+            if hook in defined:
+                sources |= defined[hook]
+            else:
+                folders = ", ".join(f"{Path(folder).name}/" for folder in driver_dirs)
+                faults.append(f"{header}: {hook}: declared as a driver hook, but no source of "
+                              f"{folders} defines it (the host build instruments only those, "
+                              "for the tests to see the hook run)")
+    return sorted(str(source) for source in sources), faults
 
 
 def hook_lists(faults, source, provided):
@@ -216,8 +253,25 @@ def cmos_byte(faults, setting, entry):
     return dict(bank=bank, index=index, value=value)
 
 
+# A trigger the board cannot write as CMOS bytes (the hook reads a GPIO, say) is stated so, with
+# the board's reason, which the trigger's test gives as it skips.
+NOT_IN_CMOS = "not_in_cmos"
+REASON_TEXT = re.compile(r"^[^\x00-\x1F\x7F]+$")
+
+
+def not_in_cmos(faults, setting, entry):
+    reason = entry.get(NOT_IN_CMOS)
+    if set(entry) != {NOT_IN_CMOS} or not isinstance(reason, str) or \
+            not REASON_TEXT.match(reason.strip()):
+        faults.add(setting, f"{entry!r} is not {{ {NOT_IN_CMOS} = \"what the hook reads\" }} "
+                   "(one line of text)")
+        return None
+    return reason.strip()
+
+
 def health_triggers(faults, table, members):
-    """The CMOS bytes that make each CMOS-health member answer TRUE, in the list's order."""
+    """What makes each CMOS-health member answer TRUE, in the list's order: CMOS bytes, or the
+    board's reason why none do."""
     setting = "tests.cmos_health_triggers"
     if not isinstance(table, dict):
         faults.add(setting, "must be a table of hook = [CMOS bytes]")
@@ -228,16 +282,22 @@ def health_triggers(faults, table, members):
     triggers = []
     for hook in members:
         entries = table.get(hook)
+        if isinstance(entries, dict):
+            triggers.append(dict(hook=hook, cmos=[],
+                                 not_in_cmos=not_in_cmos(faults, f"{setting}.{hook}", entries)))
+            continue
         if not isinstance(entries, list) or not entries:
-            faults.add(f"{setting}.{hook}", "missing: the CMOS bytes that make it answer TRUE")
+            faults.add(f"{setting}.{hook}", "missing: the CMOS bytes that make it answer TRUE, "
+                       f"or {{ {NOT_IN_CMOS} = \"why\" }}")
             continue
         triggers.append(dict(hook=hook, cmos=[cmos_byte(faults, f"{setting}.{hook}", entry)
-                                              for entry in entries]))
+                                              for entry in entries], not_in_cmos=None))
     return triggers
 
 
-def read_board(board, headers):
-    """The board's settings as the build uses them, or the lines of the faults found."""
+def read_board(board, headers, driver_dirs, image=False):
+    """The board's settings as the build uses them, or the lines of the faults found. For an
+    image build (image), the settings only the tests read are left unread."""
     settings_path = board / SETTINGS_FILE
     source = board / HOOKS_SOURCE
     faults = Faults(settings_path)
@@ -249,7 +309,7 @@ def read_board(board, headers):
         settings = tomllib.loads(settings_path.read_text())
     except tomllib.TOMLDecodeError as error:
         return None, [f"{settings_path}: {error}"]
-    unknown_keys(faults, settings)
+    unknown_keys(faults, settings, image)
     if faults.lines:
         return None, faults.lines
 
@@ -275,11 +335,32 @@ def read_board(board, headers):
     hooks = Faults(source)
     lists = hook_lists(hooks, source, driver_hooks(headers))
     result["hook_lists"] = lists
-    if "CmosHealthHookList" in lists:
+    if "CmosHealthHookList" in lists and not image:
         result["tests"] = dict(cmos_health_triggers=health_triggers(
-            faults, settings["tests"]["cmos_health_triggers"], lists["CmosHealthHookList"]))
-    lines = faults.lines + hooks.lines
+            faults, settings[TESTS]["cmos_health_triggers"], lists["CmosHealthHookList"]))
+    driver_sources, undefined = hook_sources(headers, driver_dirs)
+    result["instrumented_sources"] = [str(source)] + driver_sources
+    lines = faults.lines + hooks.lines + undefined
     return (None, lines) if lines else (result, [])
+
+
+CAPSULE_HOOK = "CapsulePendingHook"
+
+
+def notices(board):
+    """What the board may do and its maker should know of: where the reset list leaves the
+    capsule test, which ends a reset with a capsule pending in its capsule course."""
+    path = board["hooks_source"]
+    resets = board["hook_lists"]["ResetHookList"]
+    if CAPSULE_HOOK not in resets:
+        return [f"{path}: ResetHookList: no {CAPSULE_HOOK}: no capsule course at the hook; a "
+                "warm reset with a capsule pending then prepares the capsule sleep on the warm "
+                "path and returns, and a shutdown powers off without the capsule course"]
+    before = resets[:resets.index(CAPSULE_HOOK)]
+    if before:
+        return [f"{path}: ResetHookList: {CAPSULE_HOOK} is not first: {', '.join(before)} "
+                "run before it, so before the capsule course of a reset with a capsule pending"]
+    return []
 
 
 def guid_initialiser(value):
@@ -329,6 +410,10 @@ inline constexpr EFI_GUID BOARD_FILE_GUID = {file_guid};
 """
 
 
+def c_string(text):
+    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
+
+
 def tests_header(board):
     def names(members):
         return ", ".join(f'"{member}"' for member in members) or ""
@@ -340,7 +425,8 @@ def tests_header(board):
     for trigger in triggers:
         bytes_ = ", ".join(f"{{{b['bank']}, 0x{b['index']:02X}, 0x{b['value']:02X}}}"
                            for b in trigger["cmos"])
-        rows.append(f"    {{\"{trigger['hook']}\", {{{bytes_}}}}},")
+        reason = c_string(trigger["not_in_cmos"] or "")
+        rows.append(f"    {{\"{trigger['hook']}\", {{{bytes_}}}, {reason}}},")
     rows_text = "\n".join(rows)
     return f"""// What the tests know of the board "{name}" beyond its settings, generated from its
 // board.toml and board_hooks.cpp when the build was configured.
@@ -362,10 +448,12 @@ inline const std::vector<std::string_view> kPreSleepHooks = {{{hooks["PreSleepHo
 inline const std::vector<std::string_view> kRtcInitHooks = {{{hooks["RtcInitHookList"]}}};
 inline const std::vector<std::string_view> kCmosHealthHooks = {{{hooks["CmosHealthHookList"]}}};
 
-// For each member of CmosHealthHookList, in order: the CMOS bytes that make it answer TRUE.
+// For each member of CmosHealthHookList, in order: the CMOS bytes that make it answer TRUE, or
+// none and the board's reason why no CMOS bytes do.
 struct HealthTrigger {{
   std::string_view Hook;
   std::vector<sim::CmosPreset> Cmos;
+  std::string_view NotInCmos;
 }};
 inline const std::vector<HealthTrigger> kCmosHealthTriggers = {{
 {rows_text}
@@ -385,7 +473,9 @@ def as_json(board):
             return [plain(item) for item in value]
         return value
 
-    return json.dumps(plain(board), indent=2) + "\n"
+    # What the build compiles how is the build's own, not a setting of the board.
+    described = {key: value for key, value in board.items() if key != "instrumented_sources"}
+    return json.dumps(plain(described), indent=2) + "\n"
 
 
 def as_cmake(board):
@@ -400,6 +490,10 @@ def as_cmake(board):
         f"set(CHIPSET_BOARD_FILE_VERSION {quoted(board['firmware_file']['version'])})",
         f"set(CHIPSET_BOARD_WINDOW_BASE 0x{board['window_base']:X})",
         "set(CHIPSET_BOARD_REPAIR_DATE {year:04}-{month:02}-{day:02})".format(**board["repair"]),
+        "# The files that define the hooks a list may hold: the board's source and the driver's.",
+        "set(CHIPSET_INSTRUMENTED_SOURCES",
+        *(f"    {quoted(source)}" for source in board["instrumented_sources"]),
+        ")",
         "",
     ])
 
@@ -415,16 +509,22 @@ def main(argv=None):
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--board", required=True, type=Path)
     parser.add_argument("--hook-header", action="append", default=[], type=Path)
+    parser.add_argument("--driver-dir", action="append", required=True, type=Path)
+    parser.add_argument("--image", action="store_true",
+                        help="for the image build: leave the settings only the tests read")
     parser.add_argument("--header", type=Path)
     parser.add_argument("--tests-header", type=Path)
     parser.add_argument("--json", type=Path)
     parser.add_argument("--cmake", type=Path)
     args = parser.parse_args(argv)
 
-    board, faults = read_board(args.board.resolve(), args.hook_header)
+    board, faults = read_board(args.board.resolve(), args.hook_header, args.driver_dir,
+                               args.image)
     if faults:
         print("\n".join(faults), file=sys.stderr)
         return 1
+    for line in notices(board):
+        print(line)
     for path, make in ((args.header, settings_header), (args.tests_header, tests_header),
                        (args.json, as_json), (args.cmake, as_cmake)):
         if path is not None:
