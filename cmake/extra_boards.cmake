@@ -1,12 +1,13 @@
 # Boards built and tested beside the reference board, each in a tree of its own
 # (build/host/<name>_board), so that one test command proves the driver for boards of other
-# shapes: each one's whole simulated level, the image checks, and in OVMF the conformance run
-# and the flash dispatch. The Linux and fuzzing levels, which a board's settings do not reach
-# beyond what those show, run once, for the reference board.
+# shapes: each one's whole simulated level and the image checks, and in OVMF the conformance
+# run, the flash dispatch and the shell's resets. The fuzzing level, which a board's settings do
+# not reach beyond what those show, runs once, for the reference board; the Linux level runs for
+# the boards whose reset hooks change what the kernel's resets show (about a minute each).
 #
 #   example  boards/example: every setting changed, a hook of its own in each list
 #   lean     tests/boards/lean: its own reset hook first, the POST code before the capsule
-#            test, the other three lists empty
+#            test, the other three lists empty; Linux too
 #
 # On by default only where this build is for the reference board; a board maker's own build
 # tests their board alone.
@@ -19,6 +20,7 @@ if(NOT CHIPSET_EXTRA_BOARDS)
 endif()
 
 set(extra_boards example boards/example lean tests/boards/lean)
+set(extra_boards_with_linux lean)
 
 while(extra_boards)
   list(POP_FRONT extra_boards name folder)
@@ -43,7 +45,13 @@ while(extra_boards)
                    --no-tests=error -j 8 -LE "^(firmware|os|fuzz)$")
   add_test(NAME ${name}_board.firmware
            COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${tree} --output-on-failure
-                   --no-tests=error -j 4 -R "^firmware\\.(conformance|flash)\\.")
+                   --no-tests=error -j 4 -R "^firmware\\.(conformance|flash|reset)\\.")
   set_tests_properties(${name}_board.firmware PROPERTIES LABELS firmware TIMEOUT 900)
   set_tests_properties(${name}_board.simulated_and_image PROPERTIES TIMEOUT 900)
+  if(name IN_LIST extra_boards_with_linux)
+    add_test(NAME ${name}_board.os
+             COMMAND ${CMAKE_CTEST_COMMAND} --test-dir ${tree} --output-on-failure
+                     --no-tests=error -j 4 -L "^os$")
+    set_tests_properties(${name}_board.os PROPERTIES LABELS os TIMEOUT 900)
+  endif()
 endwhile()

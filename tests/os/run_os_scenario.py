@@ -23,6 +23,7 @@ from pathlib import Path
 
 from tests.firmware.flash_images import PLATFORM
 from tests.firmware.harness import ovmf
+from tests.firmware.harness.hook_lists import ResetCode
 from tests.firmware.harness.scenario import Context, listed, run_scenario, scenario_parser
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
 from tests.os.guest.initramfs import CALLS, FINAL, MODULE, require_busybox, write_initramfs
@@ -59,7 +60,7 @@ DEAD_LOOP_SECONDS = 3
 @dataclasses.dataclass(frozen=True)
 class Scenario:
     arguments: str       # kernel arguments
-    post_codes: bytes    # all that port 0x80 receives
+    post_codes: tuple[bytes | ResetCode, ...]  # all that port 0x80 receives
     ending: str          # how QEMU ends (ovmf.Result.ended)
     guest_lines: tuple[str, ...] = ()
     calls: tuple[Case, ...] = ()  # cases of the services test module, made before efivarfs
@@ -73,12 +74,13 @@ class Scenario:
 
 
 SCENARIOS = {
-    "os.reboot_cold": Scenario("reboot=efi", b"\x00", "exited", (REBOOTING,)),
-    "os.reboot_warm": Scenario("reboot=efi,warm", b"\x01", "exited", (REBOOTING,)),
-    # The warm reset with a capsule pending ends in the sleep entry and its dead loop, before
-    # the reset-type POST code is written.
+    "os.reboot_cold": Scenario("reboot=efi", (ResetCode(0),), "exited", (REBOOTING,)),
+    "os.reboot_warm": Scenario("reboot=efi,warm", (ResetCode(1),), "exited", (REBOOTING,)),
+    # The warm reset with a capsule pending ends in the sleep entry and its dead loop, in the
+    # capsule test.
     "os.reboot_warm_with_capsule_pending":
-        Scenario("reboot=efi,warm os_test=capsule", b"\x53", "stopped",
+        Scenario("reboot=efi,warm os_test=capsule",
+                 (ResetCode(1, ended_by_capsule_test=True), b"\x53"), "stopped",
                  (CAPSULE_CREATED, REBOOTING)),
     # Every time service and a ResetSystem of an undefined type (which returns); then, with a
     # capsule pending, the platform-specific reset with a GUID one byte off the board's, which
@@ -86,26 +88,30 @@ SCENARIOS = {
     # board's GUID, the board's own sequence, which resets the machine (0x03). The cold and
     # warm resets are the calls the kernel's own reboot makes above (no reset data), so the
     # module does not repeat them.
-    "os.services": Scenario("os_test=capsule", b"\x07\x03\x75\x03", "exited",
+    "os.services": Scenario("os_test=capsule",
+                            (ResetCode(7), ResetCode(3), b"\x75", ResetCode(3)), "exited",
                             (CAPSULE_CREATED,),
                             calls=(*TIME_CASES, RESET_RETURNS["reset_type_7"]),
                             final=(RESET_RETURNS["capsule_other_guid"],
                                    RESET_ENDS["capsule_board_guid"])),
     # Sleep through the chipset's PM1 registers does not exist in QEMU: the driver writes the
     # shutdown's POST code and spins.
-    "os.reset_shutdown": Scenario("", b"\x02\x05", "stopped", final=(RESET_ENDS["shutdown"],)),
+    "os.reset_shutdown": Scenario("", (ResetCode(2), b"\x05"), "stopped",
+                                  final=(RESET_ENDS["shutdown"],)),
     # With a capsule pending, both courses use the chipset window through its converted
     # address: the platform-specific reset without the GUID prepares the S3 sleep and returns
-    # (0x03 0x75), the shutdown then clears the power statuses and switches off (0x05; the
-    # ResetSystem hook's 0x02 is never written, the capsule hook ends the call first) and
+    # (0x03 0x75), the shutdown then clears the power statuses and switches off in the capsule
+    # test (0x05, after the shutdown's 0x02 only where ResetPostCodeHook comes first) and
     # spins, as QEMU has no sleep states through the chipset's PM1 registers.
     "os.capsule_platform_specific_then_shutdown":
-        Scenario("os_test=capsule", b"\x03\x75\x05", "stopped", (CAPSULE_CREATED,),
+        Scenario("os_test=capsule",
+                 (ResetCode(3), b"\x75", ResetCode(2, ended_by_capsule_test=True), b"\x05"),
+                 "stopped", (CAPSULE_CREATED,),
                  final=(RESET_RETURNS["capsule_platform_specific"],
                         RESET_ENDS["capsule_shutdown"])),
     # The firmware's own services: the same calls, judged on what UEFI requires of every
     # firmware; where its answers differ from the driver's, the run lists them.
-    "os.baseline_firmware_services": Scenario("", b"", "exited",
+    "os.baseline_firmware_services": Scenario("", (), "exited",
                                               calls=(*TIME_CASES,
                                                      RESET_RETURNS["reset_type_7"]),
                                               final=(RESET_ENDS["cold"],), driver=False),
@@ -147,15 +153,16 @@ def guest_files(scenario: Scenario, module: Path, board: Board) -> dict[str, byt
     return extra
 
 
-def settled_for(scenario: Scenario) -> Callable[[str, bytes], bool]:
+def settled_for(post_codes: bytes) -> Callable[[str, bytes], bool]:
     def settled(console: str, codes: bytes) -> bool:
-        return (0 < len(scenario.post_codes) <= len(codes) or
+        return (0 < len(post_codes) <= len(codes) or
                 any(f in console for f in KERNEL_FAULTS))
     return settled
 
 
 def run(context: Context, attributes_app: Path, kernel: Kernel, module: Path,
         scenario: Scenario) -> None:
+    post_codes = context.hooks.post_codes(scenario.post_codes)
     with tempfile.TemporaryDirectory(prefix="os-initrd-") as temp:
         initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs,
                                  guest_files(scenario, module, context.board))
@@ -170,7 +177,7 @@ def run(context: Context, attributes_app: Path, kernel: Kernel, module: Path,
         window_argument = KEEP_WINDOW if context.timer else ""
         script.run(" ".join(filter(None, [KERNEL, window_argument, scenario.arguments])))
         result = ovmf.Boot(context.name, context.log_dir, files=files, timeout=BOOT_SECONDS,
-                           timer=context.timer).run(script, stop_when=settled_for(scenario),
+                           timer=context.timer).run(script, stop_when=settled_for(post_codes),
                                                     linger=DEAD_LOOP_SECONDS)
 
     if context.timer:
@@ -180,10 +187,11 @@ def run(context: Context, attributes_app: Path, kernel: Kernel, module: Path,
         context.check(CORRECTED in (result.output_of(correct) or ""),
                       f"the memory attributes table was not corrected: "
                       f"{result.output_of(correct)!r}")
-    check_guest(context, result, scenario)
+    check_guest(context, result, scenario, post_codes)
 
 
 def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Scenario) -> None:
+    post_codes = context.hooks.post_codes(scenario.post_codes)
     with (tempfile.TemporaryDirectory(prefix="os-flash-") as temp,
           tempfile.NamedTemporaryFile(prefix="os-flash-ram-", dir="/dev/shm") as memory):
         initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs,
@@ -199,11 +207,11 @@ def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Sce
         ]
         result = ovmf.Boot(context.name, context.log_dir, code=context.flash_dir / PLATFORM,
                            qemu_args=qemu_args, timeout=BOOT_SECONDS).run(
-            None, stop_when=settled_for(scenario), linger=DEAD_LOOP_SECONDS,
+            None, stop_when=settled_for(post_codes), linger=DEAD_LOOP_SECONDS,
             skip_countdown=False)
         base = find_image_base(Path(memory.name).read_bytes(), context.image.read_bytes())
 
-    check_guest(context, result, scenario)
+    check_guest(context, result, scenario, post_codes)
     clock = KERNEL_CLOCK.search(result.console)
     if context.check(clock, f"the kernel did not read the clock; {result.describe()}"):
         date, hour, minute, second = clock.group(1), *map(int, clock.groups()[1:])
@@ -221,16 +229,17 @@ def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Sce
             context.check(False, f"memory attributes of the image at {base:#x}: {fault}")
 
 
-def check_guest(context: Context, result: ovmf.Result, scenario: Scenario) -> None:
-    """What the guest printed and did: its lines, QEMU's end, the POST codes, the kernel's
-    health and the module's cases."""
+def check_guest(context: Context, result: ovmf.Result, scenario: Scenario,
+                post_codes: bytes) -> None:
+    """What the guest printed and did: its lines, QEMU's end, the POST codes (`post_codes`,
+    the scenario's as the board shows them), the kernel's health and the module's cases."""
     for line in scenario.guest_lines:
         context.check(line in result.console, f"the guest did not print {line!r}; "
                       f"{result.describe()}")
     context.check_ended(result, scenario.ending)
-    context.check(result.post_codes == scenario.post_codes,
+    context.check(result.post_codes == post_codes,
                   f"POST codes {result.post_codes.hex(' ') or 'none'}, expected "
-                  f"{scenario.post_codes.hex(' ') or 'none'}; {result.describe()}")
+                  f"{post_codes.hex(' ') or 'none'}; {result.describe()}")
     unhealthy = unhealthy_lines(result.console)
     context.check(not unhealthy, "the kernel's log shows a fault:\n  " + "\n  ".join(unhealthy))
     variables = log.variables(result.console)
