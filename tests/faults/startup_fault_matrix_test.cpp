@@ -188,8 +188,13 @@ TEST_P(ResetNotificationInstall, LeavesTheRestInstalled) {
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   ExpectPublished(/*Metronome=*/true, /*Reset=*/true, /*ResetNotification=*/false);
   EXPECT_EQ(AfterExitBootServices, 0);
-  P.Runtime()->ResetSystem(static_cast<EFI_RESET_TYPE>(7), EFI_SUCCESS, 0, nullptr);
-  EXPECT_EQ(P.machine.post.Codes().back(), 7);
+  try {
+    P.Runtime()->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
+    FAIL() << "the cold reset returned";
+  } catch (const sim::PlatformStopped& Stop) {
+    EXPECT_EQ(Stop.Kind, BOARD_FULL_RESET_ENABLED == TRUE ? sim::StopKind::FullReset
+                                                          : sim::StopKind::ColdReset);
+  }
 }
 FAULT_ROWS(ResetNotificationInstall, InstallProtocolStatuses);
 

@@ -106,6 +106,8 @@ struct CourseCase {
   // board lists it and it runs.
   std::vector<uint8_t> PostCodes;
   std::vector<uint32_t> ResetControlWrites;
+  // The capsule's variable reads: all of them where the capsule test ends the call, else the
+  // sequence's own, besides those of CapsulePendingHook where the board lists it.
   size_t Probes;
   bool CapsuleShutdown; // PM register 0x5B written, general-purpose enables left alone
   bool Shutdown;        // the plain shutdown: general-purpose enables cleared
@@ -130,18 +132,11 @@ constexpr uint32_t kGpe0EnablesBefore = 0x0000FFFF;
 
 class CapsuleCourseTest : public ResetTest, public ::testing::WithParamInterface<CourseCase> {};
 
-std::vector<uint8_t> ExpectedPostCodes(const CourseCase& Case) {
-  std::vector<uint8_t> Codes;
-  if (test_support::ShowsTheResetTypesPostCode(Case.EndedByTheCapsuleTest)) {
-    Codes.push_back(static_cast<uint8_t>(Case.Type));
-  }
-  Codes.insert(Codes.end(), Case.PostCodes.begin(), Case.PostCodes.end());
-  return Codes;
-}
-
 TEST_P(CapsuleCourseTest, TakesTheCourseOfTheTypeAndCapsule) {
-  SKIP_UNLESS_LISTED(test_support::ResetHooks(), "CapsulePendingHook");
   const CourseCase& Case = GetParam();
+  if (Case.EndedByTheCapsuleTest) {
+    SKIP_UNLESS_LISTED(test_support::ResetHooks(), "CapsulePendingHook");
+  }
   P.machine.reset.Poke(kResetControlBefore);
   P.machine.acpi.SetGpe0Enable(kGpe0EnablesBefore);
   if (Case.Pending) {
@@ -162,9 +157,11 @@ TEST_P(CapsuleCourseTest, TakesTheCourseOfTheTypeAndCapsule) {
       Case.PlatformGuid ? CallResetSystemWithPlatformGuid(Type) : CallResetSystem(Type);
 
   EXPECT_EQ(Result, Case.Result);
-  EXPECT_EQ(PostCodes(), ExpectedPostCodes(Case));
+  EXPECT_EQ(PostCodes(), test_support::ResetPostCodes(static_cast<uint8_t>(Case.Type),
+                                                      Case.PostCodes, Case.EndedByTheCapsuleTest));
   EXPECT_EQ(PortWrites(RESET_CONTROL.Port), Case.ResetControlWrites);
-  EXPECT_EQ(CapsuleProbes(), Case.Probes);
+  EXPECT_EQ(CapsuleProbes(),
+            Case.Probes + (Case.EndedByTheCapsuleTest ? 0 : test_support::CapsuleHookProbes()));
   EXPECT_EQ(P.machine.pm.Peek(PM_POWER_OFF_CONTROL.Index),
             Case.CapsuleShutdown ? PM_POWER_OFF_CONTROL_CAPSULE : 0);
   EXPECT_EQ(P.machine.acpi.Gpe0Enable(), Case.Shutdown ? 0 : kGpe0EnablesBefore);
@@ -188,18 +185,18 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         //         name                        type guid   pend.  late   outcome     ends   POST codes 0xCF9 writes  probes caps.off plain off
         CourseCase{"WarmPending",              1,   false, true,  false, kOff,       true,  {0x53},    {},           1,     false,   false},
-        CourseCase{"WarmNotPending",           1,   false, false, false, kWarmReset, false, {},        {0xF1, 0xF7}, 3,     false,   false},
-        CourseCase{"WarmPendingAtTheLastTest", 1,   false, false, true,  kReturned,  false, {0x75},    {},           3,     false,   false},
-        CourseCase{"FallbackNotPending",       3,   false, false, false, kWarmReset, false, {},        {0xF1, 0xF7}, 3,     false,   false},
-        CourseCase{"FallbackPending",          3,   false, true,  false, kReturned,  false, {0x75},    {},           3,     false,   false},
+        CourseCase{"WarmNotPending",           1,   false, false, false, kWarmReset, false, {},        {0xF1, 0xF7}, 1,     false,   false},
+        CourseCase{"WarmPendingAtTheLastTest", 1,   false, false, true,  kReturned,  false, {0x75},    {},           1,     false,   false},
+        CourseCase{"FallbackNotPending",       3,   false, false, false, kWarmReset, false, {},        {0xF1, 0xF7}, 1,     false,   false},
+        CourseCase{"FallbackPending",          3,   false, true,  false, kReturned,  false, {0x75},    {},           1,     false,   false},
         CourseCase{"ShutdownPending",          2,   false, true,  false, kOff,       true,  {0x05},    {},           2,     true,    false},
-        CourseCase{"ShutdownNotPending",       2,   false, false, false, kOff,       false, {0x05},    {},           2,     false,   true},
-        CourseCase{"ColdPending",              0,   false, true,  false, kBoardCold, false, {},        kBoardColdWrites, 2, false, false},
-        CourseCase{"ColdNotPending",           0,   false, false, false, kBoardCold, false, {},        kBoardColdWrites, 2, false, false},
-        CourseCase{"PlatformGuidPending",      3,   true,  true,  false, kColdReset, false, {},        {0x02, 0x06}, 2,     false,   false},
-        CourseCase{"PlatformGuidNotPending",   3,   true,  false, false, kColdReset, false, {},        {0x02, 0x06}, 2,     false,   false},
-        CourseCase{"Type7Pending",             7,   false, true,  false, kReturned,  false, {},        {},           2,     false,   false},
-        CourseCase{"Type7NotPending",          7,   false, false, false, kReturned,  false, {},        {},           2,     false,   false}),
+        CourseCase{"ShutdownNotPending",       2,   false, false, false, kOff,       false, {0x05},    {},           0,     false,   true},
+        CourseCase{"ColdPending",              0,   false, true,  false, kBoardCold, false, {},        kBoardColdWrites, 0, false, false},
+        CourseCase{"ColdNotPending",           0,   false, false, false, kBoardCold, false, {},        kBoardColdWrites, 0, false, false},
+        CourseCase{"PlatformGuidPending",      3,   true,  true,  false, kColdReset, false, {},        {0x02, 0x06}, 0,     false,   false},
+        CourseCase{"PlatformGuidNotPending",   3,   true,  false, false, kColdReset, false, {},        {0x02, 0x06}, 0,     false,   false},
+        CourseCase{"Type7Pending",             7,   false, true,  false, kReturned,  false, {},        {},           0,     false,   false},
+        CourseCase{"Type7NotPending",          7,   false, false, false, kReturned,  false, {},        {},           0,     false,   false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 // clang-format on
 

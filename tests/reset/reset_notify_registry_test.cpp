@@ -219,7 +219,7 @@ TEST_F(ResetNotifyTest, CallsEachOnceInRegistrationOrderWithTheArgumentsAsReceiv
     Expected.push_back({F, kNoReset, EFI_ABORTED, sizeof(Data), Data, PostCodesAtStart, 1});
   }
   EXPECT_EQ(Record.Calls, Expected);
-  EXPECT_EQ(PostCodes(), std::vector<uint8_t>{7});
+  EXPECT_EQ(PostCodes(), test_support::ResetPostCodes(7));
 
   // A ResetSystem that returned is called again: every function runs again, once.
   EXPECT_EQ(Reset(), Outcome::Returned());
@@ -477,7 +477,7 @@ TEST_F(ResetNotifyTest, ANotificationsOwnResetCallsNoneAgainAndResets) {
 
   EXPECT_EQ(Called(), (std::vector<size_t>{0, 1}));
   // The inner call's POST code only: the outer call never reached its hooks.
-  EXPECT_EQ(PostCodes(), std::vector<uint8_t>{0x00});
+  EXPECT_EQ(PostCodes(), test_support::ResetPostCodes(0x00));
 }
 
 } // namespace

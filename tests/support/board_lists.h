@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,22 @@ inline bool ShowsTheResetTypesPostCode(bool EndedByTheCapsuleTest) {
   const BoardList Resets = ResetHooks();
   return EndedByTheCapsuleTest ? Resets.ListsBefore("ResetPostCodeHook", "CapsulePendingHook")
                                : Resets.Lists("ResetPostCodeHook");
+}
+
+// The POST codes of a reset whose type's code is TypeCode and whose course shows Then: the
+// type's code first, where the board's list shows it.
+inline std::vector<uint8_t> ResetPostCodes(uint8_t TypeCode, std::vector<uint8_t> Then = {},
+                                           bool EndedByTheCapsuleTest = false) {
+  if (ShowsTheResetTypesPostCode(EndedByTheCapsuleTest)) {
+    Then.insert(Then.begin(), TypeCode);
+  }
+  return Then;
+}
+
+// The variable service calls of CapsulePendingHook in a course it does not end: its own test of
+// the capsule and its dispatch's; none where the board does not list it.
+inline size_t CapsuleHookProbes() {
+  return ResetHooks().Lists("CapsulePendingHook") ? 2 : 0;
 }
 
 } // namespace test_support
