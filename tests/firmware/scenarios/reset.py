@@ -33,9 +33,13 @@ def reset_case(setup: list[str], command: str, parts: tuple[bytes | ResetCode, .
         for line in setup:
             script.run(line)
         script.run(command)
-        result = context.boot().run(
-            script, stop_when=lambda console, codes: len(codes) >= len(post_codes),
-            linger=DEAD_LOOP_SECONDS)
+
+        def shown(console: str, codes: bytes) -> bool:
+            return len(codes) >= len(post_codes)
+
+        # Without a POST code to wait for, the run lasts until QEMU ends, or is cut at its bound.
+        result = context.boot().run(script, stop_when=shown if post_codes else None,
+                                    linger=DEAD_LOOP_SECONDS)
         check_loaded(context, result, load)
         context.check_ended(result, ending)
         context.check(result.post_codes == post_codes,
