@@ -6,7 +6,7 @@ set(CHIPSET_CACHE_VARIABLES
     CHIPSET_WARNINGS_AS_ERRORS # every build
     CHIPSET_SANITIZE           # the host build's sanitizers
     CHIPSET_FUZZ_BUILD         # the fuzz build (CMakePresets.json, cmake/host.cmake)
-    CHIPSET_EXAMPLE_BOARD      # the host build also builds and tests boards/example
+    CHIPSET_EXTRA_BOARDS       # the host build also builds and tests the extra boards
     CHIPSET_FUZZ_RUN           # the host build's fuzz target and short fuzzing run
     CHIPSET_TEST_IMAGES        # the image build's test images that only the tests load
     CHIPSET_CLANGXX            # the image's compiler and linker (cmake/toolchain-uefi-clang.cmake)

@@ -85,4 +85,4 @@ add_subdirectory(tools)
 add_subdirectory(tests)
 add_subdirectory(bench)
 
-include(cmake/example_board.cmake)
+include(cmake/extra_boards.cmake)

@@ -9,6 +9,7 @@
 #include "platform/chipset_io.h"
 #include "platform/firmware_services.h"
 #include "platform/registers/cmos.h"
+#include "platform/registers/rtc_registers.h"
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"
@@ -109,7 +110,8 @@ class EfiTimeWriteAtRepair : public EntryFault {};
 TEST_P(EfiTimeWriteAtRepair, RepairsTheClockAnyway) {
   SCOPED_TRACE("Decided: the repair's SetTime status is ignored and start-up goes on; "
                "Chosen: the time zone cache keeps what \"EfiTime\" holds");
-  P.machine.cmos.PokeExtended(CMOS_EXT_HEALTH_MARKER, CMOS_FORCE_REPAIR_MARK);
+  // A minute the clock cannot hold: the date stays, the time of day is the board's.
+  P.machine.cmos.Poke(RTC_MINUTES, 0x60);
   Fail(FirmwareService::SetVariable, std::u16string(EfiTimeVariableName));
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   ExpectPublished();
@@ -186,8 +188,13 @@ TEST_P(ResetNotificationInstall, LeavesTheRestInstalled) {
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   ExpectPublished(/*Metronome=*/true, /*Reset=*/true, /*ResetNotification=*/false);
   EXPECT_EQ(AfterExitBootServices, 0);
-  P.Runtime()->ResetSystem(static_cast<EFI_RESET_TYPE>(7), EFI_SUCCESS, 0, nullptr);
-  EXPECT_EQ(P.machine.post.Codes().back(), 7);
+  try {
+    P.Runtime()->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
+    FAIL() << "the cold reset returned";
+  } catch (const sim::PlatformStopped& Stop) {
+    EXPECT_EQ(Stop.Kind, BOARD_FULL_RESET_ENABLED == TRUE ? sim::StopKind::FullReset
+                                                          : sim::StopKind::ColdReset);
+  }
 }
 FAULT_ROWS(ResetNotificationInstall, InstallProtocolStatuses);
 

@@ -3,10 +3,11 @@
 typed: it builds the test platform's flash image itself and boots it on the machine with the
 counting timer. The shell's countdown (the boot's first Stall) and `stall` return on the
 driver's Metronome, the next command runs, and `reset` ends QEMU through the driver's
-ResetSystem, which writes the cold reset's POST code (OVMF's own writes none).
+ResetSystem, which writes the cold reset's POST code where the board lists ResetPostCodeHook
+(OVMF's own writes none).
 
     try_in_qemu_flash.py --script try-in-qemu.sh --build-dir DIR --host-build-dir DIR
-                         --log-dir DIR
+                         --board BOARD_JSON --log-dir DIR
 
 Exit 0 when every check held, 1 when one failed, 77 (CTest's skip code) when QEMU or OVMF is
 not installed."""
@@ -19,12 +20,14 @@ import subprocess
 import sys
 from pathlib import Path
 
+from tests.firmware.harness import hook_lists
 from tests.firmware.harness.entry import skip_unless_available
+from tests.firmware.harness.hook_lists import ResetCode
 from tests.firmware.harness.ovmf import COUNTDOWN_PROMPT, plain_text
 
 STALL = "stall 1000000"
 RETURNED = "try-in-qemu: the stall returned"
-COLD_RESET_POST_CODE = b"\x00"
+COLD_RESET_POST_CODES = (ResetCode(0),)
 # A bound on the whole run, the image's build included: a boot that hangs in a Stall would
 # otherwise never end.
 BOUND_SECONDS = 300
@@ -62,7 +65,7 @@ def run(args: argparse.Namespace) -> list[str]:
         ("load fs0:" not in console, "startup.nsh loaded a driver from fs0:"),
         (COUNTDOWN_PROMPT in console, "the shell's countdown never showed"),
         (re.search(rf"^{re.escape(RETURNED)}$", console, re.M), f"`{STALL}` did not return"),
-        (post_codes == COLD_RESET_POST_CODE,
+        (post_codes == hook_lists.load(args.board).post_codes(COLD_RESET_POST_CODES),
          f"POST codes {post_codes.hex(' ') or 'none'}: the driver's ResetSystem did not answer"),
     ]
     return [f"{message}; {where}" for held, message in checks if not held]
@@ -76,6 +79,8 @@ def main() -> int:
                         help="the image's build tree (BUILD_DIR)")
     parser.add_argument("--host-build-dir", required=True, type=Path,
                         help="the host build with pm-timer-counter (HOST_BUILD_DIR)")
+    parser.add_argument("--board", required=True, type=Path, metavar="BOARD_JSON",
+                        help="the board.json of the build, whose reset list shows the POST codes")
     parser.add_argument("--log-dir", required=True, type=Path)
     args = parser.parse_args()
 

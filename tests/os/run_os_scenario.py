@@ -27,6 +27,7 @@ from pathlib import Path
 
 from tests.firmware.flash_images import PLATFORM
 from tests.firmware.harness import ovmf
+from tests.firmware.harness.hook_lists import ResetCode
 from tests.firmware.harness.platform_devices import platform_devices, require_swtpm
 from tests.firmware.harness.scenario import Context, listed, run_scenario, scenario_parser
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
@@ -67,7 +68,7 @@ DEAD_LOOP_SECONDS = 3
 @dataclasses.dataclass(frozen=True)
 class Scenario:
     arguments: str       # kernel arguments
-    post_codes: bytes    # all that port 0x80 receives
+    post_codes: tuple[bytes | ResetCode, ...]  # all that port 0x80 receives
     ending: str          # how QEMU ends (ovmf.Result.ended)
     guest_lines: tuple[str, ...] = ()
     calls: tuple[Case, ...] = ()  # cases of the services test module, made before efivarfs
@@ -83,12 +84,13 @@ class Scenario:
 
 
 SCENARIOS = {
-    "os.reboot_cold": Scenario("reboot=efi", b"\x00", "exited", (REBOOTING,)),
-    "os.reboot_warm": Scenario("reboot=efi,warm", b"\x01", "exited", (REBOOTING,)),
-    # The warm reset with a capsule pending ends in the sleep entry and its dead loop, before
-    # the reset-type POST code is written.
+    "os.reboot_cold": Scenario("reboot=efi", (ResetCode(0),), "exited", (REBOOTING,)),
+    "os.reboot_warm": Scenario("reboot=efi,warm", (ResetCode(1),), "exited", (REBOOTING,)),
+    # The warm reset with a capsule pending ends in the sleep entry and its dead loop, in the
+    # capsule test.
     "os.reboot_warm_with_capsule_pending":
-        Scenario("reboot=efi,warm os_test=capsule", b"\x53", "stopped",
+        Scenario("reboot=efi,warm os_test=capsule",
+                 (ResetCode(1, ended_by_capsule_test=True), b"\x53"), "stopped",
                  (CAPSULE_CREATED, REBOOTING)),
     # Every time service and a ResetSystem of an undefined type (which returns); then, with a
     # capsule pending, the platform-specific reset with a GUID one byte off the board's, which
@@ -96,26 +98,30 @@ SCENARIOS = {
     # board's GUID, the board's own sequence, which resets the machine (0x03). The cold and
     # warm resets are the calls the kernel's own reboot makes above (no reset data), so the
     # module does not repeat them.
-    "os.services": Scenario("os_test=capsule", b"\x07\x03\x75\x03", "exited",
+    "os.services": Scenario("os_test=capsule",
+                            (ResetCode(7), ResetCode(3), b"\x75", ResetCode(3)), "exited",
                             (CAPSULE_CREATED,),
                             calls=(*TIME_CASES, RESET_RETURNS["reset_type_7"]),
                             final=(RESET_RETURNS["capsule_other_guid"],
                                    RESET_ENDS["capsule_board_guid"])),
     # Sleep through the chipset's PM1 registers does not exist in QEMU: the driver writes the
     # shutdown's POST code and spins.
-    "os.reset_shutdown": Scenario("", b"\x02\x05", "stopped", final=(RESET_ENDS["shutdown"],)),
+    "os.reset_shutdown": Scenario("", (ResetCode(2), b"\x05"), "stopped",
+                                  final=(RESET_ENDS["shutdown"],)),
     # With a capsule pending, both courses use the chipset window through its converted
     # address: the platform-specific reset without the GUID prepares the S3 sleep and returns
-    # (0x03 0x75), the shutdown then clears the power statuses and switches off (0x05; the
-    # ResetSystem hook's 0x02 is never written, the capsule hook ends the call first) and
+    # (0x03 0x75), the shutdown then clears the power statuses and switches off in the capsule
+    # test (0x05, after the shutdown's 0x02 only where ResetPostCodeHook comes first) and
     # spins, as QEMU has no sleep states through the chipset's PM1 registers.
     "os.capsule_platform_specific_then_shutdown":
-        Scenario("os_test=capsule", b"\x03\x75\x05", "stopped", (CAPSULE_CREATED,),
+        Scenario("os_test=capsule",
+                 (ResetCode(3), b"\x75", ResetCode(2, ended_by_capsule_test=True), b"\x05"),
+                 "stopped", (CAPSULE_CREATED,),
                  final=(RESET_RETURNS["capsule_platform_specific"],
                         RESET_ENDS["capsule_shutdown"])),
     # The firmware's own services: the same calls, judged on what UEFI requires of every
     # firmware; where its answers differ from the driver's, the run lists them.
-    "os.baseline_firmware_services": Scenario("", b"", "exited",
+    "os.baseline_firmware_services": Scenario("", (), "exited",
                                               calls=(*TIME_CASES,
                                                      RESET_RETURNS["reset_type_7"]),
                                               final=(RESET_ENDS["cold"],), driver=False),
@@ -131,7 +137,8 @@ FLASH_SCENARIOS = {name.replace("os.", "os.flash_"): SCENARIOS[name]
 # The kernel's reboot with the platform's NVMe disk and TPM, whose firmware drivers registered
 # reset notifications at boot: after ExitBootServices, ResetSystem must run none of them.
 FLASH_SCENARIOS["os.flash_reboot_with_platform_devices"] = Scenario(
-    "reboot=efi", b"\x00", "exited", (REBOOTING,), steps=reset_notify.GUEST_STEPS, devices=True)
+    "reboot=efi", (ResetCode(0),), "exited", (REBOOTING,), steps=reset_notify.GUEST_STEPS,
+    devices=True)
 
 EVERY_SCENARIO = {**SCENARIOS, **FLASH_SCENARIOS}
 
@@ -163,15 +170,16 @@ def guest_files(scenario: Scenario, module: Path, board: Board) -> dict[str, byt
     return extra
 
 
-def settled_for(scenario: Scenario) -> Callable[[str, bytes], bool]:
+def settled_for(post_codes: bytes) -> Callable[[str, bytes], bool]:
     def settled(console: str, codes: bytes) -> bool:
-        return (0 < len(scenario.post_codes) <= len(codes) or
+        return (0 < len(post_codes) <= len(codes) or
                 any(f in console for f in KERNEL_FAULTS))
     return settled
 
 
 def run(context: Context, attributes_app: Path, kernel: Kernel, module: Path,
         scenario: Scenario) -> None:
+    post_codes = context.hooks.post_codes(scenario.post_codes)
     with tempfile.TemporaryDirectory(prefix="os-initrd-") as temp:
         initrd = write_initramfs(Path(temp) / "initrd.img", kernel.efivarfs,
                                  guest_files(scenario, module, context.board))
@@ -186,7 +194,7 @@ def run(context: Context, attributes_app: Path, kernel: Kernel, module: Path,
         window_argument = KEEP_WINDOW if context.timer else ""
         script.run(" ".join(filter(None, [KERNEL, window_argument, scenario.arguments])))
         result = ovmf.Boot(context.name, context.log_dir, files=files, timeout=BOOT_SECONDS,
-                           timer=context.timer).run(script, stop_when=settled_for(scenario),
+                           timer=context.timer).run(script, stop_when=settled_for(post_codes),
                                                     linger=DEAD_LOOP_SECONDS)
 
     if context.timer:
@@ -196,10 +204,11 @@ def run(context: Context, attributes_app: Path, kernel: Kernel, module: Path,
         context.check(CORRECTED in (result.output_of(correct) or ""),
                       f"the memory attributes table was not corrected: "
                       f"{result.output_of(correct)!r}")
-    check_guest(context, result, scenario)
+    check_guest(context, result, scenario, post_codes)
 
 
 def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Scenario) -> None:
+    post_codes = context.hooks.post_codes(scenario.post_codes)
     with (tempfile.TemporaryDirectory(prefix="os-flash-") as temp,
           tempfile.NamedTemporaryFile(prefix="os-flash-ram-", dir="/dev/shm") as memory,
           platform_devices(context.log_dir, context.name) if scenario.devices
@@ -215,17 +224,17 @@ def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Sce
         arguments = ["efi=debug", scenario.arguments]
         if devices:
             result = from_flash_shell(context, kernel, initrd, machine + devices.qemu_args,
-                                      arguments, scenario)
+                                      arguments, post_codes)
         else:
             machine += ["-kernel", str(kernel.image), "-initrd", str(initrd),
                         "-append", " ".join(filter(None, [KERNEL_ARGUMENTS, *arguments]))]
             result = ovmf.Boot(context.name, context.log_dir, code=context.flash_dir / PLATFORM,
                                qemu_args=machine, timeout=BOOT_SECONDS).run(
-                None, stop_when=settled_for(scenario), linger=DEAD_LOOP_SECONDS,
+                None, stop_when=settled_for(post_codes), linger=DEAD_LOOP_SECONDS,
                 skip_countdown=False)
         base = find_image_base(Path(memory.name).read_bytes(), context.image.read_bytes())
 
-    check_guest(context, result, scenario)
+    check_guest(context, result, scenario, post_codes)
     if devices:
         reset_notify.check_not_notified(context, result, devices.trace())
     clock = KERNEL_CLOCK.search(result.console)
@@ -246,7 +255,7 @@ def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Sce
 
 
 def from_flash_shell(context: Context, kernel: Kernel, initrd: Path, machine: list[str],
-                     arguments: list[str], scenario: Scenario) -> ovmf.Result:
+                     arguments: list[str], post_codes: bytes) -> ovmf.Result:
     """The kernel started from the shell of the platform's flash. On its way to the shell the
     boot manager connects every controller, the NVMe disk's too, which a -kernel boot leaves
     alone. The shell's countdown stalls on the driver's Metronome: the machine has the
@@ -257,19 +266,20 @@ def from_flash_shell(context: Context, kernel: Kernel, initrd: Path, machine: li
                      files={"vmlinuz.efi": kernel.image, "initrd.img": initrd},
                      code=context.flash_dir / PLATFORM, qemu_args=machine, timeout=BOOT_SECONDS,
                      timer=context.timer, window_in_shell=False).run(
-        script, stop_when=settled_for(scenario), linger=DEAD_LOOP_SECONDS)
+        script, stop_when=settled_for(post_codes), linger=DEAD_LOOP_SECONDS)
 
 
-def check_guest(context: Context, result: ovmf.Result, scenario: Scenario) -> None:
-    """What the guest printed and did: its lines, QEMU's end, the POST codes, the kernel's
-    health and the module's cases."""
+def check_guest(context: Context, result: ovmf.Result, scenario: Scenario,
+                post_codes: bytes) -> None:
+    """What the guest printed and did: its lines, QEMU's end, the POST codes (`post_codes`,
+    the scenario's as the board shows them), the kernel's health and the module's cases."""
     for line in scenario.guest_lines:
         context.check(line in result.console, f"the guest did not print {line!r}; "
                       f"{result.describe()}")
     context.check_ended(result, scenario.ending)
-    context.check(result.post_codes == scenario.post_codes,
+    context.check(result.post_codes == post_codes,
                   f"POST codes {result.post_codes.hex(' ') or 'none'}, expected "
-                  f"{scenario.post_codes.hex(' ') or 'none'}; {result.describe()}")
+                  f"{post_codes.hex(' ') or 'none'}; {result.describe()}")
     unhealthy = unhealthy_lines(result.console)
     context.check(not unhealthy, "the kernel's log shows a fault:\n  " + "\n  ".join(unhealthy))
     variables = log.variables(result.console)

@@ -6,9 +6,11 @@
 #include "platform/registers/pm_registers.h"
 #include "platform/registers/reset_control.h"
 #include "reset/capsule_pending.h"
+#include "reset/reset_hooks.h"
 #include "sim/capsule_pending.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
+#include "tests/support/board_lists.h"
 #include "tests/support/case_printer.h"
 
 namespace reset_test {
@@ -98,8 +100,14 @@ struct CourseCase {
   // The capsule appears only after the hook's tests, just before the warm path's.
   bool PendingFromWarmPath;
   Outcome Result;
+  // The capsule test ends the call itself, so that a reset hook listed after it never runs.
+  bool EndedByTheCapsuleTest;
+  // The codes shown besides the reset type's, which ResetPostCodeHook shows first where the
+  // board lists it and it runs.
   std::vector<uint8_t> PostCodes;
   std::vector<uint32_t> ResetControlWrites;
+  // The capsule's variable reads: all of them where the capsule test ends the call, else the
+  // sequence's own, besides those of CapsulePendingHook where the board lists it.
   size_t Probes;
   bool CapsuleShutdown; // PM register 0x5B written, general-purpose enables left alone
   bool Shutdown;        // the plain shutdown: general-purpose enables cleared
@@ -112,6 +120,7 @@ void PrintTo(const CourseCase& Case, std::ostream* Out) {
       .Field("Pending", Case.Pending)
       .Field("PendingFromWarmPath", Case.PendingFromWarmPath)
       .Field("Result", Case.Result)
+      .Field("EndedByTheCapsuleTest", Case.EndedByTheCapsuleTest)
       .Field("PostCodes", Case.PostCodes)
       .Field("ResetControlWrites", Case.ResetControlWrites)
       .Field("Probes", Case.Probes)
@@ -125,6 +134,9 @@ class CapsuleCourseTest : public ResetTest, public ::testing::WithParamInterface
 
 TEST_P(CapsuleCourseTest, TakesTheCourseOfTheTypeAndCapsule) {
   const CourseCase& Case = GetParam();
+  if (Case.EndedByTheCapsuleTest) {
+    SKIP_UNLESS_LISTED(test_support::ResetHooks(), "CapsulePendingHook");
+  }
   P.machine.reset.Poke(kResetControlBefore);
   P.machine.acpi.SetGpe0Enable(kGpe0EnablesBefore);
   if (Case.Pending) {
@@ -145,9 +157,11 @@ TEST_P(CapsuleCourseTest, TakesTheCourseOfTheTypeAndCapsule) {
       Case.PlatformGuid ? CallResetSystemWithPlatformGuid(Type) : CallResetSystem(Type);
 
   EXPECT_EQ(Result, Case.Result);
-  EXPECT_EQ(PostCodes(), Case.PostCodes);
+  EXPECT_EQ(PostCodes(), test_support::ResetPostCodes(static_cast<uint8_t>(Case.Type),
+                                                      Case.PostCodes, Case.EndedByTheCapsuleTest));
   EXPECT_EQ(PortWrites(RESET_CONTROL.Port), Case.ResetControlWrites);
-  EXPECT_EQ(CapsuleProbes(), Case.Probes);
+  EXPECT_EQ(CapsuleProbes(),
+            Case.Probes + (Case.EndedByTheCapsuleTest ? 0 : test_support::CapsuleHookProbes()));
   EXPECT_EQ(P.machine.pm.Peek(PM_POWER_OFF_CONTROL.Index),
             Case.CapsuleShutdown ? PM_POWER_OFF_CONTROL_CAPSULE : 0);
   EXPECT_EQ(P.machine.acpi.Gpe0Enable(), Case.Shutdown ? 0 : kGpe0EnablesBefore);
@@ -169,31 +183,32 @@ const Outcome kReturned = Outcome::Returned();
 INSTANTIATE_TEST_SUITE_P(
     , CapsuleCourseTest,
     ::testing::Values(
-        //         name                        type guid   pend.  late   outcome     POST codes    0xCF9 writes  probes caps.off plain off
-        CourseCase{"WarmPending",              1,   false, true,  false, kOff,       {0x53},       {},           1,     false,   false},
-        CourseCase{"WarmNotPending",           1,   false, false, false, kWarmReset, {0x01},       {0xF1, 0xF7}, 3,     false,   false},
-        CourseCase{"WarmPendingAtTheLastTest", 1,   false, false, true,  kReturned,  {0x01, 0x75}, {},           3,     false,   false},
-        CourseCase{"FallbackNotPending",       3,   false, false, false, kWarmReset, {0x03},       {0xF1, 0xF7}, 3,     false,   false},
-        CourseCase{"FallbackPending",          3,   false, true,  false, kReturned,  {0x03, 0x75}, {},           3,     false,   false},
-        // The hook switches off before ResetPostCodeHook runs.
-        CourseCase{"ShutdownPending",          2,   false, true,  false, kOff,       {0x05},       {},           2,     true,    false},
-        CourseCase{"ShutdownNotPending",       2,   false, false, false, kOff,       {0x02, 0x05}, {},           2,     false,   true},
-        CourseCase{"ColdPending",              0,   false, true,  false, kBoardCold, {0x00},       kBoardColdWrites, 2, false, false},
-        CourseCase{"ColdNotPending",           0,   false, false, false, kBoardCold, {0x00},       kBoardColdWrites, 2, false, false},
-        CourseCase{"PlatformGuidPending",      3,   true,  true,  false, kColdReset, {0x03},       {0x02, 0x06}, 2,     false,   false},
-        CourseCase{"PlatformGuidNotPending",   3,   true,  false, false, kColdReset, {0x03},       {0x02, 0x06}, 2,     false,   false},
-        CourseCase{"Type7Pending",             7,   false, true,  false, kReturned,  {0x07},       {},           2,     false,   false},
-        CourseCase{"Type7NotPending",          7,   false, false, false, kReturned,  {0x07},       {},           2,     false,   false}),
+        //         name                        type guid   pend.  late   outcome     ends   POST codes 0xCF9 writes  probes caps.off plain off
+        CourseCase{"WarmPending",              1,   false, true,  false, kOff,       true,  {0x53},    {},           1,     false,   false},
+        CourseCase{"WarmNotPending",           1,   false, false, false, kWarmReset, false, {},        {0xF1, 0xF7}, 1,     false,   false},
+        CourseCase{"WarmPendingAtTheLastTest", 1,   false, false, true,  kReturned,  false, {0x75},    {},           1,     false,   false},
+        CourseCase{"FallbackNotPending",       3,   false, false, false, kWarmReset, false, {},        {0xF1, 0xF7}, 1,     false,   false},
+        CourseCase{"FallbackPending",          3,   false, true,  false, kReturned,  false, {0x75},    {},           1,     false,   false},
+        CourseCase{"ShutdownPending",          2,   false, true,  false, kOff,       true,  {0x05},    {},           2,     true,    false},
+        CourseCase{"ShutdownNotPending",       2,   false, false, false, kOff,       false, {0x05},    {},           0,     false,   true},
+        CourseCase{"ColdPending",              0,   false, true,  false, kBoardCold, false, {},        kBoardColdWrites, 0, false, false},
+        CourseCase{"ColdNotPending",           0,   false, false, false, kBoardCold, false, {},        kBoardColdWrites, 0, false, false},
+        CourseCase{"PlatformGuidPending",      3,   true,  true,  false, kColdReset, false, {},        {0x02, 0x06}, 0,     false,   false},
+        CourseCase{"PlatformGuidNotPending",   3,   true,  false, false, kColdReset, false, {},        {0x02, 0x06}, 0,     false,   false},
+        CourseCase{"Type7Pending",             7,   false, true,  false, kReturned,  false, {},        {},           0,     false,   false},
+        CourseCase{"Type7NotPending",          7,   false, false, false, kReturned,  false, {},        {},           0,     false,   false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 // clang-format on
 
+// The driver's capsule test itself, whatever the board lists around it.
 TEST_F(ResetTest, AWarmResetWithACapsulePendingSwitchesOffThroughTheFixedPm1Control) {
   sim::MakeCapsulePending(P);
   // SLP_TYP 2 and every bit outside the sleep fields, in the word and the two bytes above it:
   // bit 11 must go, bits 10, 12 and 13 come, the rest stays.
   P.machine.acpi.SetPm1ControlDword(0xFFFFCBFF);
 
-  EXPECT_EQ(CallResetSystem(EfiResetWarm), Outcome::Slept(5));
+  EXPECT_EQ(RunUntilStopped([] { CapsulePendingHook(EfiResetWarm, EFI_SUCCESS, 0, nullptr); }),
+            Outcome::Slept(5));
 
   EXPECT_EQ(sim::TraceMismatch(P.machine.trace.Records(),
                                {sim::R32(PM1_CNT_32.Port, 0xFFFFCBFF),

@@ -13,6 +13,7 @@
 #include "sim/capsule_pending.h"
 #include "sim/status_text.h"
 #include "tests/reset/reset_fixture.h"
+#include "tests/support/board_lists.h"
 #include "tests/support/case_printer.h"
 
 namespace reset_test {
@@ -218,7 +219,7 @@ TEST_F(ResetNotifyTest, CallsEachOnceInRegistrationOrderWithTheArgumentsAsReceiv
     Expected.push_back({F, kNoReset, EFI_ABORTED, sizeof(Data), Data, PostCodesAtStart, 1});
   }
   EXPECT_EQ(Record.Calls, Expected);
-  EXPECT_EQ(PostCodes(), std::vector<uint8_t>{7});
+  EXPECT_EQ(PostCodes(), test_support::ResetPostCodes(7));
 
   // A ResetSystem that returned is called again: every function runs again, once.
   EXPECT_EQ(Reset(), Outcome::Returned());
@@ -231,12 +232,17 @@ struct MomentCase {
   const char* Name;
   EFI_RESET_TYPE Type;
   bool CapsulePending;
+  // The course ends in the driver's capsule test, so it needs the board to list that hook.
+  bool InTheCapsuleTest;
   bool PlatformGuid;
   Outcome Ends;
 };
 
 void PrintTo(const MomentCase& Case, std::ostream* Out) {
-  test_support::CaseFields(Out, Case.Name).Field("Type", Case.Type);
+  test_support::CaseFields(Out, Case.Name)
+      .Field("Type", Case.Type)
+      .Field("CapsulePending", Case.CapsulePending)
+      .Field("InTheCapsuleTest", Case.InTheCapsuleTest);
 }
 
 class ResetNotifyMoment : public ResetNotifyTest,
@@ -244,6 +250,9 @@ class ResetNotifyMoment : public ResetNotifyTest,
 
 TEST_P(ResetNotifyMoment, ComesBeforeTheFirstHook) {
   const MomentCase& Case = GetParam();
+  if (Case.InTheCapsuleTest) {
+    SKIP_UNLESS_LISTED(test_support::ResetHooks(), "CapsulePendingHook");
+  }
   RegisterAll({0, 1});
   const size_t PostCodesAtStart = P.machine.post.Codes().size();
   if (Case.CapsulePending) {
@@ -287,14 +296,16 @@ TEST_P(ResetNotifyMoment, ComesBeforeTheFirstHook) {
 INSTANTIATE_TEST_SUITE_P(
     , ResetNotifyMoment,
     ::testing::Values(
-        MomentCase{"Cold", EfiResetCold, false, false, kColdReset},
-        MomentCase{"Warm", EfiResetWarm, false, false, Outcome::Stopped(sim::StopKind::WarmReset)},
-        MomentCase{"Shutdown", EfiResetShutdown, false, false, Outcome::Slept(5)},
-        MomentCase{"PlatformSpecific", EfiResetPlatformSpecific, false, true,
+        MomentCase{"Cold", EfiResetCold, false, false, false, kColdReset},
+        MomentCase{"Warm", EfiResetWarm, false, false, false,
+                   Outcome::Stopped(sim::StopKind::WarmReset)},
+        MomentCase{"Shutdown", EfiResetShutdown, false, false, false, Outcome::Slept(5)},
+        MomentCase{"PlatformSpecific", EfiResetPlatformSpecific, false, false, true,
                    Outcome::Stopped(sim::StopKind::ColdReset)},
-        MomentCase{"WarmWithCapsule", EfiResetWarm, true, false, Outcome::Slept(5)},
-        MomentCase{"ShutdownWithCapsule", EfiResetShutdown, true, false, Outcome::Slept(5)},
-        MomentCase{"PlatformFallbackWithCapsule", EfiResetPlatformSpecific, true, false,
+        MomentCase{"WarmWithCapsule", EfiResetWarm, true, true, false, Outcome::Slept(5)},
+        MomentCase{"ShutdownWithCapsule", EfiResetShutdown, true, true, false, Outcome::Slept(5)},
+        // The warm sequence's own capsule test prepares the sleep and returns.
+        MomentCase{"PlatformFallbackWithCapsule", EfiResetPlatformSpecific, true, false, false,
                    Outcome::Returned()}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
@@ -349,6 +360,7 @@ struct WalkCase {
   std::function<void(ResetNotifyWalk&)> Action;
   std::vector<size_t> FirstCall;
   std::vector<size_t> SecondCall;
+  size_t Held = 4; // the most functions registered at once
 };
 
 void PrintTo(const WalkCase& Case, std::ostream* Out) {
@@ -364,6 +376,10 @@ public:
 
 TEST_P(ResetNotifyWalk, CallsWhatWasRegisteredAtTheStartAndStillIsAtItsTurn) {
   const WalkCase& Case = GetParam();
+  if (Case.Held > BOARD_RESET_NOTIFY_CAPACITY) {
+    GTEST_SKIP() << "the board's reset.notify_capacity is " << BOARD_RESET_NOTIFY_CAPACITY
+                 << "; the case holds " << Case.Held << " functions at once";
+  }
   RegisterAll({0, 1, 2, 3});
   bool Acted = false;
   Record.Actions[Case.Acting] = [&] {
@@ -400,8 +416,12 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  {0, 1},
                  {}},
-        WalkCase{
-            "RegistersAnother", 1, [](auto& T) { T.Registers(4); }, {0, 1, 2, 3}, {0, 1, 2, 3, 4}},
+        WalkCase{"RegistersAnother",
+                 1,
+                 [](auto& T) { T.Registers(4); },
+                 {0, 1, 2, 3},
+                 {0, 1, 2, 3, 4},
+                 5},
         WalkCase{"LeavesAndComesBack",
                  1,
                  [](auto& T) {
@@ -435,7 +455,7 @@ TEST_F(ResetNotifyTest, ANotificationsOwnResetCallsNoneAgainAndResets) {
 
   EXPECT_EQ(Called(), (std::vector<size_t>{0, 1}));
   // The inner call's POST code only: the outer call never reached its hooks.
-  EXPECT_EQ(PostCodes(), std::vector<uint8_t>{0x00});
+  EXPECT_EQ(PostCodes(), test_support::ResetPostCodes(0x00));
 }
 
 } // namespace

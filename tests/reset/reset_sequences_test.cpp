@@ -14,6 +14,7 @@
 #include "sim/machine/trace_decoder.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
+#include "tests/support/board_lists.h"
 #include "tests/support/case_printer.h"
 
 namespace reset_test {
@@ -63,7 +64,7 @@ TEST_P(ResetSequenceTest, WritesTheResetControlInOrder) {
                                Case.Expected),
             "");
   EXPECT_EQ(P.machine.pm.Peek(PM_RESET_CONTROL.Index), Case.Pm10After);
-  EXPECT_EQ(PostCodes(), std::vector<uint8_t>{static_cast<uint8_t>(Case.Type)});
+  EXPECT_EQ(PostCodes(), test_support::ResetPostCodes(static_cast<uint8_t>(Case.Type)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -151,7 +152,7 @@ TEST_P(PlatformResetGuidTest, ChoosesThePlatformSequenceOnlyForTheGuidAtTheStart
   const std::vector<uint32_t> Expected =
       Case.PlatformSequence ? std::vector<uint32_t>{0x02, 0x06} : std::vector<uint32_t>{0xF1, 0xF7};
   EXPECT_EQ(PortWrites(RESET_CONTROL.Port), Expected);
-  EXPECT_EQ(PostCodes(), std::vector<uint8_t>{EfiResetPlatformSpecific});
+  EXPECT_EQ(PostCodes(), test_support::ResetPostCodes(EfiResetPlatformSpecific));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -185,12 +186,18 @@ TEST_F(ResetTest, ShutdownTakesThePm1AndGpe0BlocksFromThePmRegisters) {
 
   EXPECT_EQ(CallResetSystem(EfiResetShutdown), Outcome::Slept(5));
 
+  std::vector<sim::ExpectedAccess> Expected;
+  for (const uint8_t Code : test_support::ResetPostCodes(EfiResetShutdown)) {
+    Expected.push_back(W8(0x80, Code));
+  }
+  Expected.insert(Expected.end(),
+                  {W8(0xCD6, 0x68), R8(0xCD7, 0x40), W8(0xCD6, 0x69), R8(0xCD7, 0x09),
+                   W32(0x944, 0), W8(0xCD6, 0x60), R8(0xCD7, 0x00), W8(0xCD6, 0x61),
+                   R8(0xCD7, 0x09), W16(0x900, 0x8100), W8(0xCD6, 0x62), R8(0xCD7, 0x04),
+                   W8(0xCD6, 0x63), R8(0xCD7, 0x09), R16(0x904, 0xCBFF), W16(0x904, 0xF7FF),
+                   W8(0x80, 0x05)});
   EXPECT_EQ(sim::TraceMismatch(
-                PortAccesses({PM_INDEX.Port, PM_DATA.Port, 0x900, 0x904, 0x944, 0x80}),
-                {W8(0x80, 0x02), W8(0xCD6, 0x68), R8(0xCD7, 0x40), W8(0xCD6, 0x69), R8(0xCD7, 0x09),
-                 W32(0x944, 0), W8(0xCD6, 0x60), R8(0xCD7, 0x00), W8(0xCD6, 0x61), R8(0xCD7, 0x09),
-                 W16(0x900, 0x8100), W8(0xCD6, 0x62), R8(0xCD7, 0x04), W8(0xCD6, 0x63),
-                 R8(0xCD7, 0x09), R16(0x904, 0xCBFF), W16(0x904, 0xF7FF), W8(0x80, 0x05)}),
+                PortAccesses({PM_INDEX.Port, PM_DATA.Port, 0x900, 0x904, 0x944, 0x80}), Expected),
             "");
   EXPECT_EQ(P.machine.acpi.Gpe0Enable(), 0u);
   EXPECT_EQ(P.machine.acpi.Pm1Status() & (PM1_STS_WAK | PM1_STS_PWRBTN), 0);
@@ -216,7 +223,7 @@ TEST_P(UnknownResetTypeTest, RunsTheHooksAndReturns) {
 
   EXPECT_EQ(CallResetSystem(static_cast<EFI_RESET_TYPE>(Case.Type)), Outcome::Returned());
 
-  EXPECT_EQ(PostCodes(), std::vector<uint8_t>{Case.PostCode});
+  EXPECT_EQ(PostCodes(), test_support::ResetPostCodes(Case.PostCode));
   // Nothing but the board's hooks: the call makes the accesses they make when called one after
   // the other with its arguments on a platform in the same state, and no others.
   const std::vector<sim::Access> Call(P.machine.trace.Records().begin(),

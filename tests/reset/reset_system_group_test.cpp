@@ -6,6 +6,7 @@
 #include "reset/reset_system_group.h"
 #include "sim/capsule_pending.h"
 #include "tests/reset/reset_fixture.h"
+#include "tests/support/board_lists.h"
 #include "tests/support/case_printer.h"
 
 namespace reset_test {
@@ -119,9 +120,10 @@ TEST_F(ResetTest, AfterExitBootServicesOnlyTheVariableServiceIsCalled) {
 
   EXPECT_EQ(CallResetSystem(kNoReset), Outcome::Returned());
 
-  // The hook's test and its dispatch's test; a boot service would have been a misuse.
-  EXPECT_EQ(FirmwareCalls(), (std::vector<std::string>{"GetVariable", "GetVariable"}));
-  EXPECT_EQ(PostCodes(), std::vector<uint8_t>{7});
+  // The capsule hook's tests, where the board lists it; a boot service would have been a misuse.
+  EXPECT_EQ(FirmwareCalls(),
+            std::vector<std::string>(test_support::CapsuleHookProbes(), "GetVariable"));
+  EXPECT_EQ(PostCodes(), test_support::ResetPostCodes(7));
 }
 
 TEST_F(UnstartedResetTest, WithoutTheResetEventFromTheStartNoBootServiceIsCalled) {
@@ -131,7 +133,8 @@ TEST_F(UnstartedResetTest, WithoutTheResetEventFromTheStartNoBootServiceIsCalled
 
   EXPECT_EQ(CallResetSystem(kNoReset), Outcome::Returned());
 
-  EXPECT_EQ(FirmwareCalls(), (std::vector<std::string>{"GetVariable", "GetVariable"}));
+  EXPECT_EQ(FirmwareCalls(),
+            std::vector<std::string>(test_support::CapsuleHookProbes(), "GetVariable"));
 }
 
 TEST_F(ResetTest, AfterTheSwitchToVirtualAddressesOnlyConvertedPointersAreUsed) {
@@ -145,9 +148,10 @@ TEST_F(ResetTest, AfterTheSwitchToVirtualAddressesOnlyConvertedPointersAreUsed) 
   // prepares the sleep, which reaches the chipset window.
   EXPECT_EQ(CallResetSystem(EfiResetPlatformSpecific), Outcome::Returned());
 
-  EXPECT_EQ(PostCodes(), (std::vector<uint8_t>{0x03, 0x75}));
+  EXPECT_EQ(PostCodes(), test_support::ResetPostCodes(0x03, {0x75}));
+  // The capsule hook's, where the board lists it, and the warm sequence's own.
   const std::vector<sim::CallRecord> Probes = P.firmware.Log().Of("GetVariable");
-  EXPECT_EQ(Probes.size(), 3u);
+  EXPECT_EQ(Probes.size(), test_support::CapsuleHookProbes() + 1);
   for (const sim::CallRecord& Probe : Probes) {
     EXPECT_EQ(Probe.Phase, sim::FirmwarePhase::Virtual);
   }

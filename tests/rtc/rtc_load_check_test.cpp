@@ -4,9 +4,11 @@
 
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
+#include "rtc/rtc_hooks.h"
 #include "rtc/rtc_time_services.h"
 #include "rtc_test_support.h"
 #include "tests/support/board_expectations.h"
+#include "tests/support/board_lists.h"
 #include "tests/support/case_printer.h"
 
 namespace rtc_test {
@@ -56,6 +58,9 @@ protected:
 };
 
 TEST_P(LoadCheck, RepairsWithTheLeastChange) {
+  if (GetParam().ForceMark) {
+    SKIP_UNLESS_LISTED(test_support::CmosHealthHooks(), "CmosMarkerHook");
+  }
   Store(u"EfiTime", TimeZoneBytes(-60, EFI_TIME_ADJUST_DAYLIGHT));
   ASSERT_NO_FATAL_FAILURE(Boot());
   const CheckCase& Case = GetParam();
@@ -113,6 +118,19 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{
             "YearAndHourNotBcd", {{RTC_YEAR, 0xA0}, {RTC_HOURS, 0x1E}}, false, RepairDefaults()}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The driver's force-repair hook, whatever the board lists: TRUE for the platform's mark alone,
+// and the byte is only read.
+TEST_F(RtcTest, MarkerHookAnswersTheForceRepairMarkAlone) {
+  for (const uint8_t Byte :
+       {uint8_t{0x00}, uint8_t{0x54}, uint8_t{0xD5}, uint8_t{0xFF}, CMOS_FORCE_REPAIR_MARK}) {
+    SCOPED_TRACE(testing::Message() << "byte " << int{Byte});
+    Cmos().PokeExtended(CMOS_EXT_HEALTH_MARKER, Byte);
+    EXPECT_EQ(CmosMarkerHook(), Byte == CMOS_FORCE_REPAIR_MARK ? TRUE : FALSE);
+    EXPECT_EQ(Cmos().PeekExtended(CMOS_EXT_HEALTH_MARKER), Byte);
+  }
+  EXPECT_EQ(Trace().Count(sim::PortWrites(CMOS_EXT_DATA.Port)), 0u);
+}
 
 struct ModeCase {
   const char* Name;
@@ -201,7 +219,9 @@ TEST_F(RtcTest, LoadCheckRestartsAHaltedClock) {
 // The check runs inside the entry before anything is published: while it reads and repairs the
 // clock, no time service is in the runtime table and no protocol is installed or reported.
 TEST_F(RtcTest, LoadCheckRunsBeforeAnyServiceIsPublished) {
-  Cmos().PokeExtended(CMOS_EXT_HEALTH_MARKER, CMOS_FORCE_REPAIR_MARK);
+  // A valid date beside a minute the clock cannot hold: the check repairs the time of day.
+  Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
+  Cmos().Poke(RTC_MINUTES, 0x60);
   Store(u"EfiTime", TimeZoneBytes(-60, 0));
   EFI_RUNTIME_SERVICES* Table = P.firmware.PhysicalRuntimeServices();
   int ClockAccesses = 0;

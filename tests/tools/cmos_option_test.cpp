@@ -10,6 +10,7 @@
 
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
+#include "tests/support/board_lists.h"
 #include "tests/support/case_printer.h"
 #include "tests/tools/program_run.h"
 #include "tools/chipset_sim/cmos_preset_text.h"
@@ -151,8 +152,9 @@ void PrintTo(const BootCase& Case, std::ostream* Out) {
   test_support::CaseFields(Out, Case.Name).Field("Presets", Case.Presets);
 }
 
-// A valid clock is repaired at load only when the board's health byte asks for it.
+// A valid clock is repaired at load only when the platform's force-repair byte asks for it.
 TEST(CmosOption, TheHealthByteMakesTheDriverRepairAValidClockAtLoad) {
+  SKIP_UNLESS_LISTED(test_support::CmosHealthHooks(), "CmosMarkerHook");
   const BootCase Cases[] = {
       {"NoPreset", {}, false},
       {"HealthByte", {"--cmos", "1:0x9F=0x55"}, true},

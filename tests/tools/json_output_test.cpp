@@ -9,6 +9,7 @@
 
 #include "board/board_settings.h"
 #include "sim/machine/machine.h"
+#include "tests/support/board_lists.h"
 #include "tests/support/case_printer.h"
 #include "tests/tools/program_run.h"
 
@@ -73,22 +74,28 @@ TEST(JsonOutput, GivesEachStepsStatusRecordsAndVariables) {
 }
 
 struct EndCase {
+  const char* Name;
   Words Arguments;
   size_t Steps; // the steps that ran
   const char* How;
   json Stop; // the stop's name, or null
   json SleepType;
-  json PostCodes; // of the last step
+  json ResetType; // of the reset step that ends the run, or null
+  // The run ends in the driver's capsule test, which the board must list.
+  bool InTheCapsuleTest;
+  json PostCodes; // of the last step, besides the reset type's that ResetPostCodeHook shows
   int Status = 0; // the exit status: 1 where the driver never returned
 };
 
 void PrintTo(const EndCase& Case, std::ostream* Out) {
-  test_support::CaseFields(Out, "EndCase")
+  test_support::CaseFields(Out, Case.Name)
       .Field("Arguments", Case.Arguments)
       .Field("Steps", Case.Steps)
       .Field("How", Case.How)
       .Field("Stop", Case.Stop.dump())
       .Field("SleepType", Case.SleepType.dump())
+      .Field("ResetType", Case.ResetType.dump())
+      .Field("InTheCapsuleTest", Case.InTheCapsuleTest)
       .Field("PostCodes", Case.PostCodes.dump())
       .Field("Status", Case.Status);
 }
@@ -96,42 +103,90 @@ void PrintTo(const EndCase& Case, std::ostream* Out) {
 // A cold reset is a full reset on a board that enables it at start-up.
 const char* const kColdResetStop = BOARD_FULL_RESET_ENABLED == TRUE ? "full reset" : "cold reset";
 
-const EndCase Ends[] = {
-    {{"boot", "reset", "cold", "gettime"}, 2, "stopped", kColdResetStop, nullptr, {0x00}},
-    {{"boot", "reset", "warm"}, 2, "stopped", "warm reset", nullptr, {0x01}},
-    {{"--capsule", "boot", "exit-boot-services", "virtual", "reset", "warm"},
-     4,
-     "stopped",
-     "sleep state",
-     5,
-     {0x53}},
-    {{"boot", "reset", "shutdown"}, 2, "stopped", "sleep state", 5, {0x02, 0x05}},
-    {{"boot", "reset", "7", "gettime"}, 3, "completed", nullptr, nullptr, json::array()},
-    {{"--access-budget", "50", "boot", "gettime"},
-     1,
-     "never-returned",
-     nullptr,
-     nullptr,
-     json::array(),
-     1},
-};
+class JsonEnd : public testing::TestWithParam<EndCase> {};
 
-TEST(JsonOutput, TellsHowTheRunEnded) {
-  for (const EndCase& Case : Ends) {
-    SCOPED_TRACE(testing::PrintToString(Case));
-    Words Arguments = {"--json"};
-    Arguments.insert(Arguments.end(), Case.Arguments.begin(), Case.Arguments.end());
-    const json Run = Document(Arguments, Case.Status);
-    ASSERT_EQ(Run["steps"].size(), Case.Steps);
-    const json& End = Run["end"];
-    EXPECT_EQ(End["how"], Case.How);
-    EXPECT_EQ(End.value("stop", json()), Case.Stop);
-    EXPECT_EQ(End.value("sleep_type", json()), Case.SleepType);
-    EXPECT_EQ(End["time_ns"], Run["steps"].back()["end_ns"]);
-    EXPECT_EQ(Run["steps"].back()["post_codes"], Case.PostCodes);
-    EXPECT_EQ(End.contains("message"), std::string(Case.How) != "completed");
+TEST_P(JsonEnd, TellsHowTheRunEnded) {
+  const EndCase& Case = GetParam();
+  if (Case.InTheCapsuleTest) {
+    SKIP_UNLESS_LISTED(test_support::ResetHooks(), "CapsulePendingHook");
   }
+  Words Arguments = {"--json"};
+  Arguments.insert(Arguments.end(), Case.Arguments.begin(), Case.Arguments.end());
+  const json Run = Document(Arguments, Case.Status);
+  ASSERT_EQ(Run["steps"].size(), Case.Steps);
+  const json& End = Run["end"];
+  EXPECT_EQ(End["how"], Case.How);
+  EXPECT_EQ(End.value("stop", json()), Case.Stop);
+  EXPECT_EQ(End.value("sleep_type", json()), Case.SleepType);
+  EXPECT_EQ(End["time_ns"], Run["steps"].back()["end_ns"]);
+  json PostCodes = json::array();
+  if (!Case.ResetType.is_null() &&
+      test_support::ShowsTheResetTypesPostCode(Case.InTheCapsuleTest)) {
+    PostCodes.push_back(Case.ResetType);
+  }
+  PostCodes.insert(PostCodes.end(), Case.PostCodes.begin(), Case.PostCodes.end());
+  EXPECT_EQ(Run["steps"].back()["post_codes"], PostCodes);
+  EXPECT_EQ(End.contains("message"), std::string(Case.How) != "completed");
 }
+
+INSTANTIATE_TEST_SUITE_P(, JsonEnd,
+                         testing::Values(EndCase{"Cold",
+                                                 {"boot", "reset", "cold", "gettime"},
+                                                 2,
+                                                 "stopped",
+                                                 kColdResetStop,
+                                                 nullptr,
+                                                 0x00,
+                                                 false,
+                                                 json::array()},
+                                         EndCase{"Warm",
+                                                 {"boot", "reset", "warm"},
+                                                 2,
+                                                 "stopped",
+                                                 "warm reset",
+                                                 nullptr,
+                                                 0x01,
+                                                 false,
+                                                 json::array()},
+                                         EndCase{"WarmWithACapsule",
+                                                 {"--capsule", "boot", "exit-boot-services",
+                                                  "virtual", "reset", "warm"},
+                                                 4,
+                                                 "stopped",
+                                                 "sleep state",
+                                                 5,
+                                                 0x01,
+                                                 true,
+                                                 {0x53}},
+                                         EndCase{"Shutdown",
+                                                 {"boot", "reset", "shutdown"},
+                                                 2,
+                                                 "stopped",
+                                                 "sleep state",
+                                                 5,
+                                                 0x02,
+                                                 false,
+                                                 {0x05}},
+                                         EndCase{"NotAType",
+                                                 {"boot", "reset", "7", "gettime"},
+                                                 3,
+                                                 "completed",
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 false,
+                                                 json::array()},
+                                         EndCase{"NeverReturned",
+                                                 {"--access-budget", "50", "boot", "gettime"},
+                                                 1,
+                                                 "never-returned",
+                                                 nullptr,
+                                                 nullptr,
+                                                 nullptr,
+                                                 false,
+                                                 json::array(),
+                                                 1}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST(JsonOutput, ResetGivesItsRequestAndWhetherItReturned) {
   const struct {

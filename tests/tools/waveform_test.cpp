@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "board/board_settings.h"
+#include "tests/support/board_lists.h"
 #include "tests/tools/program_run.h"
 #include "tests/tools/vcd_reader.h"
 
@@ -103,13 +104,15 @@ TEST_F(Waveform, ColdResetSequenceOnTheResetControlPort) {
   const VcdFile& File = Of("cold_reset");
   EXPECT_EQ(File.Timescale, "1ns");
   const uint64_t Reset = StepStart(File, "reset_cold");
-  // POST code 0x00 (the reset type), then 0xCF9 read, the kind written with bit 2 clear, and
-  // bit 2 raised: the reset happens on that write. A board that enables the full reset asks
-  // for it with bit 3 as well.
+  // POST code 0x00 (the reset type, where the board's list shows it), then 0xCF9 read, the kind
+  // written with bit 2 clear, and bit 2 raised: the reset happens on that write. A board that
+  // enables the full reset asks for it with bit 3 as well.
   const bool Full = BOARD_FULL_RESET_ENABLED == TRUE;
   const std::string KindBits = Full ? "b1010" : "b10";
   const std::string GoBits = Full ? "b1110" : "b110";
-  EXPECT_EQ(ValuesFrom(File, "chipset.post_code", Reset), (std::vector<std::string>{"b0"}));
+  const bool TypeShown = !test_support::ResetPostCodes(0x00).empty();
+  EXPECT_EQ(ValuesFrom(File, "chipset.post_code", Reset),
+            TypeShown ? std::vector<std::string>{"b0"} : std::vector<std::string>{});
   EXPECT_EQ(ValuesFrom(File, "chipset.reset_control", Reset),
             (std::vector<std::string>{"b0", KindBits, GoBits}));
   const std::optional<uint64_t> Kind = File.When("chipset.reset_control", KindBits, Reset);
@@ -151,6 +154,7 @@ TEST_F(Waveform, GetTimeKeepsInterruptsMaskedAcrossTheTimeRegisters) {
 }
 
 TEST_F(Waveform, CapsulePendingWarmResetSwitchesOff) {
+  SKIP_UNLESS_LISTED(test_support::ResetHooks(), "CapsulePendingHook");
   const VcdFile& File = Of("capsule_off");
   const uint64_t Reset = StepStart(File, "reset_warm");
   const std::optional<uint64_t> Enable = File.When("chipset.acpi.slp_en", "1", Reset);

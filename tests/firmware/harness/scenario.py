@@ -9,10 +9,11 @@ from collections.abc import Callable, Iterable
 from pathlib import Path
 from typing import Any
 
-from tests.firmware.harness import ovmf
-from tests.firmware.harness.entry import skip_unless_available
+from tests.firmware.harness import hook_lists, ovmf
+from tests.firmware.harness.entry import SKIP, skip_unless_available
+from tests.firmware.harness.hook_lists import HookLists, NotListed
+from tools.board import board_json
 from tools.board.board_json import Board
-from tools.board.board_json import add_argument as add_board_argument
 from tools.qemu.counting_timer import CountingTimer, add_platform_arguments, platform_from
 
 DRIVER = "ChipsetRuntimeDxe.efi"
@@ -20,15 +21,16 @@ CONFORMANCE = "Conformance.efi"
 
 
 class Context:
-    """What a scenario gets: the board built for, the files under test, a place for logs,
-    and its checks."""
+    """What a scenario gets: the board built for and its hook lists, the files under test, a
+    place for logs, and its checks."""
 
-    def __init__(self, name: str, board: Board, image: Path, log_dir: Path,
+    def __init__(self, name: str, board: Board, hooks: HookLists, image: Path, log_dir: Path,
                  timer: CountingTimer | None = None, conformance: Path | None = None,
                  virtual_mode: Path | None = None, flash_dir: Path | None = None,
                  symbol_file: Path | None = None) -> None:
         self.name = name
         self.board = board
+        self.hooks = hooks
         self.image = Path(image)
         self.symbol_file = Path(symbol_file) if symbol_file else None  # the image's, for gdb
         self.conformance = Path(conformance) if conformance else None
@@ -67,9 +69,13 @@ class Context:
                           f"expected QEMU to end by '{how}': {result.describe()}")
 
     def verdict(self, scenario: "Scenario") -> int:
-        """Runs scenario(self), prints each failure and the outcome, returns the exit status."""
+        """Runs scenario(self), prints each failure and the outcome, returns the exit status:
+        SKIP where the board does not list a driver hook the scenario needs."""
         try:
             scenario(self)
+        except NotListed as reason:
+            print(f"SKIP: {reason}")
+            return SKIP
         except Exception:  # a harness fault is a failure of the test, with its trace
             self.failures.append(traceback.format_exc())
         for failure in self.failures:
@@ -98,7 +104,9 @@ def scenario_parser(names: Iterable[str], description: str | None) -> argparse.A
     parser.add_argument("scenario", choices=sorted(names))
     parser.add_argument("--image", required=True, type=Path, help=DRIVER)
     parser.add_argument("--log-dir", required=True, type=Path)
-    add_board_argument(parser)
+    parser.add_argument("--board", required=True, type=Path, metavar="BOARD_JSON",
+                        help="the board.json the build wrote for the board it was configured "
+                             "for (generated/board.json in the build directory)")
     add_platform_arguments(parser)
     parser.add_argument("--flash-dir", type=Path,
                         help="the flash images written by tests/firmware/flash_images.py")
@@ -111,7 +119,8 @@ def run_scenario(args: argparse.Namespace, prepare: Callable[[], Scenario],
     over a Context made from the runner's options (and `context`'s): its verdict, or SKIP
     where the firmware or what prepare fetches is not to be had."""
     def verdict(scenario: Scenario) -> int:
-        return Context(args.scenario, args.board, args.image, args.log_dir,
+        return Context(args.scenario, board_json.load(args.board), hook_lists.load(args.board),
+                       args.image, args.log_dir,
                        platform_from(args), flash_dir=args.flash_dir,
                        **context).verdict(scenario)
     return skip_unless_available(prepare, verdict)

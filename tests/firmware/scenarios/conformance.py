@@ -2,16 +2,17 @@
 
 import re
 
+from tests.firmware.harness.hook_lists import ResetCode
 from tests.firmware.harness.ovmf import Result, ShellScript
 from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
 
 SUMMARY = re.compile(r"^(\d+) passed, (\d+) failed$", re.M)
-# ResetSystem with type 7 writes the low byte of the type as its POST code and returns. The
-# application calls it twice in its Reset Notification cases (two registered, then one) and
-# once in its reset cases.
+# ResetSystem with type 7 returns, with the low byte of the type as its POST code where the
+# board lists ResetPostCodeHook. The application calls it twice in its Reset Notification cases
+# (two registered, then one) and once in its reset cases.
 RESET_TYPE_7_CALLS = 3
-POST_CODES = b"\x07" * RESET_TYPE_7_CALLS
+POST_CODES = (ResetCode(7),) * RESET_TYPE_7_CALLS
 
 
 def run_application(script: ShellScript) -> int:
@@ -33,8 +34,10 @@ def check_application(context: Context, result: Result, output: str) -> None:
     if context.check(summary, f"no closing summary line: {result.describe()}"):
         context.check(int(summary.group(1)) > 0 and summary.group(2) == "0",
                       f"conformance: {summary.group(0)}")
-    context.check(result.post_codes == POST_CODES,
-                  f"POST codes {result.post_codes.hex(' ')}, expected {POST_CODES.hex(' ')}")
+    expected = context.hooks.post_codes(POST_CODES)
+    context.check(result.post_codes == expected,
+                  f"POST codes {result.post_codes.hex(' ') or 'none'}, expected "
+                  f"{expected.hex(' ') or 'none'}")
 
 
 def after_shell_load(context: Context) -> None:

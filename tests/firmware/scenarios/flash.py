@@ -5,6 +5,7 @@ import re
 from typing import Any
 
 from tests.firmware.flash_images import PLATFORM, UNDISPATCHED
+from tests.firmware.harness.hook_lists import ResetCode
 from tests.firmware.harness.ovmf import COUNTDOWN_PROMPT, Boot, Result, ShellScript
 from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.conformance import check_application, finished
@@ -18,8 +19,9 @@ LOADED_IMAGE = re.compile(r"LoadedImage\((\w+)\)")
 HANDLE = re.compile(r"^\s*[0-9A-F]+: ", re.M)
 OVMF_PROVIDERS = {"Metronome", "ResetSystemRuntimeDxe", "PcRtc"}
 OURS = {"ChipsetRuntimeDxe", "ChipsetWindow"}
-# The reset-type POST code of the driver's ResetSystem for a cold reset.
-COLD_RESET_POST_CODE = b"\x00"
+# The POST codes of the driver's ResetSystem for a cold reset: the reset type's, where the
+# board lists ResetPostCodeHook.
+COLD_RESET_POST_CODES = (ResetCode(0),)
 STALL_MICROSECONDS = 1_000_000
 # A clock the driver must repair at load: the date fails (before 1998) and becomes the board's
 # repair date.
@@ -59,7 +61,7 @@ def shell_with_only_our_providers(context: Context) -> None:
     context.check(shown and shown.group(0) == shell_date(context.board.repair.date),
                   f"the clock started at {CORRUPT_CLOCK} reads {result.output_of(date)!r}, "
                   f"expected the board's repair date {context.board.repair.date}")
-    context.check(result.post_codes == COLD_RESET_POST_CODE,
+    context.check(result.post_codes == context.hooks.post_codes(COLD_RESET_POST_CODES),
                   f"the driver's ResetSystem did not answer: {result.describe()}")
 
 

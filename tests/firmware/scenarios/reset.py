@@ -1,6 +1,7 @@
 """The shell's reset command over the driver's ResetSystem, seen through QEMU's exit and the
 POST codes at port 0x80."""
 
+from tests.firmware.harness.hook_lists import ResetCode
 from tests.firmware.harness.scenario import Context, Scenario
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
 from tools.driver_variables import CAPSULE_VARIABLE_GUID, CAPSULE_VARIABLE_NAME
@@ -13,25 +14,32 @@ DEAD_LOOP_SECONDS = 3
 
 # (name, commands before the reset, reset command, POST codes, how QEMU ends)
 CASES = [
-    ("reset.cold", [], "reset", b"\x00", "exited"),
-    ("reset.warm", [], "reset -w", b"\x01", "exited"),
+    ("reset.cold", [], "reset", (ResetCode(0),), "exited"),
+    ("reset.warm", [], "reset -w", (ResetCode(1),), "exited"),
     # Sleep through the chipset's PM1 registers does not exist in QEMU: the driver writes
     # the shutdown's POST code and spins.
-    ("reset.shutdown", [], "reset -s", b"\x02\x05", "stopped"),
-    # A pending capsule turns a warm reset into sleep type 5 before the POST-code hook.
-    ("reset.warm_with_capsule_pending", [CAPSULE_VARIABLE], "reset -w", b"\x53", "stopped"),
+    ("reset.shutdown", [], "reset -s", (ResetCode(2), b"\x05"), "stopped"),
+    # A pending capsule turns a warm reset into sleep type 5 in the capsule test.
+    ("reset.warm_with_capsule_pending", [CAPSULE_VARIABLE], "reset -w",
+     (ResetCode(1, ended_by_capsule_test=True), b"\x53"), "stopped"),
 ]
 
 
-def reset_case(setup: list[str], command: str, post_codes: bytes, ending: str) -> Scenario:
+def reset_case(setup: list[str], command: str, parts: tuple[bytes | ResetCode, ...],
+               ending: str) -> Scenario:
     def scenario(context: Context) -> None:
+        post_codes = context.hooks.post_codes(parts)
         script, load = script_loading_driver()
         for line in setup:
             script.run(line)
         script.run(command)
-        result = context.boot().run(
-            script, stop_when=lambda console, codes: len(codes) >= len(post_codes),
-            linger=DEAD_LOOP_SECONDS)
+
+        def shown(console: str, codes: bytes) -> bool:
+            return len(codes) >= len(post_codes)
+
+        # Without a POST code to wait for, the run lasts until QEMU ends, or is cut at its bound.
+        result = context.boot().run(script, stop_when=shown if post_codes else None,
+                                    linger=DEAD_LOOP_SECONDS)
         check_loaded(context, result, load)
         context.check_ended(result, ending)
         context.check(result.post_codes == post_codes,

@@ -5,13 +5,15 @@ the protocol in place of OVMF's reset driver; over OVMF as Debian ships it, the 
 the comparison that shows the trace when OVMF's own reset driver runs the notifications."""
 
 from tests.firmware.flash_images import PLATFORM
+from tests.firmware.harness.hook_lists import ResetCode
 from tests.firmware.harness.ovmf import Boot, Result, ShellScript
 from tests.firmware.harness.platform_devices import TPM2_SHUTDOWN_CLEAR, Trace, platform_devices
 from tests.firmware.harness.scenario import Context, Scenario
 from tests.firmware.scenarios.flash import flash_boot
 
 # The shell's command for each reset type (EfiResetCold, EfiResetWarm), and the type, whose
-# low byte the driver's ResetSystem writes as its POST code.
+# low byte the driver's ResetSystem writes as its POST code where the board lists
+# ResetPostCodeHook.
 RESETS = {"cold": ("reset", 0), "warm": ("reset -w", 1)}
 
 
@@ -40,9 +42,10 @@ def notify_case(command: str, reset_type: int, over_flash: bool) -> Scenario:
         print(f"trace: {trace.describe()}")
         context.check_ended(result, "exited")
         if over_flash:
-            context.check(result.post_codes == bytes([reset_type]),
+            expected = context.hooks.post_codes((ResetCode(reset_type),))
+            context.check(result.post_codes == expected,
                           f"POST codes {result.post_codes.hex(' ') or 'none'}, expected "
-                          f"{reset_type:02x}: the reset did not reach the driver; "
+                          f"{expected.hex(' ') or 'none'}: the reset did not reach the driver; "
                           f"{result.describe()}")
         check_notified(context, trace, result, "" if over_flash else
                        " (OVMF's own reset driver: the scenario's assumptions are wrong)")

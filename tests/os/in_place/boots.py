@@ -26,6 +26,7 @@ from tests.firmware.harness.cmos_clock import (REPAIR_MARK, REPAIR_MARK_INDEX, R
                                                RTC_DIVIDER_IN_RESET, RTC_HOURS, RTC_MINUTES,
                                                RTC_MONTH, RTC_SECONDS, RTC_STATUS_A,
                                                RTC_STATUS_B, RTC_UPDATES_HALTED, bcd, from_bcd)
+from tests.firmware.harness.hook_lists import ResetCode
 from tests.firmware.harness.scenario import Context
 from tests.os.guest.initramfs import CALLS, FINAL
 from tests.os.guest.kernel import Kernel
@@ -212,12 +213,12 @@ BOOTS = (
              calls=(f"settime:{time_argument(**SET_TIME)}",
                     f"setwakeup:1:{time_argument(**ALARM)}", "getwakeup"),
              steps=(cmos_write(REPAIR_MARK_INDEX, PLANTED),),
-             final=("reset:1",), post_codes=b"\x01", check=sets_time_zone_and_alarm),
+             final=("reset:1",), post_codes=(ResetCode(1),), check=sets_time_zone_and_alarm),
     BootPlan("finds the clock, the zone and the alarm kept; the kernel writes the clock",
              calls=("gettime", "getwakeup"),
              steps=(cmos_show(REPAIR_MARK_INDEX, RTC_STATUS_B), os_clock_write(OS_CLOCK),
                     mark("os_clock_written")),
-             final=(), post_codes=b"\x00", check=finds_all_kept),
+             final=(), post_codes=(ResetCode(0),), check=finds_all_kept),
     BootPlan("reads what the kernel wrote, then corrupts the clock",
              calls=("gettime",),
              steps=(cmos_show(REPAIR_MARK_INDEX),
@@ -227,10 +228,10 @@ BOOTS = (
                     mark("corrupted"),
                     cmos_show(RTC_STATUS_A, RTC_STATUS_B, RTC_MONTH, RTC_DAY_OF_MONTH, RTC_HOURS,
                               RTC_MINUTES, RTC_SECONDS)),
-             final=(), post_codes=b"\x00", check=reads_what_the_os_wrote),
+             final=(), post_codes=(ResetCode(0),), check=reads_what_the_os_wrote),
     BootPlan("finds the clock repaired at load",
              calls=("gettime",), steps=(cmos_show(REPAIR_MARK_INDEX),),
-             final=(), post_codes=b"", check=finds_the_clock_repaired, last=True),
+             final=(), post_codes=(), check=finds_the_clock_repaired, last=True),
 )
 
 

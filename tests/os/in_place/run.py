@@ -11,6 +11,7 @@ from pathlib import Path
 
 from tests.firmware.flash_images import PLATFORM
 from tests.firmware.harness import ovmf
+from tests.firmware.harness.hook_lists import ResetCode
 from tests.firmware.harness.monitor import Monitor
 from tests.firmware.harness.scenario import Context
 from tests.os.guest.initramfs import CALLS, FINAL, MODULE, STEPS, write_initramfs
@@ -41,7 +42,7 @@ class BootPlan:
     #                         are printed
     final: tuple[str, ...]  # the module's last calls, the reset; with none, the kernel's own
     #                         reboot
-    post_codes: bytes  # what the boot's reset writes to port 0x80
+    post_codes: tuple[bytes | ResetCode, ...]  # what the boot's reset writes to port 0x80
     check: "Check"
     last: bool = False  # the run's last boot, which does not reset: the host ends the machine
 
@@ -172,7 +173,8 @@ def judge(context: Context, result: ovmf.Result, watch: Watch,
                   f"{'rested' if RESTING in result.console else 'did not finish'}; "
                   f"{result.describe()}")
     context.check_ended(result, "stopped")
-    expected = b"".join(plan.post_codes for plan in plans)
+    planned = [context.hooks.post_codes(plan.post_codes) for plan in plans]
+    expected = b"".join(planned)
     context.check(result.post_codes == expected,
                   f"the run's POST codes are {result.post_codes.hex(' ') or 'none'}, expected "
                   f"{expected.hex(' ') or 'none'}, boot after boot")
@@ -185,10 +187,10 @@ def judge(context: Context, result: ovmf.Result, watch: Watch,
              in zip(range(1, len(plans) + 1), plans, _spans(headers, len(result.console)),
                     _spans(seen, len(result.post_codes)))]
     run = Run(context, result, boots, watch.reset)
-    for boot in boots:
-        boot.check(boot.post_codes == boot.plan.post_codes,
+    for boot, codes in zip(boots, planned):
+        boot.check(boot.post_codes == codes,
                    f"its reset wrote the POST codes {boot.post_codes.hex(' ') or 'none'}, "
-                   f"expected {boot.plan.post_codes.hex(' ') or 'none'}")
+                   f"expected {codes.hex(' ') or 'none'}")
         boot.plan.check(run, boot)
 
 
