@@ -200,11 +200,10 @@ class TriggersNotInCmos(unittest.TestCase):
     REASON = 'reads the "lid" switch GPIO \\ pin 7'
 
     def board(self):
-        return board_from("example", hooks_edit=(
+        return board_from("reference", hooks_edit=(
             "^const CMOS_HEALTH_HOOK CmosHealthHookList.*$",
             "BOOLEAN LidHook() { return FALSE; }\n"
-            "const CMOS_HEALTH_HOOK CmosHealthHookList[] = {BatteryReplacedHook, LidHook, "
-            "CmosMarkerHook, nullptr};"),
+            "const CMOS_HEALTH_HOOK CmosHealthHookList[] = {LidHook, CmosMarkerHook, nullptr};"),
             settings_edit=("^(cmos_health_triggers.CmosMarkerHook = .*)$",
                            "cmos_health_triggers.LidHook = { not_in_cmos = "
                            "'reads the \"lid\" switch GPIO \\\\ pin 7' }\n\\1"))
@@ -213,12 +212,10 @@ class TriggersNotInCmos(unittest.TestCase):
         result, faults = read(self.board())
         self.assertEqual(faults, [])
         triggers = result["tests"]["cmos_health_triggers"]
-        self.assertEqual([trigger["hook"] for trigger in triggers],
-                         ["BatteryReplacedHook", "LidHook", "CmosMarkerHook"])
-        self.assertEqual([trigger["not_in_cmos"] for trigger in triggers],
-                         [None, self.REASON, None])
-        self.assertEqual(triggers[1]["cmos"], [])
-        self.assertEqual(len(triggers[2]["cmos"]), 1)
+        self.assertEqual([trigger["hook"] for trigger in triggers], ["LidHook", "CmosMarkerHook"])
+        self.assertEqual([trigger["not_in_cmos"] for trigger in triggers], [self.REASON, None])
+        self.assertEqual(triggers[0]["cmos"], [])
+        self.assertEqual(len(triggers[1]["cmos"]), 1)
         header = board_settings.tests_header(result)
         self.assertIn('{"LidHook", {}, "reads the \\"lid\\" switch GPIO \\\\ pin 7"},', header)
         self.assertIn('{"CmosMarkerHook", {{1, 0x9F, 0x55}}, ""},', header)
