@@ -1,5 +1,7 @@
 // The tick wait on the power-management timer: ticks to microseconds to timer counts, the wrap
 // of the counter, and a counter that runs backwards.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "board/board_settings.h"
@@ -66,8 +68,12 @@ INSTANTIATE_TEST_SUITE_P(Ticks, TickConversion,
                          ::testing::Values(TickCase{1, 0, 0}, TickCase{1, 9, 0}, TickCase{1, 10, 3},
                                            TickCase{1, 15, 3}, TickCase{1, 100, 35},
                                            TickCase{1, 10'000, 3'580}, TickCase{10, 1, 3},
-                                           TickCase{2, 0x80000002u, 0},   // 4 ticks mod 2^32
-                                           TickCase{3, 0x55555556u, 0})); // 2 ticks mod 2^32
+                                           TickCase{2, 0x80000002u, 0},  // 4 ticks mod 2^32
+                                           TickCase{3, 0x55555556u, 0}), // 2 ticks mod 2^32
+                         [](const auto& Info) {
+                           return "Period" + std::to_string(Info.param.TickPeriod) + "Ticks" +
+                                  std::to_string(Info.param.TickNumber);
+                         });
 
 // A caller that passes no instance gets the driver's own tick period, not a crash.
 TEST_F(TickWait, WithoutAnInstanceUsesTheDriversTickPeriod) {

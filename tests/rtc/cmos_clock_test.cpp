@@ -1,5 +1,7 @@
 // One clock register at a time: the BCD conversion, the index port's NMI bit, the interrupt
 // flag around each index/data pair, the bounded update wait and the re-initialisation.
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "platform/registers/cmos.h"
@@ -14,6 +16,7 @@ namespace {
 using sim::Direction;
 
 struct ReadCase {
+  const char* Name;
   uint8_t Index;
   uint8_t Raw;
   uint8_t Read;
@@ -35,15 +38,21 @@ TEST_P(RegisterRead, DecodesBcdRegistersOnly) {
   EXPECT_EQ(ReadRtcRegister(CmosRegister{Case.Index}), Case.Read);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Registers, RegisterRead,
-    testing::Values(ReadCase{RTC_YEAR, 0x99, 99}, ReadCase{RTC_YEAR, 0x9A, 0},
-                    ReadCase{RTC_YEAR, 0xA5, 0}, ReadCase{RTC_SECONDS, 0x59, 59},
-                    ReadCase{RTC_HOURS_ALARM, 0xFF, 0}, ReadCase{RTC_CENTURY, 0x20, 20},
-                    ReadCase{RTC_STATUS_B, 0x82, 0x82}, ReadCase{RTC_STATUS_D, 0x9A, 0x9A},
-                    ReadCase{CMOS_REPAIR_MARKER, 0x99, 0x99}));
+INSTANTIATE_TEST_SUITE_P(Registers, RegisterRead,
+                         testing::Values(ReadCase{"YearBcd", RTC_YEAR, 0x99, 99},
+                                         ReadCase{"YearLowDigitNotBcd", RTC_YEAR, 0x9A, 0},
+                                         ReadCase{"YearHighDigitNotBcd", RTC_YEAR, 0xA5, 0},
+                                         ReadCase{"SecondsBcd", RTC_SECONDS, 0x59, 59},
+                                         ReadCase{"HoursAlarmNotBcd", RTC_HOURS_ALARM, 0xFF, 0},
+                                         ReadCase{"CenturyBcd", RTC_CENTURY, 0x20, 20},
+                                         ReadCase{"StatusBAsIs", RTC_STATUS_B, 0x82, 0x82},
+                                         ReadCase{"StatusDAsIs", RTC_STATUS_D, 0x9A, 0x9A},
+                                         ReadCase{"RepairMarkerAsIs", CMOS_REPAIR_MARKER, 0x99,
+                                                  0x99}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct WriteCase {
+  const char* Name;
   uint8_t Index;
   uint8_t Value;
   uint8_t Stored;
@@ -65,11 +74,14 @@ TEST_P(RegisterWrite, EncodesBcdRegistersOnly) {
   EXPECT_EQ(Cmos().Peek(Case.Index), Case.Stored);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Registers, RegisterWrite,
-    testing::Values(WriteCase{RTC_SECONDS, 59, 0x59}, WriteCase{RTC_CENTURY, 20, 0x20},
-                    WriteCase{RTC_YEAR, 0, 0x00}, WriteCase{RTC_DAY_OF_MONTH, 31, 0x31},
-                    WriteCase{RTC_STATUS_A, 0x26, 0x26}, WriteCase{RTC_STATUS_D, 0x15, 0x15}));
+INSTANTIATE_TEST_SUITE_P(Registers, RegisterWrite,
+                         testing::Values(WriteCase{"SecondsBcd", RTC_SECONDS, 59, 0x59},
+                                         WriteCase{"CenturyBcd", RTC_CENTURY, 20, 0x20},
+                                         WriteCase{"YearZeroBcd", RTC_YEAR, 0, 0x00},
+                                         WriteCase{"DayOfMonthBcd", RTC_DAY_OF_MONTH, 31, 0x31},
+                                         WriteCase{"StatusAAsIs", RTC_STATUS_A, 0x26, 0x26},
+                                         WriteCase{"StatusDAsIs", RTC_STATUS_D, 0x15, 0x15}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Each access, whatever the interrupt flag and NMI mask it finds: interrupts off from before
 // the index port is read until the data port has been accessed, the flag restored afterwards,

@@ -1,7 +1,9 @@
 // GetTime and SetTime on the simulated machine: the register sequences and the interrupt flag
 // across them, reads that an update or a stall falls into, the stuck update, the clock's
 // modes, and the time zone kept in "EfiTime" and its cache.
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <tuple>
 
 #include <gtest/gtest.h>
@@ -9,6 +11,7 @@
 #include "platform/registers/rtc_registers.h"
 #include "rtc/rtc_variables.h"
 #include "rtc_test_support.h"
+#include "sim/status_text.h"
 #include "tests/support/case_printer.h"
 
 namespace rtc_test {
@@ -331,7 +334,14 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SetCase{Efi(2024, 2, 29, 12, 0, 0), 0x20, 0x24, 0x02, 0x29, 5, 0x12, 0, 0},
                     SetCase{Efi(1999, 12, 31, 23, 59, 58), 0x19, 0x99, 0x12, 0x31, 6, 0x23, 0x59,
                             0x58},
-                    SetCase{Efi(2022, 1, 1, 0, 0, 0), 0x20, 0x22, 0x01, 0x01, 7, 0, 0, 0}));
+                    SetCase{Efi(2022, 1, 1, 0, 0, 0), 0x20, 0x22, 0x01, 0x01, 7, 0, 0, 0}),
+    [](const auto& Info) {
+      const EFI_TIME& T = Info.param.Time;
+      char Name[32];
+      std::snprintf(Name, sizeof Name, "On%04u_%02u_%02uAt%02u_%02u_%02u", T.Year, T.Month, T.Day,
+                    T.Hour, T.Minute, T.Second);
+      return std::string(Name);
+    });
 
 TEST_F(RtcTest, SetTimeRefusesInvalidRecordsWithoutTouchingTheClock) {
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
@@ -458,7 +468,8 @@ TEST_P(FailedEfiTimeWrite, IsADeviceErrorAndNotForgotten) {
 INSTANTIATE_TEST_SUITE_P(Statuses, FailedEfiTimeWrite,
                          testing::Values(EFI_INVALID_PARAMETER, EFI_OUT_OF_RESOURCES,
                                          EFI_DEVICE_ERROR, EFI_WRITE_PROTECTED,
-                                         EFI_SECURITY_VIOLATION, EFI_NOT_FOUND, EFI_UNSUPPORTED));
+                                         EFI_SECURITY_VIOLATION, EFI_NOT_FOUND, EFI_UNSUPPORTED),
+                         [](const auto& Info) { return sim::StatusText(Info.param); });
 
 // "EfiTime" found with attributes other than the clock's refuses every write with the clock's
 // attributes. It is the driver's own variable under its own GUID: SetTime deletes it and

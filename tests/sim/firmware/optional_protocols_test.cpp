@@ -1,3 +1,5 @@
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "sim/firmware/firmware.h"
@@ -48,7 +50,9 @@ TEST_P(SmmBase2, InSmmReportsTheConfiguredAnswer) {
   EXPECT_EQ(Smst, nullptr);
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SmmBase2, testing::Values(FALSE, TRUE));
+INSTANTIATE_TEST_SUITE_P(Answers, SmmBase2, testing::Values(FALSE, TRUE), [](const auto& Info) {
+  return std::string(Info.param == TRUE ? "InSmram" : "OutsideSmram");
+});
 
 TEST(FirmwareInstance, NoneRunningThrows) {
   EXPECT_THROW(sim::Firmware::Current(), std::logic_error);
