@@ -25,17 +25,12 @@ import tempfile
 from collections.abc import Callable
 from pathlib import Path
 
-from tests.firmware.flash_images import PLATFORM
-from tests.firmware.harness import ovmf
-from tests.firmware.harness.hook_lists import ResetCode
-from tests.firmware.harness.platform_devices import platform_devices, require_swtpm
-from tests.firmware.harness.scenario import Context, listed, run_scenario, scenario_parser
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.harness.hook_lists import ResetCode
+from tests.harness.scenario import Context, listed, run_scenario, scenario_parser
 from tests.os import reset_notify
-from tests.os.guest.initramfs import (CALLS, FINAL, MODULE, STEPS, require_busybox,
-                                      write_initramfs)
-from tests.os.guest.kernel import (BOOT_SECONDS, KERNEL_ARGUMENTS, Kernel, fetch_kernel,
-                                   headers_dir)
+from tests.os.guest.initramfs import CALLS, FINAL, MODULE, STEPS, require_busybox, write_initramfs
+from tests.os.guest.kernel import BOOT_SECONDS, KERNEL_ARGUMENTS, Kernel, fetch_kernel, headers_dir
 from tests.os.guest.steps import steps_file
 from tests.os.health import unhealthy_lines
 from tests.os.in_place import boots as in_place
@@ -43,6 +38,9 @@ from tests.os.memory_attributes import find_image_base, judge, table
 from tests.os.services import log
 from tests.os.services.cases import RESET_ENDS, RESET_RETURNS, TIME_CASES, Case, judge_cases
 from tools.board.board_json import Board
+from tools.qemu import ovmf
+from tools.qemu.flash_images import PLATFORM
+from tools.qemu.platform_devices import platform_devices, require_swtpm
 
 ATTRIBUTES = "RuntimeAttributes.efi"
 CORRECTED = "runtime-attributes: image at "

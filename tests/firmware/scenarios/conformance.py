@@ -2,10 +2,10 @@
 
 import re
 
-from tests.firmware.harness.hook_lists import ResetCode
-from tests.firmware.harness.ovmf import Result, ShellScript
-from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.harness.hook_lists import ResetCode
+from tests.harness.scenario import Context
+from tools.qemu.ovmf import Result, ShellScript
 
 SUMMARY = re.compile(r"^(\d+) passed, (\d+) failed$", re.M)
 # ResetSystem with type 7 returns, with the low byte of the type as its POST code where the

@@ -8,10 +8,10 @@ import re
 import tempfile
 from pathlib import Path
 
-from tests.firmware.harness import gdb
-from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import LOADED, check_loaded, script_loading_driver
+from tests.harness.scenario import Context
 from tools.pe_image import image_base
+from tools.qemu import gdb
 
 ROOT = Path(__file__).resolve().parents[3]
 # The tree as the symbol file names it (cmake/symbol_file.cmake), which gdb is told is ROOT.

@@ -1,9 +1,9 @@
 """The shell's reset command over the driver's ResetSystem, seen through QEMU's exit and the
 POST codes at port 0x80."""
 
-from tests.firmware.harness.hook_lists import ResetCode
-from tests.firmware.harness.scenario import Context, Scenario
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.harness.hook_lists import ResetCode
+from tests.harness.scenario import Context, Scenario
 from tools.driver_variables import CAPSULE_VARIABLE_GUID, CAPSULE_VARIABLE_NAME
 
 CAPSULE_VARIABLE = f"setvar {CAPSULE_VARIABLE_NAME} -guid {CAPSULE_VARIABLE_GUID} -nv -bs -rt =01"

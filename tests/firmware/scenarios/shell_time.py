@@ -3,12 +3,12 @@
 import datetime
 import re
 
-from tests.firmware.harness.ovmf import Result, ShellScript
-from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.harness.scenario import Context
 from tools.board.board_json import UNSPECIFIED_TIME_ZONE
 from tools.driver_variables import RTC_VARIABLE_GUID
 from tools.qemu.machine import fresh_vars
+from tools.qemu.ovmf import Result, ShellScript
 
 DMPSTORE_RTC = f"dmpstore -guid {RTC_VARIABLE_GUID}"
 DATE = re.compile(r"^(\d\d)/(\d\d)/(\d{4})$", re.M)

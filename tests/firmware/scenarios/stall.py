@@ -2,8 +2,8 @@
 Metronome, which spins on the chipset timer that the test platform keeps counting in host
 time. Each wait must return, and never before its time has passed on the host."""
 
-from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.harness.scenario import Context
 
 # Requested waits, in microseconds.
 STALLS = [1_000, 100_000, 1_000_000, 2_000_000]

@@ -4,8 +4,8 @@ code, whether the driver converted the pointer. On the machine whose platform de
 window as runtime MMIO it is converted; on QEMU's plain machine, whose firmware never
 declares the window, the conversion fails and the pointer stays physical."""
 
-from tests.firmware.harness.scenario import Context, Scenario
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.harness.scenario import Context, Scenario
 
 VIRTUAL_MODE = "VirtualMode.efi"
 

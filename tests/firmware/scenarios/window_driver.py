@@ -2,9 +2,9 @@
 shared-memory device or with one whose BAR cannot take the window: it must say why and fail
 its entry, so that such a run is told why the timer will not count instead of hanging later."""
 
-from tests.firmware.harness.ovmf import ShellScript
-from tests.firmware.harness.scenario import Context, Scenario
+from tests.harness.scenario import Context, Scenario
 from tools.qemu.counting_timer import CountingTimer
+from tools.qemu.ovmf import ShellScript
 
 # name: (on the machine with the device, its size, what the driver says, the shell's verdict)
 CASES = {

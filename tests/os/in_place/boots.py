@@ -20,14 +20,8 @@ that checks it afterwards:
 import datetime
 from pathlib import Path
 
-from tests.firmware.harness.cmos_clock import (REPAIR_MARK, REPAIR_MARK_INDEX, RTC_ALARM_ENABLE,
-                                               RTC_ALARM_HOURS, RTC_ALARM_MINUTES,
-                                               RTC_ALARM_SECONDS, RTC_DAY_OF_MONTH,
-                                               RTC_DIVIDER_IN_RESET, RTC_HOURS, RTC_MINUTES,
-                                               RTC_MONTH, RTC_SECONDS, RTC_STATUS_A,
-                                               RTC_STATUS_B, RTC_UPDATES_HALTED, bcd, from_bcd)
-from tests.firmware.harness.hook_lists import ResetCode
-from tests.firmware.harness.scenario import Context
+from tests.harness.hook_lists import ResetCode
+from tests.harness.scenario import Context
 from tests.os.guest.initramfs import CALLS, FINAL
 from tests.os.guest.kernel import Kernel
 from tests.os.guest.steps import cmos_set_bits, cmos_show, cmos_write, mark, os_clock_write
@@ -36,6 +30,11 @@ from tests.os.services.cases import (DATE_FIELDS, EFI_SUCCESS, SET_TIME, clock_o
                                      efi_time_variable, rtc_alarm_variable, status_name,
                                      time_argument)
 from tests.os.services.log import CallResult
+from tools.qemu.cmos_clock import (REPAIR_MARK, REPAIR_MARK_INDEX, RTC_ALARM_ENABLE,
+                                   RTC_ALARM_HOURS, RTC_ALARM_MINUTES, RTC_ALARM_SECONDS,
+                                   RTC_DAY_OF_MONTH, RTC_DIVIDER_IN_RESET, RTC_HOURS, RTC_MINUTES,
+                                   RTC_MONTH, RTC_SECONDS, RTC_STATUS_A, RTC_STATUS_B,
+                                   RTC_UPDATES_HALTED, bcd, from_bcd)
 
 NAME = "os.resets_in_place"
 

@@ -5,11 +5,10 @@ the monitor, QEMU is told to restart the machine at a reset again, the machine i
 QEMU's own reset of the whole machine (system_reset), the registers are read once more and
 the machine goes on. Every later reset of the run is QEMU restarting the machine itself."""
 
-from tests.firmware.harness.cmos_clock import (CMOS_DATA_PORT, CMOS_INDEX_PORT,
-                                               REPAIR_MARK_INDEX, RTC_ALARM_HOURS,
-                                               RTC_ALARM_MINUTES, RTC_ALARM_SECONDS,
-                                               RTC_STATUS_A, RTC_STATUS_B, RTC_STATUS_D)
-from tests.firmware.harness.monitor import Monitor
+from tools.qemu.cmos_clock import (CMOS_DATA_PORT, CMOS_INDEX_PORT, REPAIR_MARK_INDEX,
+                                   RTC_ALARM_HOURS, RTC_ALARM_MINUTES, RTC_ALARM_SECONDS,
+                                   RTC_STATUS_A, RTC_STATUS_B, RTC_STATUS_D)
+from tools.qemu.monitor import Monitor
 
 # QEMU's options that make the first reset stop the machine, and the actions that make the
 # next ones restart it.

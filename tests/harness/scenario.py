@@ -9,12 +9,13 @@ from collections.abc import Callable, Iterable
 from pathlib import Path
 from typing import Any
 
-from tests.firmware.harness import hook_lists, ovmf
-from tests.firmware.harness.entry import SKIP, skip_unless_available
-from tests.firmware.harness.hook_lists import HookLists, NotListed
+from tests.harness import hook_lists
+from tests.harness.hook_lists import HookLists, NotListed
 from tools.board import board_json
 from tools.board.board_json import Board
+from tools.qemu import ovmf
 from tools.qemu.counting_timer import CountingTimer, add_platform_arguments, platform_from
+from tools.qemu.entry import SKIP, skip_unless_available
 
 DRIVER = "ChipsetRuntimeDxe.efi"
 CONFORMANCE = "Conformance.efi"
@@ -109,7 +110,7 @@ def scenario_parser(names: Iterable[str], description: str | None) -> argparse.A
                              "for (generated/board.json in the build directory)")
     add_platform_arguments(parser)
     parser.add_argument("--flash-dir", type=Path,
-                        help="the flash images written by tests/firmware/flash_images.py")
+                        help="the flash images written by tools/qemu/flash_images.py")
     return parser
 
 
