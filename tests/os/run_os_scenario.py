@@ -41,6 +41,13 @@ from tools.board.board_json import Board
 from tools.qemu import ovmf
 from tools.qemu.flash_images import PLATFORM
 from tools.qemu.platform_devices import platform_devices, require_swtpm
+from tools.qemu.post_codes import (POST_CODE_CAPSULE_SLEEP_READY, POST_CODE_CAPSULE_WARM_RESET,
+                                   POST_CODE_POWER_OFF)
+
+# The driver's own POST codes, as the parts of a run's codes.
+POWER_OFF = bytes([POST_CODE_POWER_OFF])
+CAPSULE_WARM_RESET = bytes([POST_CODE_CAPSULE_WARM_RESET])
+CAPSULE_SLEEP_READY = bytes([POST_CODE_CAPSULE_SLEEP_READY])
 
 ATTRIBUTES = "RuntimeAttributes.efi"
 CORRECTED = "runtime-attributes: image at "
@@ -88,7 +95,7 @@ SCENARIOS = {
     # capsule test.
     "os.reboot_warm_with_capsule_pending":
         Scenario("reboot=efi,warm os_test=capsule",
-                 (ResetCode(1, ended_by_capsule_test=True), b"\x53"), "stopped",
+                 (ResetCode(1, ended_by_capsule_test=True), CAPSULE_WARM_RESET), "stopped",
                  (CAPSULE_CREATED, REBOOTING)),
     # Every time service and a ResetSystem of an undefined type (which returns); then, with a
     # capsule pending, the platform-specific reset with a GUID one byte off the board's, which
@@ -97,14 +104,14 @@ SCENARIOS = {
     # warm resets are the calls the kernel's own reboot makes above (no reset data), so the
     # module does not repeat them.
     "os.services": Scenario("os_test=capsule",
-                            (ResetCode(7), ResetCode(3), b"\x75", ResetCode(3)), "exited",
-                            (CAPSULE_CREATED,),
+                            (ResetCode(7), ResetCode(3), CAPSULE_SLEEP_READY, ResetCode(3)),
+                            "exited", (CAPSULE_CREATED,),
                             calls=(*TIME_CASES, RESET_RETURNS["reset_type_7"]),
                             final=(RESET_RETURNS["capsule_other_guid"],
                                    RESET_ENDS["capsule_board_guid"])),
     # Sleep through the chipset's PM1 registers does not exist in QEMU: the driver writes the
     # shutdown's POST code and spins.
-    "os.reset_shutdown": Scenario("", (ResetCode(2), b"\x05"), "stopped",
+    "os.reset_shutdown": Scenario("", (ResetCode(2), POWER_OFF), "stopped",
                                   final=(RESET_ENDS["shutdown"],)),
     # With a capsule pending, both courses use the chipset window through its converted
     # address: the platform-specific reset without the GUID prepares the S3 sleep and returns
@@ -113,7 +120,8 @@ SCENARIOS = {
     # spins, as QEMU has no sleep states through the chipset's PM1 registers.
     "os.capsule_platform_specific_then_shutdown":
         Scenario("os_test=capsule",
-                 (ResetCode(3), b"\x75", ResetCode(2, ended_by_capsule_test=True), b"\x05"),
+                 (ResetCode(3), CAPSULE_SLEEP_READY, ResetCode(2, ended_by_capsule_test=True),
+                  POWER_OFF),
                  "stopped", (CAPSULE_CREATED,),
                  final=(RESET_RETURNS["capsule_platform_specific"],
                         RESET_ENDS["capsule_shutdown"])),

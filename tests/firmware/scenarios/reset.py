@@ -5,6 +5,11 @@ from tests.firmware.scenarios.load import check_loaded, script_loading_driver
 from tests.harness.hook_lists import ResetCode
 from tests.harness.scenario import Context, Scenario
 from tools.driver_variables import CAPSULE_VARIABLE_GUID, CAPSULE_VARIABLE_NAME
+from tools.qemu.post_codes import POST_CODE_CAPSULE_WARM_RESET, POST_CODE_POWER_OFF
+
+# The driver's own POST codes, as the parts of a run's codes.
+POWER_OFF = bytes([POST_CODE_POWER_OFF])
+CAPSULE_WARM_RESET = bytes([POST_CODE_CAPSULE_WARM_RESET])
 
 CAPSULE_VARIABLE = f"setvar {CAPSULE_VARIABLE_NAME} -guid {CAPSULE_VARIABLE_GUID} -nv -bs -rt =01"
 
@@ -18,10 +23,10 @@ CASES = [
     ("reset.warm", [], "reset -w", (ResetCode(1),), "exited"),
     # Sleep through the chipset's PM1 registers does not exist in QEMU: the driver writes
     # the shutdown's POST code and spins.
-    ("reset.shutdown", [], "reset -s", (ResetCode(2), b"\x05"), "stopped"),
+    ("reset.shutdown", [], "reset -s", (ResetCode(2), POWER_OFF), "stopped"),
     # A pending capsule turns a warm reset into sleep type 5 in the capsule test.
     ("reset.warm_with_capsule_pending", [CAPSULE_VARIABLE], "reset -w",
-     (ResetCode(1, ended_by_capsule_test=True), b"\x53"), "stopped"),
+     (ResetCode(1, ended_by_capsule_test=True), CAPSULE_WARM_RESET), "stopped"),
 ]
 
 

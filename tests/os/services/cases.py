@@ -12,6 +12,8 @@ from typing import Protocol
 
 from tests.os.services.log import CallResult
 from tools.board.board_json import Board
+from tools.qemu.chipset_window import (WINDOW_SLEEP_CONFIG, WINDOW_SLEEP_CONFIG_CAPSULE,
+                                       WINDOW_WAKE_CONFIG, WINDOW_WAKE_CONFIG_CAPSULE)
 
 EFI_SUCCESS = 0
 EFI_INVALID_PARAMETER = 0x8000000000000002
@@ -22,9 +24,10 @@ STATUS_NAMES = {EFI_SUCCESS: "EFI_SUCCESS", EFI_INVALID_PARAMETER: "EFI_INVALID_
 UNTOUCHED = 0xA5
 
 # What the S3 sleep preparation leaves in two bytes of the chipset window, by their offsets,
-# when the window starts zeroed (the test platform's window does): bit 5 set at 0x2BE; at
-# 0x20B bits 0 and 1 cleared, then bit 0 set.
-SLEEP_PREPARED_WINDOW = {0x2BE: 0x20, 0x20B: 0x01}
+# when the window starts zeroed (the test platform's window does): the wake configuration's
+# capsule bit set; the sleep configuration's bits 0 and 1 cleared, then its capsule bit set.
+SLEEP_PREPARED_WINDOW = {WINDOW_WAKE_CONFIG: WINDOW_WAKE_CONFIG_CAPSULE,
+                         WINDOW_SLEEP_CONFIG: WINDOW_SLEEP_CONFIG_CAPSULE}
 ATTRIBUTES_NV_BS_RT = bytes([7, 0, 0, 0])
 
 # A read-back may run a few seconds behind the write on a busy machine.
