@@ -88,8 +88,8 @@ class HeaderMirrors(unittest.TestCase):
                                         "RTC_STATUS_E": 0x0E}, header_integers(header)),
                          ["CMOS_INDEX = 0x70: the header says 0x72",
                           "RTC_STATUS_E = 0xe: no header has it"])
-        guid = ("inline constexpr EFI_GUID G = {\n"
-                "    0x9D0DA369, 0x540B, 0x46F8, {0x85, 0xA0, 0x2B, 0x5F, 0x2C, 0x30, 0x1E, 0x15}};")
+        guid = ("inline constexpr EFI_GUID G = {\n    0x9D0DA369, 0x540B, 0x46F8,"
+                " {0x85, 0xA0, 0x2B, 0x5F, 0x2C, 0x30, 0x1E, 0x15}};")
         self.assertEqual(header_texts(guid), {"G": "9D0DA369-540B-46F8-85A0-2B5F2C301E15"})
 
 
