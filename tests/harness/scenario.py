@@ -48,6 +48,9 @@ class Context:
         script; with `counting_timer` False, on QEMU's machine as it is."""
         files = {DRIVER: self.image}
         if with_conformance:
+            if self.conformance is None:
+                raise RuntimeError(f"{self.name} boots {CONFORMANCE}, and no --conformance "
+                                   f"names it")
             files[CONFORMANCE] = self.conformance
         timer = self.timer if counting_timer else None
         return ovmf.Boot(run_name or self.name, self.log_dir, files=files, timer=timer,
