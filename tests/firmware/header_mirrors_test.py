@@ -54,7 +54,7 @@ def header_texts(text: str) -> dict[str, str]:
 
 def module_integers(module: ModuleType) -> dict[str, int]:
     """The module's integer constants, but for those it names as its own (OWN)."""
-    own = getattr(module, "OWN", frozenset())
+    own: frozenset[str] = getattr(module, "OWN", frozenset())
     return {name: value for name, value in vars(module).items()
             if name.isupper() and type(value) is int and name not in own}
 

@@ -18,7 +18,7 @@ CAPSULE_VARIABLE = f"setvar {CAPSULE_VARIABLE_NAME} -guid {CAPSULE_VARIABLE_GUID
 DEAD_LOOP_SECONDS = 3
 
 # (name, commands before the reset, reset command, POST codes, how QEMU ends)
-CASES = [
+CASES: list[tuple[str, list[str], str, tuple[bytes | ResetCode, ...], str]] = [
     ("reset.cold", [], "reset", (ResetCode(0),), "exited"),
     ("reset.warm", [], "reset -w", (ResetCode(1),), "exited"),
     # Sleep through the chipset's PM1 registers does not exist in QEMU: the driver writes
@@ -53,4 +53,5 @@ def reset_case(setup: list[str], command: str, parts: tuple[bytes | ResetCode, .
     return scenario
 
 
-SCENARIOS = {name: reset_case(*case) for name, *case in CASES}
+SCENARIOS = {name: reset_case(setup, command, parts, ending)
+             for name, setup, command, parts, ending in CASES}

@@ -76,7 +76,7 @@ class Verdict:
         self._case = case
         self._context = context
         self._baseline = baseline
-        self.differences = []
+        self.differences: list[str] = []
 
     def expect(self, condition: object, message: str) -> bool:
         return self._context.check(condition, f"{self._case}: {message}")
