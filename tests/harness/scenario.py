@@ -7,7 +7,7 @@ import sys
 import traceback
 from collections.abc import Callable, Iterable
 from pathlib import Path
-from typing import Any
+from typing import Any, TypeVar
 
 from tests.harness import hook_lists
 from tests.harness.hook_lists import HookLists, NotListed
@@ -19,6 +19,15 @@ from tools.qemu.entry import SKIP, skip_unless_available
 
 DRIVER = "ChipsetRuntimeDxe.efi"
 CONFORMANCE = "Conformance.efi"
+
+Given = TypeVar("Given")
+
+
+def given(value: Given | None, option: str) -> Given:
+    """What the runner's `option` names, which the scenario cannot run without."""
+    if value is None:
+        raise RuntimeError(f"the scenario needs {option}, which its runner did not give")
+    return value
 
 
 class Context:
@@ -48,13 +57,14 @@ class Context:
         script; with `counting_timer` False, on QEMU's machine as it is."""
         files = {DRIVER: self.image}
         if with_conformance:
-            if self.conformance is None:
-                raise RuntimeError(f"{self.name} boots {CONFORMANCE}, and no --conformance "
-                                   f"names it")
-            files[CONFORMANCE] = self.conformance
+            files[CONFORMANCE] = given(self.conformance, "--conformance")
         timer = self.timer if counting_timer else None
         return ovmf.Boot(run_name or self.name, self.log_dir, files=files, timer=timer,
                          **options)
+
+    def flash_image(self, name: str) -> Path:
+        """One of the platform's flash images, by its file name."""
+        return given(self.flash_dir, "--flash-dir") / name
 
     def check_window(self, result: ovmf.Result) -> bool:
         """The window driver put the window in place."""

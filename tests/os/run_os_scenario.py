@@ -234,7 +234,7 @@ def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Sce
         else:
             machine += ["-kernel", str(kernel.image), "-initrd", str(initrd),
                         "-append", " ".join(filter(None, [KERNEL_ARGUMENTS, *arguments]))]
-            result = ovmf.Boot(context.name, context.log_dir, code=context.flash_dir / PLATFORM,
+            result = ovmf.Boot(context.name, context.log_dir, code=context.flash_image(PLATFORM),
                                qemu_args=machine, timeout=BOOT_SECONDS).run(
                 None, stop_when=settled_for(post_codes), linger=DEAD_LOOP_SECONDS,
                 skip_countdown=False)
@@ -244,15 +244,19 @@ def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Sce
     if devices:
         reset_notify.check_not_notified(context, result, devices.trace())
     clock = KERNEL_CLOCK.search(result.console)
-    if context.check(clock, f"the kernel did not read the clock; {result.describe()}"):
+    if clock is None:
+        context.check(False, f"the kernel did not read the clock; {result.describe()}")
+    else:
         date, hour, minute, second = clock.group(1), *map(int, clock.groups()[1:])
         late = hour * 3600 + minute * 60 + second - REPAIRED_TIME_OF_DAY
         repaired = context.board.repair.date.isoformat()
         context.check(date == repaired and 0 <= late <= BOOT_SECONDS,
                       f"the clock started at {CORRUPT_CLOCK} read {clock.group(0)!r}, "
                       f"expected {repaired} with the time of day kept")
-    if context.check(base is not None, "the driver's loaded code is not in the guest's memory "
-                     "at exactly one page"):
+    if base is None:
+        context.check(False, "the driver's loaded code is not in the guest's memory at exactly "
+                      "one page")
+    else:
         entries = table(result.console)
         context.check(entries, f"the kernel printed no memory attributes table; "
                       f"{result.describe()}")
@@ -270,7 +274,7 @@ def from_flash_shell(context: Context, kernel: Kernel, initrd: Path, machine: li
     script.run(" ".join(filter(None, [KERNEL, KEEP_WINDOW, *arguments])))
     return ovmf.Boot(context.name, context.log_dir,
                      files={"vmlinuz.efi": kernel.image, "initrd.img": initrd},
-                     code=context.flash_dir / PLATFORM, qemu_args=machine, timeout=BOOT_SECONDS,
+                     code=context.flash_image(PLATFORM), qemu_args=machine, timeout=BOOT_SECONDS,
                      timer=context.timer, window_in_shell=False).run(
         script, stop_when=settled_for(post_codes), linger=DEAD_LOOP_SECONDS)
 

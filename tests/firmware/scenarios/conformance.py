@@ -31,7 +31,9 @@ def check_application(context: Context, result: Result, output: str) -> None:
     for failure in re.findall(r"^FAIL .*(?:\n  .*)*", output, re.M):
         context.check(False, failure)
     summary = SUMMARY.search(output)
-    if context.check(summary, f"no closing summary line: {result.describe()}"):
+    if summary is None:
+        context.check(False, f"no closing summary line: {result.describe()}")
+    else:
         context.check(int(summary.group(1)) > 0 and summary.group(2) == "0",
                       f"conformance: {summary.group(0)}")
     expected = context.hooks.post_codes(POST_CODES)

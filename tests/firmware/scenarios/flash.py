@@ -29,7 +29,7 @@ CORRUPT_CLOCK = "1997-06-01T10:20:30"
 
 
 def flash_boot(context: Context, flash: str, **options: Any) -> Boot:
-    return context.boot(code=context.flash_dir / flash, window_in_shell=False, **options)
+    return context.boot(code=context.flash_image(flash), window_in_shell=False, **options)
 
 
 def names_and_providers(result: Result, images: int, metronomes: int) -> tuple[set[str], int]:

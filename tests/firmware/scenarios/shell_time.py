@@ -47,7 +47,8 @@ def read_clock(context: Context, result: Result, date_step: int,
     """The date and time the shell printed, as a datetime and the zone text."""
     date = DATE.search(result.output_of(date_step) or "")
     time = TIME.search(result.output_of(time_step) or "")
-    if not context.check(date and time, f"no date or time printed: {result.describe()}"):
+    if date is None or time is None:
+        context.check(False, f"no date or time printed: {result.describe()}")
         return None, None
     month, day, year = map(int, date.groups())
     hour, minute, second = map(int, time.groups()[:3])

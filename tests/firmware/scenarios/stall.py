@@ -25,7 +25,8 @@ def stall_returns_in_host_time(context: Context) -> None:
     check_loaded(context, result, load)
     for micro, step in steps:
         took = result.between_marks(step, step + 1)
-        if not context.check(took, f"stall {micro} did not return; {result.describe()}"):
+        if took is None:
+            context.check(False, f"stall {micro} did not return; {result.describe()}")
             continue
         shortest, longest = took
         wanted = micro / 1e6

@@ -4,7 +4,7 @@ its entry, so that such a run is told why the timer will not count instead of ha
 
 from typing import Any
 
-from tests.harness.scenario import Context, Scenario
+from tests.harness.scenario import Context, Scenario, given
 from tools.qemu.counting_timer import CountingTimer
 from tools.qemu.ovmf import ShellScript
 
@@ -26,7 +26,8 @@ def refusal_case(with_device: bool, device_size: str | None, says: str,
         options: dict[str, Any] = ({"window_in_shell": False, "device_size": device_size}
                                    if with_device else {})
         boot = context.boot(counting_timer=with_device, **options)
-        boot.files[CountingTimer.WINDOW_DRIVER] = context.timer.window_driver
+        timer = given(context.timer, "--counter and --window-driver")
+        boot.files[CountingTimer.WINDOW_DRIVER] = timer.window_driver
         result = boot.run(script)
         context.check_ended(result, "finished")
         output = result.output_of(load) or ""

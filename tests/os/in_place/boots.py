@@ -26,7 +26,7 @@ from tests.os.guest.initramfs import CALLS, FINAL
 from tests.os.guest.kernel import Kernel
 from tests.os.guest.steps import cmos_set_bits, cmos_show, cmos_write, mark, os_clock_write
 from tests.os.in_place.run import BootLog, BootPlan, Run, run_boots
-from tests.os.services.cases import (DATE_FIELDS, EFI_SUCCESS, SET_TIME, clock_of,
+from tests.os.services.cases import (DATE_FIELDS, EFI_SUCCESS, SET_TIME, clock_of, date_time,
                                      efi_time_variable, rtc_alarm_variable, status_name,
                                      time_argument)
 from tests.os.services.log import CallResult
@@ -41,7 +41,7 @@ NAME = "os.resets_in_place"
 # Boot 1 sets the clock as the services cases do (zone -300, daylight 1) and an alarm whose
 # zone and daylight flags differ from the clock's and from the alarm's default record, at a time
 # of day the clock does not reach during the run.
-SET_AT = datetime.datetime(*(SET_TIME[field] for field in DATE_FIELDS))
+SET_AT = date_time([SET_TIME[field] for field in DATE_FIELDS])
 ALARM = dict(year=2032, month=11, day=23, hour=6, minute=45, second=30, timezone=540,
              daylight=3)
 # What boot 2's kernel writes to the clock, within the years its clock driver takes.
@@ -72,9 +72,11 @@ def expect_clock(boot: BootLog, reading: CallResult, start: datetime.datetime,
     clock = clock_of(reading)
     if not boot.check(reading.status == EFI_SUCCESS and clock,
                       f"GetTime gave {status_name(reading.status)} and no valid time: "
-                      f"{reading.describe()}"):
+                      f"{reading.describe()}") or clock is None:
         return
-    if boot.check(passed, "a mark of its run is missing from the console"):
+    if passed is None:
+        boot.check(False, "a mark of its run is missing from the console")
+    else:
         late = (clock - start).total_seconds()
         boot.check(passed[0] - CLOCK_SLACK_SECONDS <= late <= passed[1] + CLOCK_SLACK_SECONDS,
                    f"the clock reads {clock}, {late:.0f} s from {start}, while "
@@ -84,7 +86,7 @@ def expect_clock(boot: BootLog, reading: CallResult, start: datetime.datetime,
                f"expected {zone} and {daylight}: {reading.describe()}")
 
 
-def expect_alarm(boot: BootLog, reading: CallResult, enabled: int, month: int) -> None:
+def expect_alarm(boot: BootLog, reading: CallResult, enabled: int, month: int | None) -> None:
     """A GetWakeupTime of the alarm boot 1 set, enabled as given, in the clock's `month`."""
     boot.check(reading.status == EFI_SUCCESS, f"GetWakeupTime gave "
                f"{status_name(reading.status)}: {reading.describe()}")
@@ -126,7 +128,9 @@ def sets_time_zone_and_alarm(run: Run, boot: BootLog) -> None:
     # driver turns the alarm interrupt off), so the reset finds the alarm as SetWakeupTime left
     # it.
     before = run.reset.before
-    if boot.check(before, run.reset.describe()):
+    if not before:
+        boot.check(False, run.reset.describe())
+    else:
         alarm_registers = tuple(bcd(ALARM[field]) for field in ("hour", "minute", "second"))
         found = tuple(before[index]
                       for index in (RTC_HOURS_ALARM, RTC_MINUTES_ALARM, RTC_SECONDS_ALARM))
@@ -148,7 +152,9 @@ def finds_all_kept(run: Run, boot: BootLog) -> None:
         # what is checked to have survived is what the driver can know: the alarm's time of day
         # in the registers and the rest of it in "RTCALARM".
         status_b = boot.cmos.get(RTC_STATUS_B)
-        if boot.check(status_b is not None, "the guest did not read status B"):
+        if status_b is None:
+            boot.check(False, "the guest did not read status B")
+        else:
             expect_alarm(boot, alarm, int(bool(status_b & RTC_STATUS_B_AIE)), clock["month"])
     after = run.reset.after
     if after and not after[RTC_STATUS_B] & RTC_STATUS_B_AIE:
@@ -191,11 +197,13 @@ def finds_the_clock_repaired(run: Run, boot: BootLog) -> None:
 
 def halted_time_of_day(boot: BootLog) -> datetime.time | None:
     """The time of day boot 3 left in the halted clock, as it read it."""
-    digits = [from_bcd(boot.cmos.get(index, 0xFF)) for index in (RTC_HOURS, RTC_MINUTES,
-                                                                 RTC_SECONDS)]
+    hour, minute, second = (from_bcd(boot.cmos.get(index, 0xFF))
+                            for index in (RTC_HOURS, RTC_MINUTES, RTC_SECONDS))
+    if hour is None or minute is None or second is None:
+        return None
     try:
-        return datetime.time(*digits)
-    except (TypeError, ValueError):
+        return datetime.time(hour, minute, second)
+    except ValueError:
         return None
 
 

@@ -89,7 +89,8 @@ class BootLog:
         whole = all(result is not None and result.call == call.split(":")[0]
                     for result, call in zip(results, calls))
         described = [result.describe() if result else "nothing" for result in results]
-        return results if self.check(whole, f"the module's {label} calls {calls} gave "
+        present = [result for result in results if result is not None]
+        return present if self.check(whole, f"the module's {label} calls {calls} gave "
                                             f"{described}") else None
 
 
@@ -150,7 +151,7 @@ def run_boots(context: Context, kernel: Kernel, module: Path,
         watch = Watch(reset)
         qemu_args = ["-kernel", str(kernel.image), "-initrd", str(initrd), "-append", ARGUMENTS,
                      *Monitor.arguments(monitor.path), *STOP_AT_RESET]
-        machine = ovmf.Boot(context.name, context.log_dir, code=context.flash_dir / PLATFORM,
+        machine = ovmf.Boot(context.name, context.log_dir, code=context.flash_image(PLATFORM),
                             qemu_args=qemu_args, timeout=(len(plans) + 1) * BOOT_SECONDS,
                             resets_in_place=True)
         try:
