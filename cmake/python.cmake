@@ -1,5 +1,5 @@
 # The Python of tests/ and tools/ is one tree of packages whose root is the top of the source
-# tree (tests.firmware.harness, tools.qemu, tools.firmware_volume, ...). Every command that
+# tree (tools.qemu, tests.harness, tools.firmware_volume, ...). Every command that
 # runs it has that root as PYTHONPATH and runs with -P, so that the script's own folder is not
 # searched as well and every module is imported by its one name; -B leaves no bytecode
 # caches in the source tree.

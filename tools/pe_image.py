@@ -68,4 +68,4 @@ def image_base(image: bytes) -> int:
     """The address the image is linked for: its sections' addresses are this plus their RVAs."""
     _, optional, _ = _headers(image)
     (base,) = struct.unpack_from("<Q", image, optional + 24)
-    return base
+    return int(base)

@@ -8,12 +8,12 @@ import sys
 from collections.abc import Callable
 from pathlib import Path
 
-from tests.firmware.harness.gdb import require_gdb
-from tests.firmware.harness.platform_devices import require_swtpm
-from tests.firmware.harness.scenario import Scenario, listed, run_scenario, scenario_parser
 from tests.firmware.scenarios import (boot_manager, clock_repair, conformance, debugger, flash,
                                       load, reset, reset_notify, shell_time, stall, virtual_mode,
                                       window_driver)
+from tests.harness.scenario import Scenario, listed, run_scenario, scenario_parser
+from tools.qemu.gdb import require_gdb
+from tools.qemu.platform_devices import require_swtpm
 
 SCENARIOS: dict[str, Scenario] = {
     name: scenario

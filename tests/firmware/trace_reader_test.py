@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""The reader of QEMU's trace (harness/platform_devices.py) on lines QEMU 7.2 printed at a
+"""The reader of QEMU's trace (tools/qemu/platform_devices.py) on lines QEMU 7.2 printed at a
 reset over OVMF's drivers, less the space that ends each line of bytes: a dump's bytes gathered
 from its lines, with or without the timestamps QEMU puts first under -msg timestamp=on, events
 of other kinds passed over, and a dump that stops short refused rather than read as another
@@ -7,8 +7,7 @@ command."""
 
 import unittest
 
-from tests.firmware.harness.platform_devices import (TPM2_SHUTDOWN_CLEAR, TraceUnreadable,
-                                                     read_trace)
+from tools.qemu.platform_devices import TPM2_SHUTDOWN_CLEAR, TraceUnreadable, read_trace
 
 # The end of a boot's trace: the controller enabled, a response of 43 bytes over three lines,
 # TPM2_Shutdown and its response, the controller's shutdown.

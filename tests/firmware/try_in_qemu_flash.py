@@ -20,10 +20,10 @@ import subprocess
 import sys
 from pathlib import Path
 
-from tests.firmware.harness import hook_lists
-from tests.firmware.harness.entry import skip_unless_available
-from tests.firmware.harness.hook_lists import ResetCode
-from tests.firmware.harness.ovmf import COUNTDOWN_PROMPT, plain_text
+from tests.harness import hook_lists
+from tests.harness.hook_lists import ResetCode
+from tools.qemu.entry import skip_unless_available
+from tools.qemu.ovmf import COUNTDOWN_PROMPT, plain_text
 
 STALL = "stall 1000000"
 RETURNED = "try-in-qemu: the stall returned"

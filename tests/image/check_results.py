@@ -3,8 +3,8 @@ skip status when all held but a check that needs a tool not installed could not 
 
 from typing import Callable, Optional
 
-from tests.firmware.harness.entry import SKIP
 from tools.firmware_volume.uefiextract import UefiExtractMissing
+from tools.qemu.entry import SKIP
 
 Results = list[tuple[bool, str]]
 

@@ -17,6 +17,7 @@ from pathlib import Path
 from tests.os.health import unhealthy_lines
 from tests.os.services import log
 from tests.os.services.cases import RESET_ENDS, RESET_RETURNS, TIME_CASES, judge_cases
+from tools.board.board_json import Board
 from tools.board.board_json import add_argument as add_board_argument
 
 CONSOLE = (Path(__file__).parent / "fixtures" / "services.console.log").read_text()
@@ -27,17 +28,17 @@ FINAL = (RESET_RETURNS["capsule_other_guid"], RESET_ENDS["capsule_board_guid"])
 class Checks:
     """What the judge uses of a scenario's context: the board and the checks."""
 
-    def __init__(self, board):
+    def __init__(self, board: Board) -> None:
         self.board = board
-        self.failures = []
+        self.failures: list[str] = []
 
-    def check(self, condition, message):
+    def check(self, condition: object, message: str) -> bool:
         if not condition:
             self.failures.append(message)
-        return condition
+        return bool(condition)
 
 
-def judge(board, console, baseline=False):
+def judge(board: Board, console: str, baseline: bool = False) -> tuple[list[str], list[str]]:
     checks = Checks(board)
     variables = log.variables(console)
     differences = judge_cases(checks, CALLS, log.call_results(console, "calls"), variables,
@@ -47,12 +48,12 @@ def judge(board, console, baseline=False):
     return checks.failures, differences
 
 
-def line_of(call_number, label="calls"):
+def line_of(call_number: int, label: str = "calls") -> str:
     return next(line for line in CONSOLE.splitlines()
                 if f"services-test: {label} {call_number} " in line)
 
 
-def edited(call_number, old, new, label="calls"):
+def edited(call_number: int, old: str, new: str, label: str = "calls") -> str:
     line = line_of(call_number, label)
     assert old in line, (old, line)
     return CONSOLE.replace(line, line.replace(old, new))
@@ -89,19 +90,19 @@ FAULTS = [
 
 
 class ServicesJudge(unittest.TestCase):
-    board = None  # the board being built, from --board
+    board: Board  # the board being built, from --board
 
-    def test_the_recorded_run_passes(self):
+    def test_the_recorded_run_passes(self) -> None:
         self.assertEqual(judge(self.board, CONSOLE), ([], []))
 
-    def test_each_fault_fails_its_case(self):
+    def test_each_fault_fails_its_case(self) -> None:
         for what, console, case, ours in FAULTS:
             with self.subTest(what):
                 failures, _ = judge(self.board, console)
                 self.assertTrue(failures)
                 self.assertTrue(all(f.startswith(f"{case}:") for f in failures), failures)
 
-    def test_the_baseline_lists_the_drivers_own_answers_as_differences(self):
+    def test_the_baseline_lists_the_drivers_own_answers_as_differences(self) -> None:
         for what, console, case, ours in FAULTS:
             with self.subTest(what):
                 failures, differences = judge(self.board, console, baseline=True)
@@ -110,7 +111,7 @@ class ServicesJudge(unittest.TestCase):
 
 
 class KernelHealth(unittest.TestCase):
-    def test_signs_of_a_fault(self):
+    def test_signs_of_a_fault(self) -> None:
         for line in [
                 "[    2.5] BUG: unable to handle page fault for address: 00000000fed802be",
                 "[    2.5] Oops: 0000 [#1] PREEMPT SMP NOPTI",
@@ -123,7 +124,7 @@ class KernelHealth(unittest.TestCase):
             with self.subTest(line):
                 self.assertEqual(unhealthy_lines(f"ok\n{line}\nok"), [line])
 
-    def test_a_healthy_run_shows_none(self):
+    def test_a_healthy_run_shows_none(self) -> None:
         self.assertEqual(unhealthy_lines(CONSOLE), [])
 
 

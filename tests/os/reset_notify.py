@@ -1,5 +1,5 @@
 """The kernel's reset on the platform's flash with the platform's own devices, an NVMe disk and
-a TPM (tests/firmware/harness/platform_devices.py): ResetSystem after ExitBootServices runs no
+a TPM (tools/qemu/platform_devices.py): ResetSystem after ExitBootServices runs no
 reset notification, so the firmware's NVMe driver, which started the controller at boot and
 registered its notification then, does not shut it down. That shows only while the system
 leaves the controller alone: its NVMe driver is a module the guest does not hold, and the
@@ -7,10 +7,10 @@ guest prints that no driver of its own is bound to the controller."""
 
 import re
 
-from tests.firmware.harness.ovmf import Result
-from tests.firmware.harness.platform_devices import Trace
-from tests.firmware.harness.scenario import Context
+from tests.harness.scenario import Context
 from tests.os.guest.steps import pci_class_drivers
+from tools.qemu.ovmf import Result
+from tools.qemu.platform_devices import Trace
 
 NVME_CLASS = 0x010802  # mass storage, non-volatile memory, NVM Express
 GUEST_STEPS = (pci_class_drivers(NVME_CLASS),)

@@ -25,17 +25,12 @@ import tempfile
 from collections.abc import Callable
 from pathlib import Path
 
-from tests.firmware.flash_images import PLATFORM
-from tests.firmware.harness import ovmf
-from tests.firmware.harness.hook_lists import ResetCode
-from tests.firmware.harness.platform_devices import platform_devices, require_swtpm
-from tests.firmware.harness.scenario import Context, listed, run_scenario, scenario_parser
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.harness.hook_lists import ResetCode
+from tests.harness.scenario import Context, listed, run_scenario, scenario_parser
 from tests.os import reset_notify
-from tests.os.guest.initramfs import (CALLS, FINAL, MODULE, STEPS, require_busybox,
-                                      write_initramfs)
-from tests.os.guest.kernel import (BOOT_SECONDS, KERNEL_ARGUMENTS, Kernel, fetch_kernel,
-                                   headers_dir)
+from tests.os.guest.initramfs import CALLS, FINAL, MODULE, STEPS, require_busybox, write_initramfs
+from tests.os.guest.kernel import BOOT_SECONDS, KERNEL_ARGUMENTS, Kernel, fetch_kernel, headers_dir
 from tests.os.guest.steps import steps_file
 from tests.os.health import unhealthy_lines
 from tests.os.in_place import boots as in_place
@@ -43,6 +38,16 @@ from tests.os.memory_attributes import find_image_base, judge, table
 from tests.os.services import log
 from tests.os.services.cases import RESET_ENDS, RESET_RETURNS, TIME_CASES, Case, judge_cases
 from tools.board.board_json import Board
+from tools.qemu import ovmf
+from tools.qemu.flash_images import PLATFORM
+from tools.qemu.platform_devices import platform_devices, require_swtpm
+from tools.qemu.post_codes import (POST_CODE_CAPSULE_SLEEP_READY, POST_CODE_CAPSULE_WARM_RESET,
+                                   POST_CODE_POWER_OFF)
+
+# The driver's own POST codes, as the parts of a run's codes.
+POWER_OFF = bytes([POST_CODE_POWER_OFF])
+CAPSULE_WARM_RESET = bytes([POST_CODE_CAPSULE_WARM_RESET])
+CAPSULE_SLEEP_READY = bytes([POST_CODE_CAPSULE_SLEEP_READY])
 
 ATTRIBUTES = "RuntimeAttributes.efi"
 CORRECTED = "runtime-attributes: image at "
@@ -90,7 +95,7 @@ SCENARIOS = {
     # capsule test.
     "os.reboot_warm_with_capsule_pending":
         Scenario("reboot=efi,warm os_test=capsule",
-                 (ResetCode(1, ended_by_capsule_test=True), b"\x53"), "stopped",
+                 (ResetCode(1, ended_by_capsule_test=True), CAPSULE_WARM_RESET), "stopped",
                  (CAPSULE_CREATED, REBOOTING)),
     # Every time service and a ResetSystem of an undefined type (which returns); then, with a
     # capsule pending, the platform-specific reset with a GUID one byte off the board's, which
@@ -99,14 +104,14 @@ SCENARIOS = {
     # warm resets are the calls the kernel's own reboot makes above (no reset data), so the
     # module does not repeat them.
     "os.services": Scenario("os_test=capsule",
-                            (ResetCode(7), ResetCode(3), b"\x75", ResetCode(3)), "exited",
-                            (CAPSULE_CREATED,),
+                            (ResetCode(7), ResetCode(3), CAPSULE_SLEEP_READY, ResetCode(3)),
+                            "exited", (CAPSULE_CREATED,),
                             calls=(*TIME_CASES, RESET_RETURNS["reset_type_7"]),
                             final=(RESET_RETURNS["capsule_other_guid"],
                                    RESET_ENDS["capsule_board_guid"])),
     # Sleep through the chipset's PM1 registers does not exist in QEMU: the driver writes the
     # shutdown's POST code and spins.
-    "os.reset_shutdown": Scenario("", (ResetCode(2), b"\x05"), "stopped",
+    "os.reset_shutdown": Scenario("", (ResetCode(2), POWER_OFF), "stopped",
                                   final=(RESET_ENDS["shutdown"],)),
     # With a capsule pending, both courses use the chipset window through its converted
     # address: the platform-specific reset without the GUID prepares the S3 sleep and returns
@@ -115,7 +120,8 @@ SCENARIOS = {
     # spins, as QEMU has no sleep states through the chipset's PM1 registers.
     "os.capsule_platform_specific_then_shutdown":
         Scenario("os_test=capsule",
-                 (ResetCode(3), b"\x75", ResetCode(2, ended_by_capsule_test=True), b"\x05"),
+                 (ResetCode(3), CAPSULE_SLEEP_READY, ResetCode(2, ended_by_capsule_test=True),
+                  POWER_OFF),
                  "stopped", (CAPSULE_CREATED,),
                  final=(RESET_RETURNS["capsule_platform_specific"],
                         RESET_ENDS["capsule_shutdown"])),
@@ -228,7 +234,7 @@ def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Sce
         else:
             machine += ["-kernel", str(kernel.image), "-initrd", str(initrd),
                         "-append", " ".join(filter(None, [KERNEL_ARGUMENTS, *arguments]))]
-            result = ovmf.Boot(context.name, context.log_dir, code=context.flash_dir / PLATFORM,
+            result = ovmf.Boot(context.name, context.log_dir, code=context.flash_image(PLATFORM),
                                qemu_args=machine, timeout=BOOT_SECONDS).run(
                 None, stop_when=settled_for(post_codes), linger=DEAD_LOOP_SECONDS,
                 skip_countdown=False)
@@ -238,15 +244,19 @@ def run_from_flash(context: Context, kernel: Kernel, module: Path, scenario: Sce
     if devices:
         reset_notify.check_not_notified(context, result, devices.trace())
     clock = KERNEL_CLOCK.search(result.console)
-    if context.check(clock, f"the kernel did not read the clock; {result.describe()}"):
+    if clock is None:
+        context.check(False, f"the kernel did not read the clock; {result.describe()}")
+    else:
         date, hour, minute, second = clock.group(1), *map(int, clock.groups()[1:])
         late = hour * 3600 + minute * 60 + second - REPAIRED_TIME_OF_DAY
         repaired = context.board.repair.date.isoformat()
         context.check(date == repaired and 0 <= late <= BOOT_SECONDS,
                       f"the clock started at {CORRUPT_CLOCK} read {clock.group(0)!r}, "
                       f"expected {repaired} with the time of day kept")
-    if context.check(base is not None, "the driver's loaded code is not in the guest's memory "
-                     "at exactly one page"):
+    if base is None:
+        context.check(False, "the driver's loaded code is not in the guest's memory at exactly "
+                      "one page")
+    else:
         entries = table(result.console)
         context.check(entries, f"the kernel printed no memory attributes table; "
                       f"{result.describe()}")
@@ -264,7 +274,7 @@ def from_flash_shell(context: Context, kernel: Kernel, initrd: Path, machine: li
     script.run(" ".join(filter(None, [KERNEL, KEEP_WINDOW, *arguments])))
     return ovmf.Boot(context.name, context.log_dir,
                      files={"vmlinuz.efi": kernel.image, "initrd.img": initrd},
-                     code=context.flash_dir / PLATFORM, qemu_args=machine, timeout=BOOT_SECONDS,
+                     code=context.flash_image(PLATFORM), qemu_args=machine, timeout=BOOT_SECONDS,
                      timer=context.timer, window_in_shell=False).run(
         script, stop_when=settled_for(post_codes), linger=DEAD_LOOP_SECONDS)
 

@@ -60,9 +60,11 @@ def running_counter(timer: CountingTimer, log_dir: Path, name: str) -> Iterator[
     with open(Path(log_dir) / f"{name}.counter.log", "wb") as log:
         counter = subprocess.Popen([str(timer.counter), str(path)], stdout=subprocess.PIPE,
                                    stderr=log)
+        announcements = counter.stdout
+        assert announcements is not None  # a pipe, as asked for
         try:
-            ready, _, _ = select.select([counter.stdout], [], [], COUNTER_START_SECONDS)
-            announcement = counter.stdout.readline() if ready else b""
+            ready, _, _ = select.select([announcements], [], [], COUNTER_START_SECONDS)
+            announcement = announcements.readline() if ready else b""
             log.write(announcement)
             if b"counting" not in announcement:
                 raise RuntimeError(f"pm-timer-counter did not start on {path} "
@@ -75,5 +77,5 @@ def running_counter(timer: CountingTimer, log_dir: Path, name: str) -> Iterator[
             except subprocess.TimeoutExpired:
                 counter.kill()
                 counter.wait()
-            counter.stdout.close()
+            announcements.close()
             path.unlink(missing_ok=True)

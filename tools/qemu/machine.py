@@ -7,6 +7,7 @@ import shutil
 from collections.abc import Sequence
 from pathlib import Path
 
+from tools.qemu.post_codes import POST_CODE
 from tools.unavailable import Unavailable
 
 QEMU = "qemu-system-x86_64"
@@ -42,7 +43,7 @@ def qemu_command(fs_dir: Path, vars_file: Path, post_log: Path, timer_file: Path
                  device_size: str = DEVICE_SIZE, code: Path = OVMF_CODE,
                  extra: Sequence[str] = (), resets_in_place: bool = False) -> list[str]:
     """QEMU with OVMF (or the flash image `code`), `fs_dir` as fs0:, `vars_file` as the
-    variable store, the bytes written to port 0x80 going to `post_log`, and any `extra`
+    variable store, the bytes written to the POST-code port going to `post_log`, and any `extra`
     arguments. With `timer_file`, the machine has the shared-memory PCI device (1AF4:1110)
     whose BAR2 is the first `device_size` bytes of that file. The console is QEMU's standard
     input and output; any reset makes QEMU exit, or, with `resets_in_place`, restarts the same
@@ -55,7 +56,7 @@ def qemu_command(fs_dir: Path, vars_file: Path, post_log: Path, timer_file: Path
         "-drive", f"if=pflash,format=raw,file={vars_file}",
         "-drive", f"file=fat:rw:{fs_dir},format=raw,media=disk",
         "-chardev", f"file,id=post,path={post_log}",
-        "-device", "isa-debugcon,iobase=0x80,chardev=post",
+        "-device", f"isa-debugcon,iobase={POST_CODE:#x},chardev=post",
         *extra,
     ]
     if timer_file is not None:

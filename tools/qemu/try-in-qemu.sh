@@ -11,7 +11,7 @@
 # --plain-machine boots QEMU's machine without it, where anything that stalls hangs once the
 # driver is loaded.
 # --flash boots the test platform's flash image instead, built here from Debian's OVMF as the
-# tests build theirs (tests/firmware/flash_images.py): OVMF's reset, clock and metronome
+# tests build theirs (tools/qemu/flash_images.py): OVMF's reset, clock and metronome
 # drivers removed, the driver's and the window driver's firmware files added, so that the DXE
 # core dispatches both and nothing is loaded from the shell. --flash=FD boots FD, made the
 # same way (the README's platform_image.py recipe).
@@ -36,7 +36,7 @@ for arg do
   if [ "$arg" = --flash ]; then
     flash_dir=$build_dir/try-in-qemu-flash
     status=0
-    env PYTHONPATH="$root" python3 -B -P "$root/tests/firmware/flash_images.py" \
+    env PYTHONPATH="$root" python3 -B -P "$root/tools/qemu/flash_images.py" \
       --firmware-file "$build_dir/ChipsetRuntimeDxe.ffs" --image "$image" \
       --window-file "$build_dir/ChipsetWindow.ffs" --output-dir "$flash_dir" || status=$?
     # 77: written, but UEFIExtract (Debian's uefitool-cli) could not read it back as well.

@@ -134,8 +134,9 @@ def main() -> int:
             timer_file = stack.enter_context(
                 running_counter(timer, post_log.parent, "try-in-qemu"))
         print(greeting(args, timer is not None, post_log), flush=True)
-        return subprocess.run(qemu_command(fs, vars_file, post_log, timer_file,
-                                           code=args.flash or OVMF_CODE)).returncode
+        qemu = subprocess.run(qemu_command(fs, vars_file, post_log, timer_file,
+                                           code=args.flash or OVMF_CODE))
+    return qemu.returncode
 
 
 def greeting(args: argparse.Namespace, counting: bool, post_log: Path) -> str:

@@ -2,11 +2,11 @@
 window driver (Driver0000): the shell then starts as on any platform, its countdown runs on
 the driver's Metronome, and startup.nsh runs the conformance application."""
 
-from tests.firmware.harness.ovmf import ShellScript
-from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.conformance import check_application, run_application
+from tests.harness.scenario import Context
 from tools.qemu.counting_timer import CountingTimer
 from tools.qemu.machine import fresh_vars
+from tools.qemu.ovmf import ShellScript
 
 ADD_WINDOW = (rf"bcfg driver add 0 fs0:\{CountingTimer.WINDOW_DRIVER} "
               '"Chipset window (test platform)"')

@@ -4,16 +4,15 @@ and loading the driver repairs it with the least change, to the board's repair d
 
 import datetime
 
-from tests.firmware.harness.cmos_clock import (CMOS_DATA_PORT, CMOS_INDEX_PORT,
-                                               RTC_DAY_OF_MONTH, RTC_DIVIDER_IN_RESET,
-                                               RTC_HOURS, RTC_MINUTES, RTC_MONTH, RTC_SECONDS,
-                                               RTC_STATUS_A, RTC_YEAR)
-from tests.firmware.harness.ovmf import ShellScript
-from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import check_loaded
 from tests.firmware.scenarios.shell_time import (DMPSTORE_RTC, EFI_TIME_VARIABLE, read_clock,
                                                  shell_zone, stored_zone)
+from tests.harness.scenario import Context
 from tools.board.board_json import UNSPECIFIED_TIME_ZONE
+from tools.qemu.cmos_clock import (CMOS_DATA, CMOS_INDEX, RTC_DAY_OF_MONTH, RTC_DIVIDER_IN_RESET,
+                                   RTC_HOURS, RTC_MINUTES, RTC_MONTH, RTC_SECONDS, RTC_STATUS_A,
+                                   RTC_YEAR)
+from tools.qemu.ovmf import ShellScript
 
 # The clock runs again from the repaired time; a few seconds pass before the shell reads it,
 # more on a busy machine.
@@ -21,8 +20,8 @@ MAX_SECONDS_AFTER_REPAIR = 120
 
 
 def write_cmos(script: ShellScript, index: int, value: int) -> None:
-    script.run(f"mm {CMOS_INDEX_PORT:x} {index:02x} -IO -w 1 -n")
-    script.run(f"mm {CMOS_DATA_PORT:x} {value:02x} -IO -w 1 -n")
+    script.run(f"mm {CMOS_INDEX:x} {index:02x} -IO -w 1 -n")
+    script.run(f"mm {CMOS_DATA:x} {value:02x} -IO -w 1 -n")
 
 
 def corrupt_then_load(context: Context, registers: dict[int, int],

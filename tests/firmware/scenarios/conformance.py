@@ -2,10 +2,10 @@
 
 import re
 
-from tests.firmware.harness.hook_lists import ResetCode
-from tests.firmware.harness.ovmf import Result, ShellScript
-from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.harness.hook_lists import ResetCode
+from tests.harness.scenario import Context
+from tools.qemu.ovmf import Result, ShellScript
 
 SUMMARY = re.compile(r"^(\d+) passed, (\d+) failed$", re.M)
 # ResetSystem with type 7 returns, with the low byte of the type as its POST code where the
@@ -31,7 +31,9 @@ def check_application(context: Context, result: Result, output: str) -> None:
     for failure in re.findall(r"^FAIL .*(?:\n  .*)*", output, re.M):
         context.check(False, failure)
     summary = SUMMARY.search(output)
-    if context.check(summary, f"no closing summary line: {result.describe()}"):
+    if summary is None:
+        context.check(False, f"no closing summary line: {result.describe()}")
+    else:
         context.check(int(summary.group(1)) > 0 and summary.group(2) == "0",
                       f"conformance: {summary.group(0)}")
     expected = context.hooks.post_codes(POST_CODES)

@@ -8,10 +8,10 @@ import re
 import tempfile
 from pathlib import Path
 
-from tests.firmware.harness import gdb
-from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import LOADED, check_loaded, script_loading_driver
+from tests.harness.scenario import Context, given
 from tools.pe_image import image_base
+from tools.qemu import gdb
 
 ROOT = Path(__file__).resolve().parents[3]
 # The tree as the symbol file names it (cmake/symbol_file.cmake), which gdb is told is ROOT.
@@ -89,15 +89,16 @@ def breaks_in_get_time(context: Context) -> None:
     with tempfile.TemporaryDirectory(prefix="gdb-stub-") as temp:
         socket = Path(temp) / "socket"
         with gdb.Session(socket, context.log_dir, context.name,
-                         commands(context.symbol_file)) as session:
+                         commands(given(context.symbol_file, "--symbol-file"))) as session:
             boot = context.boot(qemu_args=gdb.stub_arguments(socket))
             result = boot.run(script, stop_when=session)
     output = session.output()
     print(f"gdb ran {session.seconds:.1f} s and printed:\n{output}")
     context.check_ended(result, "stopped")
-    if not check_loaded(context, result, load):
+    loaded_line = LOADED.search(result.output_of(load) or "")
+    if not check_loaded(context, result, load) or loaded_line is None:
         return
-    loaded = LOADED.search(result.output_of(load)).group(1)
+    loaded = loaded_line.group(1)
     shown = IMAGE_BASE.search(result.output_of(images) or "")
     context.check(shown and shown.group(1) == loaded,
                   f"load printed {loaded}, dh's ImageBase of the driver is "
@@ -108,7 +109,7 @@ def breaks_in_get_time(context: Context) -> None:
     if context.check(stop and stop.group(1) == "GetTime" and
                      in_lines((stop.group(2), int(stop.group(3))), TIME_SERVICES, get_time),
                      f"gdb did not stop in GetTime, {TIME_SERVICES} lines {get_time}; "
-                     f"gdb's log: {session.log}; {result.describe()}"):
+                     f"gdb's log: {session.log}; {result.describe()}") and stop is not None:
         line = source(TIME_SERVICES)[int(stop.group(3)) - 1]
         context.check(stop.group(4) == line,
                       f"gdb showed {stop.group(4)!r} for {TIME_SERVICES}:{stop.group(3)}, "

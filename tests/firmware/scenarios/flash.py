@@ -4,12 +4,12 @@ images come from flash_images.py)."""
 import re
 from typing import Any
 
-from tests.firmware.flash_images import PLATFORM, UNDISPATCHED
-from tests.firmware.harness.hook_lists import ResetCode
-from tests.firmware.harness.ovmf import COUNTDOWN_PROMPT, Boot, Result, ShellScript
-from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.conformance import check_application, finished
 from tests.firmware.scenarios.shell_time import DATE, shell_date
+from tests.harness.hook_lists import ResetCode
+from tests.harness.scenario import Context
+from tools.qemu.flash_images import PLATFORM, UNDISPATCHED
+from tools.qemu.ovmf import COUNTDOWN_PROMPT, Boot, Result, ShellScript
 
 DISPATCHED = "info: driver dispatched from a firmware volume"
 DH_METRONOME = "dh -p 26BACCB2-6F42-11D4-BCE7-0080C73C8881"
@@ -29,7 +29,7 @@ CORRUPT_CLOCK = "1997-06-01T10:20:30"
 
 
 def flash_boot(context: Context, flash: str, **options: Any) -> Boot:
-    return context.boot(code=context.flash_dir / flash, window_in_shell=False, **options)
+    return context.boot(code=context.flash_image(flash), window_in_shell=False, **options)
 
 
 def names_and_providers(result: Result, images: int, metronomes: int) -> tuple[set[str], int]:

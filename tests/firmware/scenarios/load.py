@@ -2,8 +2,8 @@
 
 import re
 
-from tests.firmware.harness.ovmf import Result, ShellScript
-from tests.firmware.harness.scenario import Context
+from tests.harness.scenario import Context
+from tools.qemu.ovmf import Result, ShellScript
 
 # The number is where the image was loaded, its ImageBase.
 LOADED = re.compile(r"Image 'FS0:\\ChipsetRuntimeDxe\.efi' loaded at ([0-9A-F]+) - Success")

@@ -1,10 +1,15 @@
 """The shell's reset command over the driver's ResetSystem, seen through QEMU's exit and the
 POST codes at port 0x80."""
 
-from tests.firmware.harness.hook_lists import ResetCode
-from tests.firmware.harness.scenario import Context, Scenario
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.harness.hook_lists import ResetCode
+from tests.harness.scenario import Context, Scenario
 from tools.driver_variables import CAPSULE_VARIABLE_GUID, CAPSULE_VARIABLE_NAME
+from tools.qemu.post_codes import POST_CODE_CAPSULE_WARM_RESET, POST_CODE_POWER_OFF
+
+# The driver's own POST codes, as the parts of a run's codes.
+POWER_OFF = bytes([POST_CODE_POWER_OFF])
+CAPSULE_WARM_RESET = bytes([POST_CODE_CAPSULE_WARM_RESET])
 
 CAPSULE_VARIABLE = f"setvar {CAPSULE_VARIABLE_NAME} -guid {CAPSULE_VARIABLE_GUID} -nv -bs -rt =01"
 
@@ -13,15 +18,15 @@ CAPSULE_VARIABLE = f"setvar {CAPSULE_VARIABLE_NAME} -guid {CAPSULE_VARIABLE_GUID
 DEAD_LOOP_SECONDS = 3
 
 # (name, commands before the reset, reset command, POST codes, how QEMU ends)
-CASES = [
+CASES: list[tuple[str, list[str], str, tuple[bytes | ResetCode, ...], str]] = [
     ("reset.cold", [], "reset", (ResetCode(0),), "exited"),
     ("reset.warm", [], "reset -w", (ResetCode(1),), "exited"),
     # Sleep through the chipset's PM1 registers does not exist in QEMU: the driver writes
     # the shutdown's POST code and spins.
-    ("reset.shutdown", [], "reset -s", (ResetCode(2), b"\x05"), "stopped"),
+    ("reset.shutdown", [], "reset -s", (ResetCode(2), POWER_OFF), "stopped"),
     # A pending capsule turns a warm reset into sleep type 5 in the capsule test.
     ("reset.warm_with_capsule_pending", [CAPSULE_VARIABLE], "reset -w",
-     (ResetCode(1, ended_by_capsule_test=True), b"\x53"), "stopped"),
+     (ResetCode(1, ended_by_capsule_test=True), CAPSULE_WARM_RESET), "stopped"),
 ]
 
 
@@ -48,4 +53,5 @@ def reset_case(setup: list[str], command: str, parts: tuple[bytes | ResetCode, .
     return scenario
 
 
-SCENARIOS = {name: reset_case(*case) for name, *case in CASES}
+SCENARIOS = {name: reset_case(setup, command, parts, ending)
+             for name, setup, command, parts, ending in CASES}

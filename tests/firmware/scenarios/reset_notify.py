@@ -4,12 +4,12 @@ sending TPM2_Shutdown, which QEMU's trace shows. Over the platform's flash the d
 the protocol in place of OVMF's reset driver; over OVMF as Debian ships it, the same boots are
 the comparison that shows the trace when OVMF's own reset driver runs the notifications."""
 
-from tests.firmware.flash_images import PLATFORM
-from tests.firmware.harness.hook_lists import ResetCode
-from tests.firmware.harness.ovmf import Boot, Result, ShellScript
-from tests.firmware.harness.platform_devices import TPM2_SHUTDOWN_CLEAR, Trace, platform_devices
-from tests.firmware.harness.scenario import Context, Scenario
 from tests.firmware.scenarios.flash import flash_boot
+from tests.harness.hook_lists import ResetCode
+from tests.harness.scenario import Context, Scenario
+from tools.qemu.flash_images import PLATFORM
+from tools.qemu.ovmf import Boot, Result, ShellScript
+from tools.qemu.platform_devices import TPM2_SHUTDOWN_CLEAR, Trace, platform_devices
 
 # The shell's command for each reset type (EfiResetCold, EfiResetWarm), and the type, whose
 # low byte the driver's ResetSystem writes as its POST code where the board lists

@@ -3,12 +3,12 @@
 import datetime
 import re
 
-from tests.firmware.harness.ovmf import Result, ShellScript
-from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.harness.scenario import Context
 from tools.board.board_json import UNSPECIFIED_TIME_ZONE
 from tools.driver_variables import RTC_VARIABLE_GUID
 from tools.qemu.machine import fresh_vars
+from tools.qemu.ovmf import Result, ShellScript
 
 DMPSTORE_RTC = f"dmpstore -guid {RTC_VARIABLE_GUID}"
 DATE = re.compile(r"^(\d\d)/(\d\d)/(\d{4})$", re.M)
@@ -47,7 +47,8 @@ def read_clock(context: Context, result: Result, date_step: int,
     """The date and time the shell printed, as a datetime and the zone text."""
     date = DATE.search(result.output_of(date_step) or "")
     time = TIME.search(result.output_of(time_step) or "")
-    if not context.check(date and time, f"no date or time printed: {result.describe()}"):
+    if date is None or time is None:
+        context.check(False, f"no date or time printed: {result.describe()}")
         return None, None
     month, day, year = map(int, date.groups())
     hour, minute, second = map(int, time.groups()[:3])

@@ -2,8 +2,8 @@
 Metronome, which spins on the chipset timer that the test platform keeps counting in host
 time. Each wait must return, and never before its time has passed on the host."""
 
-from tests.firmware.harness.scenario import Context
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.harness.scenario import Context
 
 # Requested waits, in microseconds.
 STALLS = [1_000, 100_000, 1_000_000, 2_000_000]
@@ -25,7 +25,8 @@ def stall_returns_in_host_time(context: Context) -> None:
     check_loaded(context, result, load)
     for micro, step in steps:
         took = result.between_marks(step, step + 1)
-        if not context.check(took, f"stall {micro} did not return; {result.describe()}"):
+        if took is None:
+            context.check(False, f"stall {micro} did not return; {result.describe()}")
             continue
         shortest, longest = took
         wanted = micro / 1e6

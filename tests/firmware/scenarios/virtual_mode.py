@@ -4,8 +4,8 @@ code, whether the driver converted the pointer. On the machine whose platform de
 window as runtime MMIO it is converted; on QEMU's plain machine, whose firmware never
 declares the window, the conversion fails and the pointer stays physical."""
 
-from tests.firmware.harness.scenario import Context, Scenario
 from tests.firmware.scenarios.load import check_loaded, script_loading_driver
+from tests.harness.scenario import Context, Scenario, given
 
 VIRTUAL_MODE = "VirtualMode.efi"
 
@@ -21,7 +21,7 @@ def switch_case(counting_timer: bool, post_codes: bytes) -> Scenario:
         script, load = script_loading_driver()
         script.run(rf"fs0:\{VIRTUAL_MODE}")
         boot = context.boot(counting_timer=counting_timer)
-        boot.files[VIRTUAL_MODE] = context.virtual_mode
+        boot.files[VIRTUAL_MODE] = given(context.virtual_mode, "--virtual-mode")
         result = boot.run(script)
         check_loaded(context, result, load)
         # The application resets the machine once it has written its verdict.

@@ -2,9 +2,11 @@
 shared-memory device or with one whose BAR cannot take the window: it must say why and fail
 its entry, so that such a run is told why the timer will not count instead of hanging later."""
 
-from tests.firmware.harness.ovmf import ShellScript
-from tests.firmware.harness.scenario import Context, Scenario
+from typing import Any
+
+from tests.harness.scenario import Context, Scenario, given
 from tools.qemu.counting_timer import CountingTimer
+from tools.qemu.ovmf import ShellScript
 
 # name: (on the machine with the device, its size, what the driver says, the shell's verdict)
 CASES = {
@@ -21,9 +23,11 @@ def refusal_case(with_device: bool, device_size: str | None, says: str,
     def scenario(context: Context) -> None:
         script = ShellScript()
         load = script.run(rf"load fs0:\{CountingTimer.WINDOW_DRIVER}")
-        options = {"window_in_shell": False, "device_size": device_size} if with_device else {}
+        options: dict[str, Any] = ({"window_in_shell": False, "device_size": device_size}
+                                   if with_device else {})
         boot = context.boot(counting_timer=with_device, **options)
-        boot.files[CountingTimer.WINDOW_DRIVER] = context.timer.window_driver
+        timer = given(context.timer, "--counter and --window-driver")
+        boot.files[CountingTimer.WINDOW_DRIVER] = timer.window_driver
         result = boot.run(script)
         context.check_ended(result, "finished")
         output = result.output_of(load) or ""

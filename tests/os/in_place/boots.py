@@ -20,29 +20,28 @@ that checks it afterwards:
 import datetime
 from pathlib import Path
 
-from tests.firmware.harness.cmos_clock import (REPAIR_MARK, REPAIR_MARK_INDEX, RTC_ALARM_ENABLE,
-                                               RTC_ALARM_HOURS, RTC_ALARM_MINUTES,
-                                               RTC_ALARM_SECONDS, RTC_DAY_OF_MONTH,
-                                               RTC_DIVIDER_IN_RESET, RTC_HOURS, RTC_MINUTES,
-                                               RTC_MONTH, RTC_SECONDS, RTC_STATUS_A,
-                                               RTC_STATUS_B, RTC_UPDATES_HALTED, bcd, from_bcd)
-from tests.firmware.harness.hook_lists import ResetCode
-from tests.firmware.harness.scenario import Context
+from tests.harness.hook_lists import ResetCode
+from tests.harness.scenario import Context
 from tests.os.guest.initramfs import CALLS, FINAL
 from tests.os.guest.kernel import Kernel
 from tests.os.guest.steps import cmos_set_bits, cmos_show, cmos_write, mark, os_clock_write
 from tests.os.in_place.run import BootLog, BootPlan, Run, run_boots
-from tests.os.services.cases import (DATE_FIELDS, EFI_SUCCESS, SET_TIME, clock_of,
+from tests.os.services.cases import (DATE_FIELDS, EFI_SUCCESS, SET_TIME, clock_of, date_time,
                                      efi_time_variable, rtc_alarm_variable, status_name,
                                      time_argument)
 from tests.os.services.log import CallResult
+from tools.qemu.cmos_clock import (CMOS_REPAIR_MARK, CMOS_REPAIR_MARKER, RTC_STATUS_B_AIE,
+                                   RTC_HOURS_ALARM, RTC_MINUTES_ALARM, RTC_SECONDS_ALARM,
+                                   RTC_DAY_OF_MONTH, RTC_DIVIDER_IN_RESET, RTC_HOURS, RTC_MINUTES,
+                                   RTC_MONTH, RTC_SECONDS, RTC_STATUS_A, RTC_STATUS_B,
+                                   RTC_STATUS_B_SET, bcd, from_bcd)
 
 NAME = "os.resets_in_place"
 
 # Boot 1 sets the clock as the services cases do (zone -300, daylight 1) and an alarm whose
 # zone and daylight flags differ from the clock's and from the alarm's default record, at a time
 # of day the clock does not reach during the run.
-SET_AT = datetime.datetime(*(SET_TIME[field] for field in DATE_FIELDS))
+SET_AT = date_time([SET_TIME[field] for field in DATE_FIELDS])
 ALARM = dict(year=2032, month=11, day=23, hour=6, minute=45, second=30, timezone=540,
              daylight=3)
 # What boot 2's kernel writes to the clock, within the years its clock driver takes.
@@ -58,7 +57,7 @@ BAD_MONTH, BAD_DAY = 0x13, 0x32
 # one (month 0x13, day 0x32 of 2033 became 2034-02-01), which a board's clock does not: there
 # the bytes stay as written. With the divider in reset QEMU keeps them as well, so the next
 # boot's check finds the bad date, as it would on a board.
-HALTED_CLOCK = ((RTC_STATUS_B, RTC_UPDATES_HALTED), (RTC_STATUS_A, RTC_DIVIDER_IN_RESET))
+HALTED_CLOCK = ((RTC_STATUS_B, RTC_STATUS_B_SET), (RTC_STATUS_A, RTC_DIVIDER_IN_RESET))
 
 # How far a clock may be from the time set plus the host seconds between two marks: the clock
 # counts whole seconds, each mark follows its call by the rest of the module's run, and
@@ -73,9 +72,11 @@ def expect_clock(boot: BootLog, reading: CallResult, start: datetime.datetime,
     clock = clock_of(reading)
     if not boot.check(reading.status == EFI_SUCCESS and clock,
                       f"GetTime gave {status_name(reading.status)} and no valid time: "
-                      f"{reading.describe()}"):
+                      f"{reading.describe()}") or clock is None:
         return
-    if boot.check(passed, "a mark of its run is missing from the console"):
+    if passed is None:
+        boot.check(False, "a mark of its run is missing from the console")
+    else:
         late = (clock - start).total_seconds()
         boot.check(passed[0] - CLOCK_SLACK_SECONDS <= late <= passed[1] + CLOCK_SLACK_SECONDS,
                    f"the clock reads {clock}, {late:.0f} s from {start}, while "
@@ -85,7 +86,7 @@ def expect_clock(boot: BootLog, reading: CallResult, start: datetime.datetime,
                f"expected {zone} and {daylight}: {reading.describe()}")
 
 
-def expect_alarm(boot: BootLog, reading: CallResult, enabled: int, month: int) -> None:
+def expect_alarm(boot: BootLog, reading: CallResult, enabled: int, month: int | None) -> None:
     """A GetWakeupTime of the alarm boot 1 set, enabled as given, in the clock's `month`."""
     boot.check(reading.status == EFI_SUCCESS, f"GetWakeupTime gave "
                f"{status_name(reading.status)}: {reading.describe()}")
@@ -106,8 +107,8 @@ def expect_variables(boot: BootLog, zone: int, daylight: int) -> None:
 
 
 def expect_mark(boot: BootLog, wanted: int, why: str) -> None:
-    found = boot.cmos.get(REPAIR_MARK_INDEX)
-    boot.check(found == wanted, f"CMOS byte {REPAIR_MARK_INDEX:#04x} is "
+    found = boot.cmos.get(CMOS_REPAIR_MARKER)
+    boot.check(found == wanted, f"CMOS byte {CMOS_REPAIR_MARKER:#04x} is "
                f"{_hex_byte(found)}, expected {wanted:#04x}: {why}")
 
 
@@ -127,14 +128,16 @@ def sets_time_zone_and_alarm(run: Run, boot: BootLog) -> None:
     # driver turns the alarm interrupt off), so the reset finds the alarm as SetWakeupTime left
     # it.
     before = run.reset.before
-    if boot.check(before, run.reset.describe()):
+    if not before:
+        boot.check(False, run.reset.describe())
+    else:
         alarm_registers = tuple(bcd(ALARM[field]) for field in ("hour", "minute", "second"))
         found = tuple(before[index]
-                      for index in (RTC_ALARM_HOURS, RTC_ALARM_MINUTES, RTC_ALARM_SECONDS))
-        boot.check(before[RTC_STATUS_B] & RTC_ALARM_ENABLE and found == alarm_registers and
-                   before[REPAIR_MARK_INDEX] == PLANTED,
+                      for index in (RTC_HOURS_ALARM, RTC_MINUTES_ALARM, RTC_SECONDS_ALARM))
+        boot.check(before[RTC_STATUS_B] & RTC_STATUS_B_AIE and found == alarm_registers and
+                   before[CMOS_REPAIR_MARKER] == PLANTED,
                    f"at its reset the clock did not hold the alarm enabled at "
-                   f"{alarm_registers} and {PLANTED:#04x} in byte {REPAIR_MARK_INDEX:#04x}: "
+                   f"{alarm_registers} and {PLANTED:#04x} in byte {CMOS_REPAIR_MARKER:#04x}: "
                    f"{run.reset.describe()}")
 
 
@@ -149,10 +152,12 @@ def finds_all_kept(run: Run, boot: BootLog) -> None:
         # what is checked to have survived is what the driver can know: the alarm's time of day
         # in the registers and the rest of it in "RTCALARM".
         status_b = boot.cmos.get(RTC_STATUS_B)
-        if boot.check(status_b is not None, "the guest did not read status B"):
-            expect_alarm(boot, alarm, int(bool(status_b & RTC_ALARM_ENABLE)), clock["month"])
+        if status_b is None:
+            boot.check(False, "the guest did not read status B")
+        else:
+            expect_alarm(boot, alarm, int(bool(status_b & RTC_STATUS_B_AIE)), clock["month"])
     after = run.reset.after
-    if after and not after[RTC_STATUS_B] & RTC_ALARM_ENABLE:
+    if after and not after[RTC_STATUS_B] & RTC_STATUS_B_AIE:
         print("QEMU's reset cleared the alarm enable in status B, which a board's reset keeps")
     expect_variables(boot, SET_TIME["timezone"], SET_TIME["daylight"])
     expect_mark(boot, PLANTED, "the clock check at load wrote it though the clock was valid")
@@ -187,16 +192,18 @@ def finds_the_clock_repaired(run: Run, boot: BootLog) -> None:
     boot.check(boot.variables.get("EfiTime") == stored,
                f"EfiTime holds {_hex(boot.variables.get('EfiTime'))}, expected the repair's "
                f"{stored.hex(' ')}")
-    expect_mark(boot, REPAIR_MARK, "the clock check at load did not mark its repair")
+    expect_mark(boot, CMOS_REPAIR_MARK, "the clock check at load did not mark its repair")
 
 
 def halted_time_of_day(boot: BootLog) -> datetime.time | None:
     """The time of day boot 3 left in the halted clock, as it read it."""
-    digits = [from_bcd(boot.cmos.get(index, 0xFF)) for index in (RTC_HOURS, RTC_MINUTES,
-                                                                 RTC_SECONDS)]
+    hour, minute, second = (from_bcd(boot.cmos.get(index, 0xFF))
+                            for index in (RTC_HOURS, RTC_MINUTES, RTC_SECONDS))
+    if hour is None or minute is None or second is None:
+        return None
     try:
-        return datetime.time(*digits)
-    except (TypeError, ValueError):
+        return datetime.time(hour, minute, second)
+    except ValueError:
         return None
 
 
@@ -212,17 +219,17 @@ BOOTS = (
     BootPlan("sets the time, a zone and an alarm, then resets warm",
              calls=(f"settime:{time_argument(**SET_TIME)}",
                     f"setwakeup:1:{time_argument(**ALARM)}", "getwakeup"),
-             steps=(cmos_write(REPAIR_MARK_INDEX, PLANTED),),
+             steps=(cmos_write(CMOS_REPAIR_MARKER, PLANTED),),
              final=("reset:1",), post_codes=(ResetCode(1),), check=sets_time_zone_and_alarm),
     BootPlan("finds the clock, the zone and the alarm kept; the kernel writes the clock",
              calls=("gettime", "getwakeup"),
-             steps=(cmos_show(REPAIR_MARK_INDEX, RTC_STATUS_B), os_clock_write(OS_CLOCK),
+             steps=(cmos_show(CMOS_REPAIR_MARKER, RTC_STATUS_B), os_clock_write(OS_CLOCK),
                     mark("os_clock_written")),
              final=(), post_codes=(ResetCode(0),), check=finds_all_kept),
     BootPlan("reads what the kernel wrote, then corrupts the clock",
              calls=("gettime",),
-             steps=(cmos_show(REPAIR_MARK_INDEX),
-                    cmos_set_bits(RTC_STATUS_B, RTC_UPDATES_HALTED),
+             steps=(cmos_show(CMOS_REPAIR_MARKER),
+                    cmos_set_bits(RTC_STATUS_B, RTC_STATUS_B_SET),
                     cmos_write(RTC_STATUS_A, RTC_DIVIDER_IN_RESET),
                     cmos_write(RTC_MONTH, BAD_MONTH), cmos_write(RTC_DAY_OF_MONTH, BAD_DAY),
                     mark("corrupted"),
@@ -230,7 +237,7 @@ BOOTS = (
                               RTC_MINUTES, RTC_SECONDS)),
              final=(), post_codes=(ResetCode(0),), check=reads_what_the_os_wrote),
     BootPlan("finds the clock repaired at load",
-             calls=("gettime",), steps=(cmos_show(REPAIR_MARK_INDEX),),
+             calls=("gettime",), steps=(cmos_show(CMOS_REPAIR_MARKER),),
              final=(), post_codes=(), check=finds_the_clock_repaired, last=True),
 )
 

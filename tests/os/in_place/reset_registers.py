@@ -5,11 +5,10 @@ the monitor, QEMU is told to restart the machine at a reset again, the machine i
 QEMU's own reset of the whole machine (system_reset), the registers are read once more and
 the machine goes on. Every later reset of the run is QEMU restarting the machine itself."""
 
-from tests.firmware.harness.cmos_clock import (CMOS_DATA_PORT, CMOS_INDEX_PORT,
-                                               REPAIR_MARK_INDEX, RTC_ALARM_HOURS,
-                                               RTC_ALARM_MINUTES, RTC_ALARM_SECONDS,
-                                               RTC_STATUS_A, RTC_STATUS_B, RTC_STATUS_D)
-from tests.firmware.harness.monitor import Monitor
+from tools.qemu.cmos_clock import (CMOS_DATA, CMOS_INDEX, CMOS_REPAIR_MARKER, RTC_HOURS_ALARM,
+                                   RTC_MINUTES_ALARM, RTC_SECONDS_ALARM, RTC_STATUS_A, RTC_STATUS_B,
+                                   RTC_STATUS_D)
+from tools.qemu.monitor import Monitor
 
 # QEMU's options that make the first reset stop the machine, and the actions that make the
 # next ones restart it.
@@ -20,8 +19,8 @@ RESTART_AT_RESET = {"reboot": "reset", "shutdown": "poweroff"}
 # CMOS byte the clock check marks. The time registers go on counting (QEMU's clock follows the
 # host's), so the boots' clocks show what became of them; status C is not read, since reading
 # it clears its flags.
-REGISTERS = (RTC_ALARM_SECONDS, RTC_ALARM_MINUTES, RTC_ALARM_HOURS, RTC_STATUS_A, RTC_STATUS_B,
-             RTC_STATUS_D, REPAIR_MARK_INDEX)
+REGISTERS = (RTC_SECONDS_ALARM, RTC_MINUTES_ALARM, RTC_HOURS_ALARM, RTC_STATUS_A, RTC_STATUS_B,
+             RTC_STATUS_D, CMOS_REPAIR_MARKER)
 
 Registers = dict[int, int]
 
@@ -64,6 +63,6 @@ class ResetMeasurement:
     def _read(self) -> Registers:
         registers = {}
         for index in REGISTERS:
-            self.monitor.write_port8(CMOS_INDEX_PORT, index)
-            registers[index] = self.monitor.read_port8(CMOS_DATA_PORT)
+            self.monitor.write_port8(CMOS_INDEX, index)
+            registers[index] = self.monitor.read_port8(CMOS_DATA)
         return registers

@@ -9,11 +9,8 @@ import time
 from collections.abc import Callable, Sequence
 from pathlib import Path
 
-from tests.firmware.flash_images import PLATFORM
-from tests.firmware.harness import ovmf
-from tests.firmware.harness.hook_lists import ResetCode
-from tests.firmware.harness.monitor import Monitor
-from tests.firmware.harness.scenario import Context
+from tests.harness.hook_lists import ResetCode
+from tests.harness.scenario import Context
 from tests.os.guest.initramfs import CALLS, FINAL, MODULE, STEPS, write_initramfs
 from tests.os.guest.kernel import BOOT_SECONDS, KERNEL_ARGUMENTS, Kernel
 from tests.os.guest.steps import steps_file
@@ -21,6 +18,9 @@ from tests.os.health import unhealthy_lines
 from tests.os.in_place.reset_registers import STOP_AT_RESET, ResetMeasurement
 from tests.os.services import log
 from tests.os.services.log import CallResult
+from tools.qemu import ovmf
+from tools.qemu.flash_images import PLATFORM
+from tools.qemu.monitor import Monitor
 
 # What the guest's init script prints when it stops to wait for the host (guest/init).
 RESTING = "os-test: resting: "
@@ -89,7 +89,8 @@ class BootLog:
         whole = all(result is not None and result.call == call.split(":")[0]
                     for result, call in zip(results, calls))
         described = [result.describe() if result else "nothing" for result in results]
-        return results if self.check(whole, f"the module's {label} calls {calls} gave "
+        present = [result for result in results if result is not None]
+        return present if self.check(whole, f"the module's {label} calls {calls} gave "
                                             f"{described}") else None
 
 
@@ -150,7 +151,7 @@ def run_boots(context: Context, kernel: Kernel, module: Path,
         watch = Watch(reset)
         qemu_args = ["-kernel", str(kernel.image), "-initrd", str(initrd), "-append", ARGUMENTS,
                      *Monitor.arguments(monitor.path), *STOP_AT_RESET]
-        machine = ovmf.Boot(context.name, context.log_dir, code=context.flash_dir / PLATFORM,
+        machine = ovmf.Boot(context.name, context.log_dir, code=context.flash_image(PLATFORM),
                             qemu_args=qemu_args, timeout=(len(plans) + 1) * BOOT_SECONDS,
                             resets_in_place=True)
         try:

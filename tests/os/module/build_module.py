@@ -9,8 +9,8 @@ import subprocess
 import sys
 from pathlib import Path
 
-from tests.firmware.harness.entry import SKIP
 from tests.os.guest.kernel import HeadersMissing, headers_dir
+from tools.qemu.entry import SKIP
 
 SOURCES = ["Kbuild", "services_test.c"]
 MODULE = "services_test.ko"

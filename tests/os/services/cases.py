@@ -12,6 +12,8 @@ from typing import Protocol
 
 from tests.os.services.log import CallResult
 from tools.board.board_json import Board
+from tools.qemu.chipset_window import (WINDOW_SLEEP_CONFIG, WINDOW_SLEEP_CONFIG_CAPSULE,
+                                       WINDOW_WAKE_CONFIG, WINDOW_WAKE_CONFIG_CAPSULE)
 
 EFI_SUCCESS = 0
 EFI_INVALID_PARAMETER = 0x8000000000000002
@@ -22,9 +24,10 @@ STATUS_NAMES = {EFI_SUCCESS: "EFI_SUCCESS", EFI_INVALID_PARAMETER: "EFI_INVALID_
 UNTOUCHED = 0xA5
 
 # What the S3 sleep preparation leaves in two bytes of the chipset window, by their offsets,
-# when the window starts zeroed (the test platform's window does): bit 5 set at 0x2BE; at
-# 0x20B bits 0 and 1 cleared, then bit 0 set.
-SLEEP_PREPARED_WINDOW = {0x2BE: 0x20, 0x20B: 0x01}
+# when the window starts zeroed (the test platform's window does): the wake configuration's
+# capsule bit set; the sleep configuration's bits 0 and 1 cleared, then its capsule bit set.
+SLEEP_PREPARED_WINDOW = {WINDOW_WAKE_CONFIG: WINDOW_WAKE_CONFIG_CAPSULE,
+                         WINDOW_SLEEP_CONFIG: WINDOW_SLEEP_CONFIG_CAPSULE}
 ATTRIBUTES_NV_BS_RT = bytes([7, 0, 0, 0])
 
 # A read-back may run a few seconds behind the write on a busy machine.
@@ -46,7 +49,9 @@ def rtc_alarm_variable(year: int, day: int, timezone: int, daylight: int) -> byt
 
 
 def status_name(status: int | None) -> str:
-    return STATUS_NAMES.get(status, "no status" if status is None else f"{status:#x}")
+    if status is None:
+        return "no status"
+    return STATUS_NAMES.get(status, f"{status:#x}")
 
 
 def time_argument(year: int, month: int, day: int, hour: int, minute: int, second: int,
@@ -73,7 +78,7 @@ class Verdict:
         self._case = case
         self._context = context
         self._baseline = baseline
-        self.differences = []
+        self.differences: list[str] = []
 
     def expect(self, condition: object, message: str) -> bool:
         return self._context.check(condition, f"{self._case}: {message}")
@@ -100,11 +105,21 @@ Judge = Callable[[Verdict, Results, Variables], None]
 Calls = tuple[str, ...] | Callable[[Board], tuple[str, ...]]
 
 
+def date_time(fields: Sequence[int]) -> datetime.datetime:
+    """The year, month, day, hour, minute and second (DATE_FIELDS' order) as a datetime."""
+    year, month, day, hour, minute, second = fields
+    return datetime.datetime(year, month, day, hour, minute, second)
+
+
 def clock_of(result: CallResult) -> datetime.datetime | None:
     """The date and time a GetTime result holds, or None when it holds no valid one."""
+    fields = [result[f] for f in DATE_FIELDS]
+    present = [field for field in fields if field is not None]
+    if len(present) < len(fields):
+        return None
     try:
-        return datetime.datetime(*(result[f] for f in DATE_FIELDS))
-    except (TypeError, ValueError):
+        return date_time(present)
+    except ValueError:
         return None
 
 
@@ -138,7 +153,7 @@ def judge_set_time(verdict: Verdict, results: Results, variables: Variables) -> 
     written, read = results
     verdict.status(written, EFI_SUCCESS)
     clock = _expect_clock(verdict, read)
-    wanted = datetime.datetime(*(SET_TIME[f] for f in DATE_FIELDS))
+    wanted = date_time([SET_TIME[f] for f in DATE_FIELDS])
     verdict.expect(clock is not None and
                    datetime.timedelta(0) <= clock - wanted <= datetime.timedelta(
                        seconds=READ_BACK_SECONDS),
@@ -326,13 +341,13 @@ def judge_cases(context: Checks, cases: Sequence[Case], console_results: dict[in
     n = 0
     for case in cases:
         verdict = Verdict(case.name, context, baseline)
-        results = []
+        results: list[CallResult] = []
         calls = case.calls_on(context.board)
         for call in calls:
             result = console_results.get(n)
-            if verdict.expect(result is not None and result.call == call.split(":")[0],
-                              f"no result for call {n} ({call}): "
-                              f"{result.describe() if result else 'nothing printed'}"):
+            made = result is not None and result.call == call.split(":")[0]
+            if verdict.expect(made, f"no result for call {n} ({call}): "
+                              f"{result.describe() if result else 'nothing printed'}") and result:
                 results.append(result)
             n += 1
         if len(results) == len(calls):

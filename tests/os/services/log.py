@@ -32,7 +32,7 @@ class CallResult:
 
 def call_results(console: str, label: str) -> dict[int, CallResult]:
     """The results of the calls made by the module run named `label`, by call number."""
-    results = {}
+    results: dict[int, CallResult] = {}
     for line in console.splitlines():
         found = _CALL.search(line)
         if found is None or found["label"] != label:

@@ -52,7 +52,7 @@ class Session:
         self.commands = commands
         self.script = Path(log_dir) / f"{name}.gdb"
         self.log = Path(log_dir) / f"{name}.gdb.log"
-        self.process: subprocess.Popen | None = None
+        self.process: subprocess.Popen[bytes] | None = None
         self.started = 0.0
         self.seconds = 0.0  # how long gdb ran, once it has ended
 

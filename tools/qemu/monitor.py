@@ -123,4 +123,5 @@ class Monitor:
                 raise MonitorError("QEMU closed the monitor")
             self._received += data
         line, _, self._received = self._received.partition(b"\n")
-        return json.loads(line)
+        message: Message = json.loads(line)
+        return message

@@ -194,10 +194,12 @@ class Boot:
         return Result(ended, process.returncode, seconds, console, post_log.read_bytes(),
                       self.log_dir, marks)
 
-    def _watch(self, process: subprocess.Popen, console_log: Path, post_log: Path,
+    def _watch(self, process: subprocess.Popen[bytes], console_log: Path, post_log: Path,
                script: ShellScript | None, stop_when: StopCondition | None, linger: float,
                skip_countdown: bool, marks: Marks) -> tuple[str, float]:
         start = time.monotonic()
+        keyboard = process.stdin
+        assert keyboard is not None  # a pipe, as run() starts QEMU
         key_sent = not skip_countdown
         held_since = None
         last_look = 0.0
@@ -214,8 +216,8 @@ class Boot:
                 return "exited", now
             last_look = now
             if not key_sent and COUNTDOWN_PROMPT in console:
-                process.stdin.write(SKIP_KEY)
-                process.stdin.flush()
+                keyboard.write(SKIP_KEY)
+                keyboard.flush()
                 key_sent = True
             if script is not None and ShellScript.END + "\n" in console:
                 return self._end(process, "finished", now)
@@ -229,7 +231,7 @@ class Boot:
             time.sleep(self.poll)
 
     @staticmethod
-    def _end(process: subprocess.Popen, how: str, seconds: float) -> tuple[str, float]:
+    def _end(process: subprocess.Popen[bytes], how: str, seconds: float) -> tuple[str, float]:
         os.kill(process.pid, signal.SIGKILL)
         process.wait()
         return how, seconds

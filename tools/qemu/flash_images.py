@@ -19,10 +19,10 @@ import sys
 import uuid
 from pathlib import Path
 
-from tests.firmware.harness.entry import SKIP, skip_unless_available
 from tools.firmware_volume import firmware_file, platform_image, uefiextract
-from tools.firmware_volume.ffs import (EFI_SECTION_USER_INTERFACE, EFI_SECTION_VERSION,
-                                       decode_file, from_ucs2)
+from tools.firmware_volume.ffs import (EFI_SECTION_USER_INTERFACE, EFI_SECTION_VERSION, decode_file,
+                                       from_ucs2)
+from tools.qemu.entry import SKIP, skip_unless_available
 from tools.qemu.machine import OVMF_CODE
 
 PLATFORM = "ChipsetPlatform.fd"

@@ -7,17 +7,27 @@ import sys
 import traceback
 from collections.abc import Callable, Iterable
 from pathlib import Path
-from typing import Any
+from typing import Any, TypeVar
 
-from tests.firmware.harness import hook_lists, ovmf
-from tests.firmware.harness.entry import SKIP, skip_unless_available
-from tests.firmware.harness.hook_lists import HookLists, NotListed
+from tests.harness import hook_lists
+from tests.harness.hook_lists import HookLists, NotListed
 from tools.board import board_json
 from tools.board.board_json import Board
+from tools.qemu import ovmf
 from tools.qemu.counting_timer import CountingTimer, add_platform_arguments, platform_from
+from tools.qemu.entry import SKIP, skip_unless_available
 
 DRIVER = "ChipsetRuntimeDxe.efi"
 CONFORMANCE = "Conformance.efi"
+
+Given = TypeVar("Given")
+
+
+def given(value: Given | None, option: str) -> Given:
+    """What the runner's `option` names, which the scenario cannot run without."""
+    if value is None:
+        raise RuntimeError(f"the scenario needs {option}, which its runner did not give")
+    return value
 
 
 class Context:
@@ -47,10 +57,14 @@ class Context:
         script; with `counting_timer` False, on QEMU's machine as it is."""
         files = {DRIVER: self.image}
         if with_conformance:
-            files[CONFORMANCE] = self.conformance
+            files[CONFORMANCE] = given(self.conformance, "--conformance")
         timer = self.timer if counting_timer else None
         return ovmf.Boot(run_name or self.name, self.log_dir, files=files, timer=timer,
                          **options)
+
+    def flash_image(self, name: str) -> Path:
+        """One of the platform's flash images, by its file name."""
+        return given(self.flash_dir, "--flash-dir") / name
 
     def check_window(self, result: ovmf.Result) -> bool:
         """The window driver put the window in place."""
@@ -109,7 +123,7 @@ def scenario_parser(names: Iterable[str], description: str | None) -> argparse.A
                              "for (generated/board.json in the build directory)")
     add_platform_arguments(parser)
     parser.add_argument("--flash-dir", type=Path,
-                        help="the flash images written by tests/firmware/flash_images.py")
+                        help="the flash images written by tools/qemu/flash_images.py")
     return parser
 
 

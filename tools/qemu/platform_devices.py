@@ -41,6 +41,10 @@ _TPM_HEADER = re.compile(r"direction: (To|From) TPM len: (\d+)")
 _HEX_LINE = re.compile(r"^(?:[0-9A-Fa-f]{2} ?)+$")
 
 
+# A trace event: ("nvme_start",), ("nvme_shutdown",), or ("to_tpm" or "from_tpm", bytes).
+Event = tuple[str] | tuple[str, bytes]
+
+
 class SwtpmMissing(Unavailable):
     """swtpm is not installed."""
 
@@ -59,13 +63,14 @@ class Trace:
     """What QEMU's trace shows, in its order: ("nvme_start",), ("nvme_shutdown",), and
     ("to_tpm" or "from_tpm", bytes)."""
 
-    events: tuple[tuple, ...]
+    events: tuple[Event, ...]
 
     def count(self, kind: str) -> int:
         return sum(1 for event in self.events if event[0] == kind)
 
     def tpm_commands(self) -> list[bytes]:
-        return [event[1] for event in self.events if event[0] == "to_tpm"]
+        return [data for kind, *rest in self.events if kind == "to_tpm"
+                for data in rest if isinstance(data, bytes)]
 
     def tpm_shutdowns(self) -> int:
         return self.tpm_commands().count(TPM2_SHUTDOWN_CLEAR)
@@ -80,7 +85,7 @@ class Trace:
 
 def read_trace(text: str) -> Trace:
     """The events of a trace log written with TRACE_EVENTS (other events are passed over)."""
-    events: list[tuple] = []
+    events: list[Event] = []
     lines = iter(text.splitlines())
     for line in lines:
         found = _EVENT.match(line.strip())
@@ -162,7 +167,7 @@ def platform_devices(log_dir: Path, name: str) -> Iterator[PlatformDevices]:
             _end(swtpm)
 
 
-def _wait_for_socket(swtpm: subprocess.Popen, socket: Path, log: str) -> None:
+def _wait_for_socket(swtpm: subprocess.Popen[bytes], socket: Path, log: str) -> None:
     deadline = time.monotonic() + SWTPM_START_SECONDS
     while not socket.exists():
         if swtpm.poll() is not None:
@@ -174,7 +179,7 @@ def _wait_for_socket(swtpm: subprocess.Popen, socket: Path, log: str) -> None:
         time.sleep(0.02)
 
 
-def _end(swtpm: subprocess.Popen) -> None:
+def _end(swtpm: subprocess.Popen[bytes]) -> None:
     if swtpm.poll() is not None:
         return
     swtpm.terminate()
