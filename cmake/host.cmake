@@ -71,7 +71,7 @@ set(CHIPSET_FUZZER ${CMAKE_BINARY_DIR}/fuzz/tests/fuzz/chipset_fuzz)
 endif()
 
 enable_testing()
-# The test presets name no job count (README, "Tests"): without the variable, or -j, CTest
+# The test presets name no job count (docs/testing.md): without the variable, or -j, CTest
 # runs one test at a time, and says nothing of it.
 if(NOT DEFINED ENV{CTEST_PARALLEL_LEVEL})
   message(NOTICE "CTEST_PARALLEL_LEVEL is not set: ctest --preset host runs one test at a "

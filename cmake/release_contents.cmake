@@ -10,4 +10,4 @@ set(CHIPSET_RELEASE_FILES
     ChipsetRuntimeDxe.depex
     ChipsetRuntimeDxe.ui
     ChipsetRuntimeDxe.debug.efi  # the image's symbol file
-    INTEGRATION.md)              # the README's sections for integrators
+    INTEGRATION.md)              # docs/integrating.md and docs/debugging.md

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Makes the README's waveform pictures from chipset-sim's own output: each run is written with
-# --vcd, opened in GTKWave with its saved layout under a virtual X server (Debian's gtkwave,
-# xvfb, xdotool, imagemagick), and the window's picture is kept from the time ruler down,
-# zoomed on one step.
+# Makes the waveform pictures of docs/trying.md from chipset-sim's own output: each run is
+# written with --vcd, opened in GTKWave with its saved layout under a virtual X server (Debian's
+# gtkwave, xvfb, xdotool, imagemagick), and the window's picture is kept from the time ruler
+# down, zoomed on one step.
 #
 #   docs/waveforms/make-pictures.sh [path to chipset-sim]
 set -euo pipefail

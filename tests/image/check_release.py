@@ -2,9 +2,9 @@
 """Checks the release archive as an integrator takes it: unpacked with tar, it is one folder
 named for the release holding exactly the release's files and SHA256SUMS, which `sha256sum -c`
 accepts and which lists every other file; each file is the build's own, byte for byte; the
-binary module in it holds together on its own; and its entries come in name order with no
-time, owner or name of the machine that wrote it, so that the same files give the same
-archive.
+binary module in it holds together on its own; its text links only within itself and the
+release; and its entries come in name order with no time, owner or name of the machine that
+wrote it, so that the same files give the same archive.
 
     check_release.py ARCHIVE --name FOLDER --build-dir DIR FILE..."""
 
@@ -17,6 +17,7 @@ from pathlib import Path
 
 from tests.image import check_binary_module
 from tests.image.check_results import report
+from tools import markdown
 
 SUMS = "SHA256SUMS"
 FILE_MODE = 0o644
@@ -67,6 +68,11 @@ def unpacked(folder: Path, files: list, build_dir: Path) -> list:
         path = folder / name
         results.append((path.is_file() and path.read_bytes() == (build_dir / name).read_bytes(),
                         f"{name} is the build's own"))
+    for name in files:
+        if name.endswith(".md") and (folder / name).is_file():
+            broken = markdown.broken_links(folder / name)
+            results.append((not broken, f"{name} links only within the release: "
+                                        f"{'; '.join(broken) or 'no link broken'}"))
     modules = [name for name in files if name.endswith(".inf")]
     firmware_files = [name for name in files if name.endswith(".ffs")]
     results.append((len(modules) == len(firmware_files) == 1,

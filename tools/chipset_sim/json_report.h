@@ -1,5 +1,5 @@
 // A chipset-sim run as one JSON document: each step's results and, with --trace, its accesses,
-// and how the run ended. The README lists the fields.
+// and how the run ended. docs/trying.md lists the fields.
 #pragma once
 
 #include <cstdint>
