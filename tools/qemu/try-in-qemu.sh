@@ -5,16 +5,16 @@
 #   tools/qemu/try-in-qemu.sh [--no-load] [--plain-machine] [--flash[=FD]] [-c COMMAND]...
 #                             [--vars FILE] [EXTRA_FILE...]
 #
-# The machine has the test platform's counting PM timer in the chipset window (see the
-# README), so the shell stays usable after the load: type commands, or give them up front
-# with -c.
+# The machine has the test platform's counting PM timer in the chipset window (see
+# docs/trying.md), so the shell stays usable after the load: type commands, or give them up
+# front with -c.
 # --plain-machine boots QEMU's machine without it, where anything that stalls hangs once the
 # driver is loaded.
 # --flash boots the test platform's flash image instead, built here from Debian's OVMF as the
 # tests build theirs (tools/qemu/flash_images.py): OVMF's reset, clock and metronome
 # drivers removed, the driver's and the window driver's firmware files added, so that the DXE
 # core dispatches both and nothing is loaded from the shell. --flash=FD boots FD, made the
-# same way (the README's platform_image.py recipe).
+# same way (the platform_image.py recipe of docs/integrating.md).
 #
 # BUILD_DIR (default build/image, the image preset's directory) is where the image and the
 # window driver are built; HOST_BUILD_DIR (default build/host-release) where the host program

@@ -97,7 +97,7 @@ def check_flash_image(image: Path, window_file: Path | None) -> None:
         sys.exit(f"try-in-qemu: {image} holds no window driver (the firmware file "
                  f"{window.name} of {window_file.name}): nothing would count in the window, "
                  f"and the boot would hang in the shell's countdown, its first Stall. Insert "
-                 f"{window_file.name} too (README, \"Integrating into a platform\").")
+                 f"{window_file.name} too (docs/integrating.md).")
 
 
 def main() -> int:

@@ -1,6 +1,6 @@
-"""The driver debugged in OVMF with gdb over QEMU's gdb stub and the image's symbol file, as the
-README tells: the shell loads the driver and prints where; gdb attaches, loads the symbols at
-that address and breaks in GetTime, where the shell's `time` stops; from the entry of a
+"""The driver debugged in OVMF with gdb over QEMU's gdb stub and the image's symbol file, as
+docs/debugging.md tells: the shell loads the driver and prints where; gdb attaches, loads the
+symbols at that address and breaks in GetTime, where the shell's `time` stops; from the entry of a
 function that GetTime calls, the backtrace names both, with their files and lines in the
 sources."""
 
