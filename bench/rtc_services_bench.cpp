@@ -13,28 +13,28 @@
 
 #include "platform/registers/rtc_registers.h"
 #include "rtc/rtc_variables.h"
-#include "sim/platform.h"
+#include "sim/harness/platform.h"
 
 namespace {
 
 // Every clock register access is three port accesses: the index port read (to keep its NMI
 // bit), the index port write and the data port access.
-constexpr uint64_t PORTS_PER_REGISTER = 3;
+constexpr uint64_t kPortsPerRegister = 3;
 
 // GetTime: the mode (status B), one status A read that finds no update in progress, the seven
 // time reads of one pass (seconds, year, month, day, hour, minute, seconds) and the century.
-constexpr uint64_t GET_TIME_REGISTERS = 1 + 1 + 7 + 1;
+constexpr uint64_t kGetTimeRegisters = 1 + 1 + 7 + 1;
 // SetTime: the mode read of EnsureRtcMode, status B read and written to halt updates, the
 // eight time registers (century, year, month, day, weekday, hour, minute, second), status B
 // read and written to resume. The zone is the cached one, so no variable is written.
-constexpr uint64_t SET_TIME_REGISTERS = 1 + 2 + 8 + 2;
+constexpr uint64_t kSetTimeRegisters = 1 + 2 + 8 + 2;
 // GetWakeupTime: the mode, one status A read, the three alarm registers, status D, the month,
 // status B (alarm enable), status C (pending), the year and the century.
-constexpr uint64_t GET_WAKEUP_REGISTERS = 1 + 1 + 3 + 1 + 1 + 1 + 1 + 2;
+constexpr uint64_t kGetWakeupRegisters = 1 + 1 + 3 + 1 + 1 + 1 + 1 + 2;
 // SetWakeupTime with a time: the mode, the old status B, status B read and written to halt
 // updates, status D read, the three alarm registers and status D written, status C read to
 // clear the pending flag, and the one status B write that resumes the clock.
-constexpr uint64_t SET_WAKEUP_REGISTERS = 1 + 1 + 2 + 1 + 3 + 1 + 1 + 1;
+constexpr uint64_t kSetWakeupRegisters = 1 + 1 + 2 + 1 + 3 + 1 + 1 + 1;
 
 EFI_TIME Time2024() {
   EFI_TIME Time = {};
@@ -81,13 +81,13 @@ void Measure(benchmark::State& State, uint64_t MinimumRegisters,
   const uint64_t Ports = P.machine.trace.Count(sim::Where{sim::AccessKind::Port, {}, {}});
   const double PortsPerCall = static_cast<double>(Ports) / Calls;
   State.counters["port_accesses"] = PortsPerCall;
-  State.counters["minimum"] = static_cast<double>(MinimumRegisters * PORTS_PER_REGISTER);
+  State.counters["minimum"] = static_cast<double>(MinimumRegisters * kPortsPerRegister);
   State.counters["sim_us"] =
       static_cast<double>(P.machine.clock.Now() - SimulatedStart) / 1000.0 / Calls;
   State.counters["host_ns"] =
       static_cast<double>(std::chrono::duration_cast<std::chrono::nanoseconds>(HostTime).count()) /
       Calls;
-  if (Ports != MinimumRegisters * PORTS_PER_REGISTER * State.iterations()) {
+  if (Ports != MinimumRegisters * kPortsPerRegister * State.iterations()) {
     State.SkipWithError(
         ("port accesses per call " + std::to_string(PortsPerCall) + " differ from the minimum")
             .c_str());
@@ -95,21 +95,21 @@ void Measure(benchmark::State& State, uint64_t MinimumRegisters,
 }
 
 void BM_GetTime(benchmark::State& State) {
-  Measure(State, GET_TIME_REGISTERS, [](EFI_RUNTIME_SERVICES* Runtime) {
+  Measure(State, kGetTimeRegisters, [](EFI_RUNTIME_SERVICES* Runtime) {
     EFI_TIME Time;
     return Runtime->GetTime(&Time, nullptr);
   });
 }
 
 void BM_SetTime(benchmark::State& State) {
-  Measure(State, SET_TIME_REGISTERS, [](EFI_RUNTIME_SERVICES* Runtime) {
+  Measure(State, kSetTimeRegisters, [](EFI_RUNTIME_SERVICES* Runtime) {
     EFI_TIME Time = Time2024();
     return Runtime->SetTime(&Time);
   });
 }
 
 void BM_GetWakeupTime(benchmark::State& State) {
-  Measure(State, GET_WAKEUP_REGISTERS, [](EFI_RUNTIME_SERVICES* Runtime) {
+  Measure(State, kGetWakeupRegisters, [](EFI_RUNTIME_SERVICES* Runtime) {
     BOOLEAN Enabled, Pending;
     EFI_TIME Time;
     return Runtime->GetWakeupTime(&Enabled, &Pending, &Time);
@@ -117,7 +117,7 @@ void BM_GetWakeupTime(benchmark::State& State) {
 }
 
 void BM_SetWakeupTime(benchmark::State& State) {
-  Measure(State, SET_WAKEUP_REGISTERS, [](EFI_RUNTIME_SERVICES* Runtime) {
+  Measure(State, kSetWakeupRegisters, [](EFI_RUNTIME_SERVICES* Runtime) {
     EFI_TIME Time = Time2024();
     return Runtime->SetWakeupTime(TRUE, &Time);
   });

@@ -1,7 +1,8 @@
 # The driver's objects as the simulated machine runs them, in the host and the fuzz build.
 
 # The hardware seam's backend is the simulator's.
-target_include_directories(driver_objects PUBLIC ${PROJECT_SOURCE_DIR}/sim/backend)
+target_compile_definitions(driver_objects PUBLIC
+                           HARDWARE_BACKEND_HEADER="sim/backend/hardware_backend.h")
 
 # The driver is compiled without exceptions, as in the image. The simulated machine's stops
 # (a reset, a power cut, a spent access budget) unwind through the driver's frames on their
@@ -36,5 +37,6 @@ add_custom_command(
 add_library(driver_host STATIC ${DRIVER_HOST_OBJECT})
 set_source_files_properties(${DRIVER_HOST_OBJECT} PROPERTIES EXTERNAL_OBJECT TRUE GENERATED TRUE)
 set_target_properties(driver_host PROPERTIES LINKER_LANGUAGE CXX)
-target_include_directories(driver_host INTERFACE ${PROJECT_SOURCE_DIR}
-                           ${PROJECT_SOURCE_DIR}/sim/backend)
+target_include_directories(driver_host INTERFACE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(driver_host INTERFACE
+                           HARDWARE_BACKEND_HEADER="sim/backend/hardware_backend.h")

@@ -1,6 +1,7 @@
 # The firmware image: the driver's objects and the compiler support routines, linked into a
 # PE32+ runtime driver with base relocations and no imports.
-target_include_directories(driver_objects PUBLIC ${PROJECT_SOURCE_DIR}/platform/x86)
+target_compile_definitions(driver_objects PUBLIC
+                           HARDWARE_BACKEND_HEADER="platform/x86/hardware_backend.h")
 
 # The image is what an integrator builds, often alone: the board is held to the access layer
 # here too, by the host build's layering check (layering.*) run when the build is configured.

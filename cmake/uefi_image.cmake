@@ -4,8 +4,9 @@
 
 # The include directories every test image's code shares.
 function(uefi_image_compile_settings Target Scope)
-  target_include_directories(${Target} ${Scope} ${PROJECT_SOURCE_DIR}
-                             ${PROJECT_SOURCE_DIR}/platform/x86)
+  target_include_directories(${Target} ${Scope} ${PROJECT_SOURCE_DIR})
+  target_compile_definitions(${Target} ${Scope}
+                             HARDWARE_BACKEND_HEADER="platform/x86/hardware_backend.h")
 endfunction()
 
 # add_uefi_library(NAME SOURCES ...): code that several test images share, a static library

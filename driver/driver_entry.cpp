@@ -4,7 +4,7 @@
 #include "driver/runtime_transition.h"
 #include "driver/service_withdrawal.h"
 #include "driver/status_code.h"
-#include "metronome/metronome_protocol.h"
+#include "metronome/tick_wait.h"
 #include "platform/firmware_services.h"
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/metronome_arch_protocol.h"
@@ -98,12 +98,12 @@ EFI_STATUS InstallDriverServices(EFI_HANDLE ImageHandle) {
                                  &ResetSystemEvent))) {
     // Whatever the failed call left there is no event.
     ResetSystemEvent = nullptr;
-    AfterExitBootServices = 1;
+    AfterExitBootServices = TRUE;
   }
   Event = nullptr;
   if (EFI_ERROR(BootServices->CreateEvent(EVT_SIGNAL_EXIT_BOOT_SERVICES, TPL_CALLBACK,
                                           OnExitBootServices, nullptr, &Event))) {
-    AfterExitBootServices = 1;
+    AfterExitBootServices = TRUE;
   } else {
     Installation.ExitBootServicesNotification = Event;
   }

@@ -7,7 +7,7 @@ EFI_RUNTIME_SERVICES* RuntimeServicesAtExit = nullptr;
 
 void EFIAPI OnExitBootServices(EFI_EVENT, void*) {
   RuntimeServicesAtExit = RuntimeServices;
-  AfterExitBootServices = 1;
+  AfterExitBootServices = TRUE;
 }
 
 void EFIAPI ConvertChipsetMmioBase(EFI_EVENT, void*) {

@@ -1,6 +1,6 @@
 #include "driver/service_withdrawal.h"
 
-#include "metronome/metronome_protocol.h"
+#include "metronome/tick_wait.h"
 #include "platform/firmware_services.h"
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/reset_arch_protocol.h"

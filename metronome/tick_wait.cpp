@@ -1,4 +1,4 @@
-#include "metronome/metronome_protocol.h"
+#include "metronome/tick_wait.h"
 
 #include "platform/chipset_io.h"
 #include "platform/registers/chipset_window.h"

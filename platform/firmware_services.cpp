@@ -2,4 +2,4 @@
 
 EFI_BOOT_SERVICES* BootServices = nullptr;
 EFI_RUNTIME_SERVICES* RuntimeServices = nullptr;
-UINT8 AfterExitBootServices = 0;
+BOOLEAN AfterExitBootServices = FALSE;

@@ -3,9 +3,10 @@
 // Every one the driver uses is here, and two it does not use, MmioWrite32 and Cpuid, which the
 // simulated machine implements and its tests use. The registers themselves are declared in
 // platform/registers/; in the driver, only the access layer (platform/chipset_io.h) uses the
-// port and memory operations. The build chooses the backend that implements these by the folder
-// it puts on the include path for hardware_backend.h: inline assembly in the firmware image
-// (platform/x86/), calls into the simulated machine in the host build (sim/backend/).
+// port and memory operations. The build names the backend that implements these, by its path
+// from the source root, in HARDWARE_BACKEND_HEADER: inline assembly in the firmware image
+// (platform/x86/hardware_backend.h), calls into the simulated machine in the host build
+// (sim/backend/hardware_backend.h).
 #pragma once
 
 #include <stdint.h>
@@ -43,4 +44,4 @@ CpuidResult Cpuid(uint32_t Leaf);
 // Spins until the hardware resets or switches off the platform.
 [[noreturn]] void CpuDeadLoop();
 
-#include "hardware_backend.h"
+#include HARDWARE_BACKEND_HEADER

@@ -40,11 +40,11 @@ UINTN PositionOf(EFI_RESET_SYSTEM Function) {
 // the table changes only with the TPL raised. After ExitBootServices no boot service may be
 // called; the table is not read then anyway.
 EFI_TPL EnterTable() {
-  return AfterExitBootServices == 0 ? BootServices->RaiseTPL(TPL_HIGH_LEVEL) : TPL_HIGH_LEVEL;
+  return AfterExitBootServices == FALSE ? BootServices->RaiseTPL(TPL_HIGH_LEVEL) : TPL_HIGH_LEVEL;
 }
 
 void LeaveTable(EFI_TPL Tpl) {
-  if (AfterExitBootServices == 0) {
+  if (AfterExitBootServices == FALSE) {
     BootServices->RestoreTPL(Tpl);
   }
 }

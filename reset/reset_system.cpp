@@ -55,7 +55,7 @@ EFI_STATUS ResetPostCodeHook(EFI_RESET_TYPE ResetType, EFI_STATUS, UINTN, const 
 
 void EFIAPI ResetSystem(EFI_RESET_TYPE ResetType, EFI_STATUS ResetStatus, UINTN DataSize,
                         const void* ResetData) {
-  if (AfterExitBootServices == 0) {
+  if (AfterExitBootServices == FALSE) {
     NotifyBeforeReset(ResetType, ResetStatus, DataSize, ResetData);
   }
 

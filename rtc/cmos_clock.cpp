@@ -4,7 +4,7 @@
 #include "platform/interrupts_masked.h"
 #include "rtc/rtc_hooks.h"
 
-UINT8 RtcUpdateTimedOut = 0;
+BOOLEAN RtcUpdateTimedOut = FALSE;
 
 namespace {
 
@@ -52,11 +52,11 @@ void WaitForRtcUpdate() {
   while ((StatusA & RTC_STATUS_A_UIP) != 0) {
     StatusA = ReadRtcRegister(RTC_STATUS_A);
     if (++Rereads == RTC_UPDATE_MAX_REREADS) {
-      RtcUpdateTimedOut = 1;
+      RtcUpdateTimedOut = TRUE;
       return;
     }
   }
-  RtcUpdateTimedOut = 0;
+  RtcUpdateTimedOut = FALSE;
 }
 
 void InitRtcRegisters() {
@@ -71,7 +71,7 @@ void InitRtcRegisters() {
 
 void WaitOutRtcUpdate() {
   WaitForRtcUpdate();
-  if (RtcUpdateTimedOut != 0) {
+  if (RtcUpdateTimedOut != FALSE) {
     InitRtcRegisters();
   }
 }

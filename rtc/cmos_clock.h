@@ -55,9 +55,9 @@ void WriteRtcRegister(CmosRegister Register, UINT8 Value);
 void ClearRtcInterruptFlags();
 
 // Set by every WaitForRtcUpdate: 1 when the wait gave up, else 0.
-extern UINT8 RtcUpdateTimedOut;
+extern BOOLEAN RtcUpdateTimedOut;
 
-// Returns once no update is in progress, or gives up (RtcUpdateTimedOut = 1).
+// Returns once no update is in progress, or gives up (RtcUpdateTimedOut = TRUE).
 void WaitForRtcUpdate();
 
 // Puts status registers B, A and C back to the driver's settings, keeping the time.

@@ -5,7 +5,7 @@
 #include "rtc/time_validation.h"
 
 TimeZoneRecord TimeZoneCache = {0, 0};
-UINT8 TimeZoneCacheLoaded = 0;
+BOOLEAN TimeZoneCacheLoaded = FALSE;
 
 // GetTime: the time registers, the year, then the time zone.
 
@@ -49,7 +49,7 @@ UINT8 ReadTimeRegisters(EFI_TIME* Time) {
 // "EfiTime" is asked at most once per load; a variable that is missing, of another size or
 // unreadable gives the defaults.
 void LoadTimeZoneCache() {
-  if (TimeZoneCacheLoaded != 0) {
+  if (TimeZoneCacheLoaded != FALSE) {
     return;
   }
   TimeZoneRecord Stored;
@@ -57,7 +57,7 @@ void LoadTimeZoneCache() {
     Stored = TimeZoneDefaults;
   }
   TimeZoneCache = Stored;
-  TimeZoneCacheLoaded = 1;
+  TimeZoneCacheLoaded = TRUE;
 }
 
 } // namespace
@@ -113,7 +113,7 @@ EFI_STATUS EFIAPI SetTime(const EFI_TIME* Time) {
   WriteTimeRegisters(Time);
   ResumeRtcUpdates();
 
-  if (TimeZoneCacheLoaded != 0 && Time->TimeZone == TimeZoneCache.TimeZone &&
+  if (TimeZoneCacheLoaded != FALSE && Time->TimeZone == TimeZoneCache.TimeZone &&
       Time->Daylight == TimeZoneCache.Daylight) {
     return EFI_SUCCESS;
   }
@@ -128,6 +128,6 @@ EFI_STATUS EFIAPI SetTime(const EFI_TIME* Time) {
     return EFI_DEVICE_ERROR;
   }
   TimeZoneCache = New;
-  TimeZoneCacheLoaded = 1;
+  TimeZoneCacheLoaded = TRUE;
   return EFI_SUCCESS;
 }

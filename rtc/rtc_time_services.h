@@ -7,9 +7,9 @@
 #include "platform/uefi/uefi_time.h"
 #include "rtc/rtc_variables.h"
 
-// What the driver knows "EfiTime" to hold; valid while TimeZoneCacheLoaded is 1.
+// What the driver knows "EfiTime" to hold; valid while TimeZoneCacheLoaded is TRUE.
 extern TimeZoneRecord TimeZoneCache;
-extern UINT8 TimeZoneCacheLoaded;
+extern BOOLEAN TimeZoneCacheLoaded;
 
 // What GetTime reports when "EfiTime" cannot be read.
 inline constexpr TimeZoneRecord TimeZoneDefaults = {EFI_UNSPECIFIED_TIMEZONE, 0};

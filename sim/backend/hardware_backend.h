@@ -1,4 +1,4 @@
 // The host build's backend of the hardware seam: every operation is an out-of-line call into
-// the simulated machine (sim/machine/seam.cpp), which advances the virtual clock and records the
-// trace.
+// the simulated machine (hardware_backend.cpp beside it), which advances the virtual clock and
+// records the trace.
 #pragma once

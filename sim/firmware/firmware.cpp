@@ -63,8 +63,8 @@ void Firmware::PowerOn(const FirmwareOptions& Options) {
                           Address(physical_table_.get()), 1, Address(virtual_table_.get()), true,
                           std::nullopt});
   if (Options.ChipsetWindowIsRuntimeMmio) {
-    address_map_.AddRegion({"the chipset window", EfiMemoryMappedIO, CHIPSET_WINDOW_PHYSICAL_BASE,
-                            CHIPSET_WINDOW_PAGES, Options.ChipsetWindowVirtualBase, false,
+    address_map_.AddRegion({"the chipset window", EfiMemoryMappedIO, kChipsetMmioPhysicalBase,
+                            kChipsetWindowPages, Options.ChipsetWindowVirtualBase, false,
                             std::nullopt});
   }
 

@@ -24,7 +24,7 @@
 #include "sim/firmware/guid.h"
 #include "sim/firmware/protocol_database.h"
 #include "sim/firmware/smm_base2.h"
-#include "sim/firmware/status_code.h"
+#include "sim/firmware/status_code_protocol_model.h"
 #include "sim/firmware/tpl.h"
 #include "sim/firmware/variable_services.h"
 #include "sim/firmware/variable_store.h"
@@ -33,8 +33,8 @@
 namespace sim {
 
 // The chipset's register window as the platform's memory map may describe it.
-inline constexpr EFI_PHYSICAL_ADDRESS CHIPSET_WINDOW_PHYSICAL_BASE = BOARD_CHIPSET_MMIO_BASE;
-inline constexpr UINT64 CHIPSET_WINDOW_PAGES = 1;
+inline constexpr EFI_PHYSICAL_ADDRESS kChipsetMmioPhysicalBase = BOARD_CHIPSET_MMIO_BASE;
+inline constexpr UINT64 kChipsetWindowPages = 1;
 
 // What the runtime services table held when a protocol was installed through the boot
 // services, once the firmware had done its part for the installation: for the two protocols

@@ -9,7 +9,7 @@
 namespace sim {
 namespace {
 
-constexpr UINT32 SupportedAttributes =
+constexpr UINT32 kSupportedAttributes =
     EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS | EFI_VARIABLE_RUNTIME_ACCESS;
 
 } // namespace
@@ -96,7 +96,7 @@ EFI_STATUS VariableServices::Set(const CHAR16* Name, const EFI_GUID* VendorGuid,
   }
   // Authenticated, hardware-error and append writes are not modelled; runtime access without
   // boot-service access is a combination UEFI forbids.
-  if ((Attributes & ~SupportedAttributes) != 0 ||
+  if ((Attributes & ~kSupportedAttributes) != 0 ||
       ((Attributes & EFI_VARIABLE_RUNTIME_ACCESS) != 0 &&
        (Attributes & EFI_VARIABLE_BOOTSERVICE_ACCESS) == 0)) {
     return EFI_INVALID_PARAMETER;

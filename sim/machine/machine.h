@@ -15,7 +15,7 @@
 #include "sim/machine/access.h"
 #include "sim/machine/acpi_pm.h"
 #include "sim/machine/chipset_window.h"
-#include "sim/machine/cmos_clock.h"
+#include "sim/machine/cmos_clock_model.h"
 #include "sim/machine/function_entries.h"
 #include "sim/machine/io_delay.h"
 #include "sim/machine/machine_errors.h"

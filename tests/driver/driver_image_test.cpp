@@ -6,7 +6,7 @@
 #include "platform/chipset_io.h"
 #include "platform/firmware_services.h"
 #include "reset/reset_system_group.h"
-#include "sim/platform.h"
+#include "sim/harness/platform.h"
 
 namespace {
 
@@ -17,13 +17,13 @@ TEST(DriverImage, EachPlatformLoadsTheImageAfresh) {
     ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
     P.firmware.ExitBootServices();
     ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
-    ASSERT_EQ(AfterExitBootServices, 1);
+    ASSERT_EQ(AfterExitBootServices, TRUE);
     ASSERT_NE(ChipsetMmioBase, BOARD_CHIPSET_MMIO_BASE);
   }
   sim::Platform Fresh;
   EXPECT_EQ(BootServices, nullptr);
   EXPECT_EQ(RuntimeServices, nullptr);
-  EXPECT_EQ(AfterExitBootServices, 0);
+  EXPECT_EQ(AfterExitBootServices, FALSE);
   EXPECT_EQ(ResetSystemEvent, nullptr);
   EXPECT_EQ(ChipsetMmioBase, BOARD_CHIPSET_MMIO_BASE);
 }

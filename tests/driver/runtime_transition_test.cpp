@@ -37,7 +37,7 @@ TEST_F(RuntimeTransition, ServicesWorkThroughTheConvertedPointersAlone) {
   EFI_BOOT_SERVICES* Boot = BootServices;
 
   P.firmware.ExitBootServices();
-  EXPECT_EQ(AfterExitBootServices, 1);
+  EXPECT_EQ(AfterExitBootServices, TRUE);
   EXPECT_EQ(RuntimeServicesAtExit, Physical);
   EXPECT_EQ(RuntimeServices, Physical);
 
@@ -127,7 +127,7 @@ TEST_F(RuntimeTransition, WithoutTheExitBootServicesEventTheTableStillConverts) 
   P.firmware.Faults().Fail(FirmwareService::CreateEvent, EFI_OUT_OF_RESOURCES,
                            EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-  EXPECT_EQ(AfterExitBootServices, 1);
+  EXPECT_EQ(AfterExitBootServices, TRUE);
   P.firmware.ExitBootServices();
   EXPECT_EQ(RuntimeServicesAtExit, nullptr);
   ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
@@ -139,9 +139,9 @@ TEST_F(RuntimeTransition, ExitBootServicesWithTheFlagAlreadySetKeepsItSet) {
   P.firmware.Faults().Fail(FirmwareService::CreateEventEx, EFI_OUT_OF_RESOURCES,
                            EFI_EVENT_GROUP_RESET_SYSTEM);
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
-  ASSERT_EQ(AfterExitBootServices, 1);
+  ASSERT_EQ(AfterExitBootServices, TRUE);
   P.firmware.ExitBootServices();
-  EXPECT_EQ(AfterExitBootServices, 1);
+  EXPECT_EQ(AfterExitBootServices, TRUE);
   EXPECT_EQ(RuntimeServicesAtExit, Physical);
 }
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <set>
 
-#include "metronome/metronome_protocol.h"
+#include "metronome/tick_wait.h"
 #include "platform/firmware_services.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
@@ -69,7 +69,7 @@ TEST_F(Startup, PublishesTheFiveServicesAndFourProtocolsOnTheirHandles) {
   EXPECT_EQ(P.firmware.Protocols().InterfaceOn(Rtc[0], EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID),
             nullptr);
 
-  EXPECT_EQ(AfterExitBootServices, 0);
+  EXPECT_EQ(AfterExitBootServices, FALSE);
   EXPECT_NE(ResetSystemEvent, nullptr);
   EXPECT_EQ(FullResetEnabled, BOARD_FULL_RESET_ENABLED);
 }
@@ -159,7 +159,7 @@ struct FailedCall {
   FirmwareService Service;
   EFI_GUID Subject;
   EFI_STATUS EntryStatus;
-  UINT8 AfterExitBootServices;
+  BOOLEAN AfterExitBootServices;
 };
 
 void PrintTo(const FailedCall& Case, std::ostream* Out) {
@@ -187,22 +187,21 @@ TEST_P(StartupFailure, DecidesTheEntryStatusAndTheFlagAsDocumented) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StartupFailure,
-    ::testing::Values(FailedCall{"RealTimeClockInstall",
-                                 FirmwareService::InstallMultipleProtocolInterfaces,
-                                 EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID, EFI_OUT_OF_RESOURCES, 0},
-                      FailedCall{"MetronomeInstall", FirmwareService::InstallProtocolInterface,
-                                 EFI_METRONOME_ARCH_PROTOCOL_GUID, EFI_SUCCESS, 0},
-                      FailedCall{"ResetNotificationInstall",
-                                 FirmwareService::InstallProtocolInterface,
-                                 EFI_RESET_NOTIFICATION_PROTOCOL_GUID, EFI_SUCCESS, 0},
-                      FailedCall{"ResetInstall", FirmwareService::InstallProtocolInterface,
-                                 EFI_RESET_ARCH_PROTOCOL_GUID, EFI_SUCCESS, 0},
-                      FailedCall{"VirtualAddressChangeEvents", FirmwareService::CreateEventEx,
-                                 EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE, EFI_SUCCESS, 0},
-                      FailedCall{"ResetSystemEvent", FirmwareService::CreateEventEx,
-                                 EFI_EVENT_GROUP_RESET_SYSTEM, EFI_SUCCESS, 1},
-                      FailedCall{"ExitBootServicesEvent", FirmwareService::CreateEvent,
-                                 EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, EFI_SUCCESS, 1}),
+    ::testing::Values(
+        FailedCall{"RealTimeClockInstall", FirmwareService::InstallMultipleProtocolInterfaces,
+                   EFI_REAL_TIME_CLOCK_ARCH_PROTOCOL_GUID, EFI_OUT_OF_RESOURCES, FALSE},
+        FailedCall{"MetronomeInstall", FirmwareService::InstallProtocolInterface,
+                   EFI_METRONOME_ARCH_PROTOCOL_GUID, EFI_SUCCESS, FALSE},
+        FailedCall{"ResetNotificationInstall", FirmwareService::InstallProtocolInterface,
+                   EFI_RESET_NOTIFICATION_PROTOCOL_GUID, EFI_SUCCESS, FALSE},
+        FailedCall{"ResetInstall", FirmwareService::InstallProtocolInterface,
+                   EFI_RESET_ARCH_PROTOCOL_GUID, EFI_SUCCESS, FALSE},
+        FailedCall{"VirtualAddressChangeEvents", FirmwareService::CreateEventEx,
+                   EFI_EVENT_GROUP_VIRTUAL_ADDRESS_CHANGE, EFI_SUCCESS, FALSE},
+        FailedCall{"ResetSystemEvent", FirmwareService::CreateEventEx, EFI_EVENT_GROUP_RESET_SYSTEM,
+                   EFI_SUCCESS, TRUE},
+        FailedCall{"ExitBootServicesEvent", FirmwareService::CreateEvent,
+                   EFI_EVENT_GROUP_EXIT_BOOT_SERVICES, EFI_SUCCESS, TRUE}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The firmware unloads an image whose entry fails; nothing it keeps may point into the image
@@ -236,7 +235,7 @@ TEST(FailedEntry, TakesBackEverythingThatPointsIntoTheImage) {
   P.firmware.ExitBootServices();
   ASSERT_EQ(P.firmware.SetVirtualAddressMap(), EFI_SUCCESS);
   EXPECT_EQ(P.firmware.Log().Count("ConvertPointer"), 0u);
-  EXPECT_EQ(AfterExitBootServices, 0);
+  EXPECT_EQ(AfterExitBootServices, FALSE);
 }
 
 TEST(FailedEntry, TakesBackOnlyWhatItPutInPlace) {

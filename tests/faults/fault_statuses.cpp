@@ -1,6 +1,6 @@
 #include "fault_statuses.h"
 
-#include "sim/status_text.h"
+#include "sim/text/status_text.h"
 
 namespace fault_matrix {
 

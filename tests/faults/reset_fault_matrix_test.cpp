@@ -7,7 +7,7 @@
 #include "platform/uefi/smm_base2_protocol.h"
 #include "reset/capsule_pending.h"
 #include "reset/reset_system_group.h"
-#include "sim/capsule_pending.h"
+#include "sim/harness/capsule_pending_setup.h"
 #include "tests/support/board_lists.h"
 #include "tests/support/platform_test.h"
 
@@ -19,7 +19,7 @@ namespace {
 using sim::FirmwareService;
 
 // Not a reset type: the hooks run and the call returns, so the boot-time steps can be watched.
-constexpr EFI_RESET_TYPE NotAResetType = static_cast<EFI_RESET_TYPE>(7);
+constexpr EFI_RESET_TYPE kNotAResetType = static_cast<EFI_RESET_TYPE>(7);
 
 class ResetFault : public test_support::StartedPlatformTest,
                    public testing::WithParamInterface<EFI_STATUS> {
@@ -37,7 +37,7 @@ TEST_P(ResetGroupSignal, IsIgnored) {
   SCOPED_TRACE("Decided: SignalEvent's failure is ignored; the TPL step runs and the event is "
                "closed and forgotten");
   Fail(FirmwareService::SignalEvent);
-  Reset(NotAResetType);
+  Reset(kNotAResetType);
   EXPECT_EQ(Calls("RaiseTPL"), 1u);
   EXPECT_EQ(Calls("CloseEvent"), 1u);
   EXPECT_EQ(ResetSystemEvent, nullptr);
@@ -49,10 +49,10 @@ TEST_P(ResetGroupClose, ForgetsTheEventAnyway) {
   SCOPED_TRACE("Decided: CloseEvent's failure is ignored and the event forgotten, so that a "
                "later call signals nothing");
   Fail(FirmwareService::CloseEvent);
-  Reset(NotAResetType);
+  Reset(kNotAResetType);
   EXPECT_EQ(ResetSystemEvent, nullptr);
   P.firmware.Log().Clear();
-  Reset(NotAResetType);
+  Reset(kNotAResetType);
   EXPECT_EQ(Calls("SignalEvent"), 0u);
   EXPECT_EQ(Calls("CloseEvent"), 0u);
 }
@@ -64,7 +64,7 @@ TEST_P(SmmLookup, CountsAsOutsideSmm) {
   SCOPED_TRACE("Decided: a failed SMM Base2 lookup counts as outside SMM");
   P.firmware.InstallSmmBase2Protocol(TRUE);
   Fail(FirmwareService::LocateProtocol, EFI_GUID(EFI_SMM_BASE2_PROTOCOL_GUID));
-  Reset(NotAResetType);
+  Reset(kNotAResetType);
   EXPECT_EQ(Calls("InSmm"), 0u);
   EXPECT_EQ(Calls("RaiseTPL"), 1u);
   EXPECT_EQ(Calls("CloseEvent"), 1u);
@@ -76,7 +76,7 @@ TEST_P(InSmmCall, CountsAsOutsideSmm) {
   SCOPED_TRACE("Decided: a failed InSmm call counts as outside SMM");
   P.firmware.InstallSmmBase2Protocol(TRUE);
   Fail(FirmwareService::InSmm);
-  Reset(NotAResetType);
+  Reset(kNotAResetType);
   EXPECT_EQ(Calls("InSmm"), 1u);
   EXPECT_EQ(Calls("RaiseTPL"), 1u);
 }

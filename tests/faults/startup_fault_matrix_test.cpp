@@ -32,7 +32,7 @@ namespace {
 using sim::FirmwareService;
 
 // A valid clock, and "EfiTime" holding a zone of its own, so that defaults show.
-const std::vector<uint8_t> StoredZone = rtc_test::TimeZoneBytes(-60, EFI_TIME_ADJUST_DAYLIGHT);
+const std::vector<uint8_t> kStoredZone = rtc_test::TimeZoneBytes(-60, EFI_TIME_ADJUST_DAYLIGHT);
 
 class EntryFault : public test_support::PlatformTest,
                    public testing::WithParamInterface<EFI_STATUS> {
@@ -40,7 +40,7 @@ protected:
   EntryFault() {
     P.machine.cmos.SetTime(test_support::At(2023, 5, 10, 14));
     P.firmware.Variables().Put(
-        {EfiTimeVariableName, RtcVariableGuid, RTC_VARIABLE_ATTRIBUTES, StoredZone});
+        {EfiTimeVariableName, RtcVariableGuid, RTC_VARIABLE_ATTRIBUTES, kStoredZone});
   }
 
   void Fail(FirmwareService Service, sim::FaultSubject Subject = {}) {
@@ -83,7 +83,7 @@ TEST_P(WindowConversionEvent, LeavesTheWindowPhysical) {
   P.firmware.Faults().Clear();
   ASSERT_EQ(InstallDriverServices(P.firmware.ImageHandle()), EFI_SUCCESS);
   ExpectPublished();
-  EXPECT_EQ(AfterExitBootServices, 0);
+  EXPECT_EQ(AfterExitBootServices, FALSE);
   SwitchToVirtual();
   EXPECT_EQ(ChipsetMmioBase, BOARD_CHIPSET_MMIO_BASE);
   EXPECT_EQ(RuntimeServices, P.firmware.VirtualRuntimeServices());
@@ -102,7 +102,7 @@ TEST_P(EfiTimeReadAtLoad, GivesTheDefaultZone) {
   EXPECT_EQ(Time.TimeZone, EFI_UNSPECIFIED_TIMEZONE);
   EXPECT_EQ(Time.Daylight, 0);
   EXPECT_EQ(P.firmware.Log().Count("SetVariable"), 0u);
-  EXPECT_EQ(StoredEfiTime(), StoredZone);
+  EXPECT_EQ(StoredEfiTime(), kStoredZone);
 }
 FAULT_ROWS(EfiTimeReadAtLoad, GetVariableStatuses);
 
@@ -122,7 +122,7 @@ TEST_P(EfiTimeWriteAtRepair, RepairsTheClockAnyway) {
   EXPECT_EQ(Time.Hour, BOARD_RTC_REPAIR_HOUR);
   EXPECT_EQ(Time.Minute, BOARD_RTC_REPAIR_MINUTE);
   EXPECT_EQ(Time.TimeZone, -60);
-  EXPECT_EQ(StoredEfiTime(), StoredZone);
+  EXPECT_EQ(StoredEfiTime(), kStoredZone);
 }
 FAULT_ROWS(EfiTimeWriteAtRepair, SetVariableStatuses);
 
@@ -155,7 +155,7 @@ TEST_P(MetronomeInstall, LeavesTheRestInstalled) {
   Fail(FirmwareService::InstallProtocolInterface, EFI_GUID(EFI_METRONOME_ARCH_PROTOCOL_GUID));
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   ExpectPublished(/*Metronome=*/false);
-  EXPECT_EQ(AfterExitBootServices, 0);
+  EXPECT_EQ(AfterExitBootServices, FALSE);
 }
 FAULT_ROWS(MetronomeInstall, InstallProtocolStatuses);
 
@@ -187,7 +187,7 @@ TEST_P(ResetNotificationInstall, LeavesTheRestInstalled) {
   Fail(FirmwareService::InstallProtocolInterface, EFI_GUID(EFI_RESET_NOTIFICATION_PROTOCOL_GUID));
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   ExpectPublished(/*Metronome=*/true, /*Reset=*/true, /*ResetNotification=*/false);
-  EXPECT_EQ(AfterExitBootServices, 0);
+  EXPECT_EQ(AfterExitBootServices, FALSE);
   try {
     P.Runtime()->ResetSystem(EfiResetCold, EFI_SUCCESS, 0, nullptr);
     FAIL() << "the cold reset returned";
@@ -209,24 +209,24 @@ FAULT_ROWS(ResetInstall, InstallProtocolStatuses);
 
 class ResetSystemEventCreation : public EntryFault {};
 TEST_P(ResetSystemEventCreation, TurnsTheBootTimeWorkOff) {
-  SCOPED_TRACE("Decided: without the reset-system event, AfterExitBootServices is 1 from the "
+  SCOPED_TRACE("Decided: without the reset-system event, AfterExitBootServices is TRUE from the "
                "end of the entry on");
   Fail(FirmwareService::CreateEventEx, EFI_EVENT_GROUP_RESET_SYSTEM);
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   ExpectPublished();
-  EXPECT_EQ(AfterExitBootServices, 1);
+  EXPECT_EQ(AfterExitBootServices, TRUE);
   EXPECT_EQ(ResetSystemEvent, nullptr);
 }
 FAULT_ROWS(ResetSystemEventCreation, CreateEventStatuses);
 
 class ExitBootServicesEventCreation : public EntryFault {};
 TEST_P(ExitBootServicesEventCreation, TurnsTheBootTimeWorkOff) {
-  SCOPED_TRACE("Decided: without the ExitBootServices event, AfterExitBootServices is 1 from "
+  SCOPED_TRACE("Decided: without the ExitBootServices event, AfterExitBootServices is TRUE from "
                "the end of the entry on");
   Fail(FirmwareService::CreateEvent, EFI_EVENT_GROUP_EXIT_BOOT_SERVICES);
   ASSERT_EQ(P.StartDriver(), EFI_SUCCESS);
   ExpectPublished();
-  EXPECT_EQ(AfterExitBootServices, 1);
+  EXPECT_EQ(AfterExitBootServices, TRUE);
   EXPECT_NE(ResetSystemEvent, nullptr);
 }
 FAULT_ROWS(ExitBootServicesEventCreation, CreateEventStatuses);

@@ -7,7 +7,7 @@
 #include "board/board_settings.h"
 #include "platform/chipset_io.h"
 #include "platform/firmware_services.h"
-#include "sim/capsule_pending.h"
+#include "sim/harness/capsule_pending_setup.h"
 #include "tests/support/platform_test.h"
 
 #include "fault_statuses.h"

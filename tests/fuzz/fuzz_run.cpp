@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "board/board_settings.h"
-#include "metronome/metronome_protocol.h"
+#include "metronome/tick_wait.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/post_codes.h"
 #include "platform/registers/rtc_registers.h"
@@ -67,7 +67,7 @@ sim::FaultSubject SubjectOf(FaultTarget Target, sim::Platform& P) {
   case FaultTarget::ExitBootServicesGroup:
     return EFI_EVENT_GROUP_EXIT_BOOT_SERVICES;
   case FaultTarget::ChipsetWindow:
-    return UINT64{sim::CHIPSET_WINDOW_PHYSICAL_BASE};
+    return UINT64{sim::kChipsetMmioPhysicalBase};
   case FaultTarget::RuntimeTable:
     return sim::Address(P.firmware.PhysicalRuntimeServices());
   }
@@ -221,7 +221,7 @@ template <typename Body> bool Runner::Guarded(const char* What, Body&& Run) {
     }
   } catch (const sim::StaleWindowAddress& E) {
     out_.Ending = std::string(E.what()) + Where;
-    if (Converted(p_.firmware.Log(), sim::CHIPSET_WINDOW_PHYSICAL_BASE)) {
+    if (Converted(p_.firmware.Log(), sim::kChipsetMmioPhysicalBase)) {
       Find("physical-pointer-after-switch", E.what() + Where);
     } else {
       out_.Ending += " (allowed: the chipset window's conversion failed or never ran)";

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "sim/platform.h"
+#include "sim/harness/platform.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace fuzz {

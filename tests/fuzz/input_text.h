@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "sim/status_text.h"
-#include "sim/time_text.h"
+#include "sim/text/calendar_text.h"
+#include "sim/text/status_text.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace fuzz {

@@ -1,7 +1,7 @@
 // The platform each fuzz input runs on, freshly loaded with the firmware options it asks for.
 #pragma once
 
-#include "sim/platform.h"
+#include "sim/harness/platform.h"
 #include "tests/fuzz/fuzz_input.h"
 
 namespace fuzz {

@@ -3,7 +3,8 @@
 # FROM to the type TO: the one the case's call asks for and the compiler does not make.
 #   cmake -DCOMPILER=... -DSOURCE_DIR=... -DSOURCE=... [-DCASE=MACRO -DFROM=type -DTO=type]
 #         -P compile_refuses.cmake
-set(command ${COMPILER} -std=c++20 -fsyntax-only -I${SOURCE_DIR} -I${SOURCE_DIR}/platform/x86)
+set(command ${COMPILER} -std=c++20 -fsyntax-only -I${SOURCE_DIR}
+    "-DHARDWARE_BACKEND_HEADER=\"platform/x86/hardware_backend.h\"")
 if(DEFINED CASE)
   list(APPEND command -D${CASE})
 endif()

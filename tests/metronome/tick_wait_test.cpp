@@ -5,21 +5,21 @@
 #include <gtest/gtest.h>
 
 #include "board/board_settings.h"
-#include "metronome/metronome_protocol.h"
+#include "metronome/tick_wait.h"
 #include "platform/registers/chipset_window.h"
 #include "tests/support/case_printer.h"
 #include "tests/support/platform_test.h"
 
 namespace {
 
-constexpr uint64_t TimerAddress = BOARD_CHIPSET_MMIO_BASE + WINDOW_PM_TIMER.Offset;
+constexpr uint64_t kTimerAddress = BOARD_CHIPSET_MMIO_BASE + WINDOW_PM_TIMER.Offset;
 
 // The driver is not started: the wait needs nothing of the entry.
 struct TickWait : test_support::PlatformTest {
   // The counter values the wait read, in order.
   std::vector<uint32_t> TimerReads() {
     std::vector<uint32_t> Values;
-    for (const sim::Access& A : P.machine.trace.Select(sim::OnMmio(TimerAddress))) {
+    for (const sim::Access& A : P.machine.trace.Select(sim::OnMmio(kTimerAddress))) {
       Values.push_back(static_cast<uint32_t>(A.Value));
     }
     return Values;

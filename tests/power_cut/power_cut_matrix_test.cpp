@@ -22,10 +22,10 @@
 #include "rtc/rtc_variables.h"
 #include "rtc/rtc_wakeup_services.h"
 #include "rtc_test_support.h"
-#include "sim/capsule_pending.h"
 #include "sim/firmware/guid.h"
-#include "sim/power_cut.h"
-#include "sim/time_text.h"
+#include "sim/harness/capsule_pending_setup.h"
+#include "sim/harness/power_cut.h"
+#include "sim/text/calendar_text.h"
 #include "tests/support/case_printer.h"
 
 namespace {
@@ -291,8 +291,8 @@ TEST_P(PowerCutMatrix, FreshLoadFindsAValidClockAndWholeVariables) {
 }
 
 // Old and new differ in every field, so that a mix shows: 1999 to 2024, May to February.
-constexpr EFI_TIME OldTime = {1999, 5, 10, 14, 22, 5, 0, 0, 60, 0, 0};
-constexpr EFI_TIME NewTime = {2024, 2, 29, 7, 45, 30, 0, 0, -300, EFI_TIME_ADJUST_DAYLIGHT, 0};
+constexpr EFI_TIME kOldTime = {1999, 5, 10, 14, 22, 5, 0, 0, 60, 0, 0};
+constexpr EFI_TIME kNewTime = {2024, 2, 29, 7, 45, 30, 0, 0, -300, EFI_TIME_ADJUST_DAYLIGHT, 0};
 
 void ClockAt(sim::Platform& P, const EFI_TIME& Time) {
   P.machine.cmos.SetTime(At(Time.Year, Time.Month, Time.Day, Time.Hour, Time.Minute, Time.Second));
@@ -305,7 +305,7 @@ void StoreZone(sim::Platform& P, int16_t TimeZone, uint8_t Daylight,
 }
 
 void SetNewTime(sim::Platform& P) {
-  EFI_TIME Time = NewTime;
+  EFI_TIME Time = kNewTime;
   P.Runtime()->SetTime(&Time);
 }
 
@@ -362,15 +362,15 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Scenario{"SetTime",
                  [](sim::Platform& P) {
-                   ClockAt(P, OldTime);
-                   StoreZone(P, OldTime.TimeZone, OldTime.Daylight);
+                   ClockAt(P, kOldTime);
+                   StoreZone(P, kOldTime.TimeZone, kOldTime.Daylight);
                  },
                  false, nullptr, SetNewTime, ClockFields()},
         // "EfiTime" left with boot-service attributes only is deleted and written again.
         Scenario{"SetTimeOverEfiTimeOfOtherAttributes",
                  [](sim::Platform& P) {
-                   ClockAt(P, OldTime);
-                   StoreZone(P, OldTime.TimeZone, OldTime.Daylight,
+                   ClockAt(P, kOldTime);
+                   StoreZone(P, kOldTime.TimeZone, kOldTime.Daylight,
                              EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS);
                  },
                  false, nullptr, SetNewTime, ClockFields(), true},

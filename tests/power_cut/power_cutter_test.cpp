@@ -8,7 +8,7 @@
 
 #include "platform/registers/cmos.h"
 #include "rtc/rtc_variables.h"
-#include "sim/power_cut.h"
+#include "sim/harness/power_cut.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "platform/registers/reset_control.h"
 #include "reset/capsule_pending.h"
 #include "reset/reset_hooks.h"
-#include "sim/capsule_pending.h"
+#include "sim/harness/capsule_pending_setup.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"
 #include "tests/support/board_lists.h"

@@ -32,7 +32,7 @@ void PrintTo(const SmmCase& Case, std::ostream* Out) {
       .Field("InSmmFails", Case.InSmmFails);
 }
 
-const std::vector<SmmCase> SmmCases = {
+const std::vector<SmmCase> kSmmCases = {
     {"NoSmmBase2", false, FALSE, false, false},
     {"OutsideSmram", true, FALSE, false, false},
     {"InSmram", true, TRUE, false, true},

@@ -15,7 +15,7 @@
 
 #include "platform/uefi/uefi_base.h"
 #include "platform/uefi/uefi_runtime_services.h"
-#include "sim/platform.h"
+#include "sim/harness/platform.h"
 #include "tests/support/platform_test.h"
 
 namespace reset_test {
@@ -82,7 +82,7 @@ struct SmmCase {
   bool SurelyInSmm;
 };
 void PrintTo(const SmmCase& Case, std::ostream* Out);
-extern const std::vector<SmmCase> SmmCases;
+extern const std::vector<SmmCase> kSmmCases;
 std::string SmmCaseName(const ::testing::TestParamInfo<SmmCase>& Info);
 // Installs the protocol and arms its fault as the case says.
 void ArmSmm(sim::Platform& P, const SmmCase& Case);

@@ -10,8 +10,8 @@
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/reset_notification_protocol.h"
 #include "reset/reset_hooks.h"
-#include "sim/capsule_pending.h"
-#include "sim/status_text.h"
+#include "sim/harness/capsule_pending_setup.h"
+#include "sim/text/status_text.h"
 #include "tests/reset/reset_fixture.h"
 #include "tests/support/board_lists.h"
 #include "tests/support/case_printer.h"
@@ -57,7 +57,7 @@ template <size_t... N>
 constexpr std::array<EFI_RESET_SYSTEM, sizeof...(N)> MakePool(std::index_sequence<N...>) {
   return {PoolNotify<N>...};
 }
-constexpr std::array<EFI_RESET_SYSTEM, kPoolSize> Pool =
+constexpr std::array<EFI_RESET_SYSTEM, kPoolSize> kPool =
     MakePool(std::make_index_sequence<kPoolSize>());
 
 void EFIAPI OnResetSystemGroup(EFI_EVENT, void*) {
@@ -102,7 +102,7 @@ protected:
   }
   void RegisterAll(std::initializer_list<size_t> Functions) {
     for (size_t F : Functions) {
-      ASSERT_EQ(Register(Pool[F]), EFI_SUCCESS) << "function " << F;
+      ASSERT_EQ(Register(kPool[F]), EFI_SUCCESS) << "function " << F;
     }
   }
   // A platform driver's member of the reset-system group, to tell the two mechanisms' order.
@@ -139,14 +139,14 @@ TEST_F(ResetNotifyTest, AnswersEachCallWithItsStatus) {
   const std::vector<Step> Steps = {
       {"register null", [&] { return Register(nullptr); }, EFI_INVALID_PARAMETER},
       {"unregister null", [&] { return Unregister(nullptr); }, EFI_INVALID_PARAMETER},
-      {"unregister one never registered", [&] { return Unregister(Pool[0]); },
+      {"unregister one never registered", [&] { return Unregister(kPool[0]); },
        EFI_INVALID_PARAMETER},
-      {"register", [&] { return Register(Pool[0]); }, EFI_SUCCESS},
-      {"register it again", [&] { return Register(Pool[0]); }, EFI_ALREADY_STARTED},
-      {"register another", [&] { return Register(Pool[1]); }, EFI_SUCCESS},
-      {"unregister the first", [&] { return Unregister(Pool[0]); }, EFI_SUCCESS},
-      {"unregister it again", [&] { return Unregister(Pool[0]); }, EFI_INVALID_PARAMETER},
-      {"register it anew", [&] { return Register(Pool[0]); }, EFI_SUCCESS},
+      {"register", [&] { return Register(kPool[0]); }, EFI_SUCCESS},
+      {"register it again", [&] { return Register(kPool[0]); }, EFI_ALREADY_STARTED},
+      {"register another", [&] { return Register(kPool[1]); }, EFI_SUCCESS},
+      {"unregister the first", [&] { return Unregister(kPool[0]); }, EFI_SUCCESS},
+      {"unregister it again", [&] { return Unregister(kPool[0]); }, EFI_INVALID_PARAMETER},
+      {"register it anew", [&] { return Register(kPool[0]); }, EFI_SUCCESS},
   };
   for (const Step& Each : Steps) {
     ExpectStatus(Each.Call(), Each.Expected, Each.What);
@@ -158,17 +158,17 @@ TEST_F(ResetNotifyTest, AnswersEachCallWithItsStatus) {
 
 TEST_F(ResetNotifyTest, HoldsTheBoardsCapacityAndTakesMoreOnceOneLeaves) {
   for (size_t F = 0; F < BOARD_RESET_NOTIFY_CAPACITY; ++F) {
-    ASSERT_EQ(Register(Pool[F]), EFI_SUCCESS) << "function " << F;
+    ASSERT_EQ(Register(kPool[F]), EFI_SUCCESS) << "function " << F;
   }
-  const EFI_RESET_SYSTEM Extra = Pool[BOARD_RESET_NOTIFY_CAPACITY];
+  const EFI_RESET_SYSTEM Extra = kPool[BOARD_RESET_NOTIFY_CAPACITY];
   EXPECT_EQ(Register(Extra), EFI_OUT_OF_RESOURCES);
   // A function already in a full table is still told it is there.
-  EXPECT_EQ(Register(Pool[0]), EFI_ALREADY_STARTED);
+  EXPECT_EQ(Register(kPool[0]), EFI_ALREADY_STARTED);
   EXPECT_EQ(Unregister(Extra), EFI_INVALID_PARAMETER);
 
-  ASSERT_EQ(Unregister(Pool[0]), EFI_SUCCESS);
+  ASSERT_EQ(Unregister(kPool[0]), EFI_SUCCESS);
   EXPECT_EQ(Register(Extra), EFI_SUCCESS);
-  EXPECT_EQ(Register(Pool[0]), EFI_OUT_OF_RESOURCES);
+  EXPECT_EQ(Register(kPool[0]), EFI_OUT_OF_RESOURCES);
 
   EXPECT_EQ(Reset(), Outcome::Returned());
   std::vector<size_t> Expected;
@@ -185,8 +185,8 @@ TEST_F(ResetNotifyTest, ChangesTheTableAtHighLevelAndCallsNoBootServiceAfterExit
     SCOPED_TRACE("caller at TPL " + std::to_string(Caller));
     P.firmware.Priority().Set(Caller);
     P.firmware.Log().Clear();
-    ASSERT_EQ(Register(Pool[0]), EFI_SUCCESS);
-    ASSERT_EQ(Unregister(Pool[0]), EFI_SUCCESS);
+    ASSERT_EQ(Register(kPool[0]), EFI_SUCCESS);
+    ASSERT_EQ(Unregister(kPool[0]), EFI_SUCCESS);
     EXPECT_EQ(P.firmware.Priority().Current(), Caller);
     const std::vector<sim::CallRecord> Raises = P.firmware.Log().Of("RaiseTPL");
     ASSERT_EQ(Raises.size(), 2u);
@@ -197,9 +197,9 @@ TEST_F(ResetNotifyTest, ChangesTheTableAtHighLevelAndCallsNoBootServiceAfterExit
 
   P.firmware.ExitBootServices();
   P.firmware.Log().Clear();
-  EXPECT_EQ(Register(Pool[0]), EFI_SUCCESS);
-  EXPECT_EQ(Register(Pool[0]), EFI_ALREADY_STARTED);
-  EXPECT_EQ(Unregister(Pool[0]), EFI_SUCCESS);
+  EXPECT_EQ(Register(kPool[0]), EFI_SUCCESS);
+  EXPECT_EQ(Register(kPool[0]), EFI_ALREADY_STARTED);
+  EXPECT_EQ(Unregister(kPool[0]), EFI_SUCCESS);
   EXPECT_TRUE(FirmwareCalls().empty());
 }
 
@@ -328,7 +328,7 @@ TEST_F(UnstartedResetTest, CallsNoneWhenTheEntryCouldNotTellBootTimeFromRunTime)
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
   EFI_RESET_NOTIFICATION_PROTOCOL* Protocol = Locate(P);
   ASSERT_NE(Protocol, nullptr);
-  ASSERT_EQ(Protocol->RegisterResetNotify(Protocol, Pool[0]), EFI_SUCCESS);
+  ASSERT_EQ(Protocol->RegisterResetNotify(Protocol, kPool[0]), EFI_SUCCESS);
 
   EXPECT_EQ(CallResetSystem(kNoReset), Outcome::Returned());
 
@@ -348,7 +348,7 @@ TEST_P(ResetNotifySmm, CallsThemOnlyWhenSurelyOutsideSmm) {
   EXPECT_EQ(Called(), Case.SurelyInSmm ? std::vector<size_t>{} : std::vector<size_t>{0});
 }
 
-INSTANTIATE_TEST_SUITE_P(, ResetNotifySmm, ::testing::ValuesIn(SmmCases), SmmCaseName);
+INSTANTIATE_TEST_SUITE_P(, ResetNotifySmm, ::testing::ValuesIn(kSmmCases), SmmCaseName);
 
 // What a notification does to the table while the functions are called: functions 0 to 3 are
 // registered in that order, and function Acting does the case's action when it is called.
@@ -369,8 +369,8 @@ void PrintTo(const WalkCase& Case, std::ostream* Out) {
 
 class ResetNotifyWalk : public ResetNotifyTest, public ::testing::WithParamInterface<WalkCase> {
 public:
-  void Registers(size_t F) { ExpectStatus(Register(Pool[F]), EFI_SUCCESS); }
-  void Unregisters(size_t F) { ExpectStatus(Unregister(Pool[F]), EFI_SUCCESS); }
+  void Registers(size_t F) { ExpectStatus(Register(kPool[F]), EFI_SUCCESS); }
+  void Unregisters(size_t F) { ExpectStatus(Unregister(kPool[F]), EFI_SUCCESS); }
   void ResetsWithAReturningType() { P.Runtime()->ResetSystem(kNoReset, EFI_SUCCESS, 0, nullptr); }
 };
 

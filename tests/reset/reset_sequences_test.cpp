@@ -10,7 +10,7 @@
 #include "reset/reset_hooks.h"
 #include "reset/reset_sequences.h"
 #include "reset/reset_system.h"
-#include "sim/capsule_pending.h"
+#include "sim/harness/capsule_pending_setup.h"
 #include "sim/machine/trace_decoder.h"
 #include "sim/machine/trace_match.h"
 #include "tests/reset/reset_fixture.h"

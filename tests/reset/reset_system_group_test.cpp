@@ -4,7 +4,7 @@
 #include "platform/uefi/event_groups.h"
 #include "platform/uefi/smm_base2_protocol.h"
 #include "reset/reset_system_group.h"
-#include "sim/capsule_pending.h"
+#include "sim/harness/capsule_pending_setup.h"
 #include "tests/reset/reset_fixture.h"
 #include "tests/support/board_lists.h"
 #include "tests/support/case_printer.h"
@@ -112,7 +112,7 @@ TEST_P(SmmTest, SkipsTheTplStepOnlyWhenSurelyInSmm) {
   EXPECT_EQ(P.firmware.Log().Count("CloseEvent"), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(, SmmTest, ::testing::ValuesIn(SmmCases), SmmCaseName);
+INSTANTIATE_TEST_SUITE_P(, SmmTest, ::testing::ValuesIn(kSmmCases), SmmCaseName);
 
 TEST_F(ResetTest, AfterExitBootServicesOnlyTheVariableServiceIsCalled) {
   P.firmware.ExitBootServices();
@@ -162,7 +162,7 @@ TEST_F(ResetTest, AfterTheSwitchToVirtualAddressesOnlyConvertedPointersAreUsed) 
     EXPECT_GE(A.Address, P.machine.window.Base());
     EXPECT_LT(A.Address, P.machine.window.Base() + sim::ChipsetWindow::kSize);
   }
-  EXPECT_NE(P.machine.window.Base(), sim::CHIPSET_WINDOW_PHYSICAL_BASE);
+  EXPECT_NE(P.machine.window.Base(), sim::kChipsetMmioPhysicalBase);
 }
 
 } // namespace

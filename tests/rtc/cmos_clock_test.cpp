@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(States, AccessDiscipline,
 TEST_F(RtcTest, UpdateWaitGivesUpAfterItsBoundAndRecoversOnTheNextWait) {
   Cmos().SetUpdateNeverEnds(true);
   WaitForRtcUpdate();
-  EXPECT_EQ(RtcUpdateTimedOut, 1);
+  EXPECT_EQ(RtcUpdateTimedOut, TRUE);
   // The first read and 0xFFFFF re-reads of status A, nothing else.
   EXPECT_EQ(Trace().Count(sim::PortReads(CMOS_DATA.Port)), 1u + 0xFFFFF);
   EXPECT_EQ(Trace().Count(sim::PortWrites(CMOS_DATA.Port)), 0u);
@@ -160,7 +160,7 @@ TEST_F(RtcTest, UpdateWaitGivesUpAfterItsBoundAndRecoversOnTheNextWait) {
   Cmos().SetUpdateNeverEnds(false);
   Trace().Clear();
   WaitForRtcUpdate();
-  EXPECT_EQ(RtcUpdateTimedOut, 0);
+  EXPECT_EQ(RtcUpdateTimedOut, FALSE);
 }
 
 TEST_F(RtcTest, UpdateWaitEndsWhenTheUpdateCycleEnds) {
@@ -170,7 +170,7 @@ TEST_F(RtcTest, UpdateWaitEndsWhenTheUpdateCycleEnds) {
                           P.machine.clock.Now());
   ASSERT_TRUE(Cmos().UpdateInProgress());
   WaitForRtcUpdate();
-  EXPECT_EQ(RtcUpdateTimedOut, 0);
+  EXPECT_EQ(RtcUpdateTimedOut, FALSE);
   EXPECT_FALSE(Cmos().UpdateInProgress());
   EXPECT_GT(Trace().Count(sim::PortReads(CMOS_DATA.Port)), 1u);
   EXPECT_LT(P.machine.clock.Now() - (Cmos().NextUpdateEnd() - sim::kSecond),

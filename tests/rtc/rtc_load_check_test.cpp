@@ -19,7 +19,7 @@ using test_support::RepairedDate;
 using test_support::RepairedTimeOfDay;
 
 // A clock rate other than the driver's, so that a repair's write of status A shows.
-constexpr uint8_t OTHER_RATE = 0x2F;
+constexpr uint8_t kOtherRate = 0x2F;
 
 using Registers = std::vector<std::pair<uint8_t, uint8_t>>;
 
@@ -48,7 +48,7 @@ class LoadCheck : public RtcTest, public testing::WithParamInterface<CheckCase> 
 protected:
   void Boot() {
     Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
-    Cmos().Poke(RTC_STATUS_A, OTHER_RATE);
+    Cmos().Poke(RTC_STATUS_A, kOtherRate);
     for (const auto& [Index, Value] : GetParam().Clock) {
       Cmos().Poke(Index, Value);
     }
@@ -67,7 +67,7 @@ TEST_P(LoadCheck, RepairsWithTheLeastChange) {
   if (!Case.After) {
     EXPECT_TRUE(RegisterWrites().empty());
     EXPECT_EQ(Trace().Count(sim::PortWrites(CMOS_EXT_DATA.Port)), 0u);
-    EXPECT_EQ(Cmos().Peek(RTC_STATUS_A), OTHER_RATE);
+    EXPECT_EQ(Cmos().Peek(RTC_STATUS_A), kOtherRate);
     EXPECT_EQ(Log().Count("SetVariable"), 0u);
     EXPECT_EQ(Cmos().Time(), At(2023, 5, 10, 14, 22, 5));
     return;

@@ -15,10 +15,10 @@
 
 #include "platform/registers/rtc_registers.h"
 #include "platform/uefi/uefi_time.h"
+#include "sim/harness/platform.h"
 #include "sim/machine/cmos_register_pairs.h"
 #include "sim/machine/trace_match.h"
-#include "sim/platform.h"
-#include "sim/time_text.h"
+#include "sim/text/calendar_text.h"
 #include "tests/support/calendar_time.h"
 #include "tests/support/efi_time.h"
 #include "tests/support/platform_test.h"

@@ -22,7 +22,7 @@ using sim::CpuOp;
 using sim::Direction;
 using std::chrono::seconds;
 
-constexpr uint8_t BCD_24H = RTC_STATUS_B_24HR;
+constexpr uint8_t kBcd24h = RTC_STATUS_B_24HR;
 
 class GetTimeTest : public RtcTest {
 protected:
@@ -47,7 +47,7 @@ TEST_P(GetTimeSequence, MasksInterruptsFromTheUpdateWaitToTheLastTimeRead) {
   const std::vector<sim::ExpectedAccess> Restore = Before == Outer::InterruptsOn
                                                        ? std::vector{Cpu(CpuOp::EnableInterrupts)}
                                                        : std::vector<sim::ExpectedAccess>{};
-  EXPECT_EQ(sim::TraceMismatch(Trace().Records(), Join({MaskedRead(RTC_STATUS_B, BCD_24H, Before),
+  EXPECT_EQ(sim::TraceMismatch(Trace().Records(), Join({MaskedRead(RTC_STATUS_B, kBcd24h, Before),
                                                         {Cpu(CpuOp::DisableInterrupts)},
                                                         Inside(RTC_STATUS_A, 0x26),
                                                         Inside(RTC_SECONDS, 0x05),
@@ -120,7 +120,7 @@ void PrintTo(const StallCase& Case, std::ostream* Out) {
 }
 
 // Mode, status A, up to two passes of the time registers, the century.
-constexpr int MaxGetTimeReads = 2 + 7 + 6 + 1;
+constexpr int kMaxGetTimeReads = 2 + 7 + 6 + 1;
 
 // The clock's time as the test starts it, a type of its own so that a case prints it as a date.
 struct Start {
@@ -155,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Combine(testing::Values(StallCase{"UntilTheUpdate", 0},
                                      StallCase{"OneAndAHalfSeconds", 1500 * sim::kMillisecond},
                                      StallCase{"TwoAndAHalfSeconds", 2500 * sim::kMillisecond}),
-                     testing::Range(0, MaxGetTimeReads),
+                     testing::Range(0, kMaxGetTimeReads),
                      testing::Values(Start{At(2023, 12, 31, 23, 59, 58)},
                                      Start{At(2023, 12, 31, 23, 59, 59)},
                                      Start{At(2099, 12, 31, 23, 59, 59)})),
@@ -189,7 +189,7 @@ TEST_F(GetTimeTest, AStallOfOverAMinuteBetweenTheReadsTearsTheRecord) {
 TEST_F(GetTimeTest, StuckUpdateReinitialisesTheClockAndReadsAnyway) {
   Cmos().SetTime(At(2023, 5, 10, 14, 22, 5));
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
-  Cmos().Poke(RTC_STATUS_B, BCD_24H | RTC_STATUS_B_AIE);
+  Cmos().Poke(RTC_STATUS_B, kBcd24h | RTC_STATUS_B_AIE);
   Cmos().SetUpdateNeverEnds(true);
 
   // The trace keeps only the first million records; the hook sees every access.
@@ -259,7 +259,7 @@ TEST_P(ForeignMode, GetTimeRefusesUntilSetTimeForcesTheMode) {
 
   EFI_TIME New = Efi(2024, 3, 1, 8, 30, 0, EFI_UNSPECIFIED_TIMEZONE);
   ASSERT_EQ(Rt()->SetTime(&New), EFI_SUCCESS);
-  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), BCD_24H | (kStatusBOtherBits & ~RTC_STATUS_B_SET));
+  EXPECT_EQ(Cmos().Peek(RTC_STATUS_B), kBcd24h | (kStatusBOtherBits & ~RTC_STATUS_B_SET));
   ASSERT_EQ(Rt()->GetTime(&Time, nullptr), EFI_SUCCESS);
   EXPECT_EQ(DateTimeText(Time), "2024-03-01 08:30:00");
 }
@@ -295,7 +295,7 @@ class SetTimeWrites : public RtcTest, public testing::WithParamInterface<SetCase
 // running clock in 24-hour BCD mode, and both of its writes keep them.
 TEST_P(SetTimeWrites, HaltsWritesAndResumesTheClock) {
   ASSERT_NO_FATAL_FAILURE(StartDriverAndForget());
-  const uint8_t StatusB = BCD_24H | (kStatusBOtherBits & ~RTC_STATUS_B_SET);
+  const uint8_t StatusB = kBcd24h | (kStatusBOtherBits & ~RTC_STATUS_B_SET);
   Cmos().Poke(RTC_STATUS_B, StatusB);
   EFI_TIME Time = GetParam().Time;
   ASSERT_EQ(Rt()->SetTime(&Time), EFI_SUCCESS);

@@ -31,7 +31,7 @@ EFI_TIME WithDaylightAndPads(EFI_TIME Time, uint8_t Value) {
   return Time;
 }
 
-const ValidityCase ValidityCases[] = {
+const ValidityCase kValidityCases[] = {
     {"LeapDay2000", Efi(2000, 2, 29), true},
     {"LeapDay2024", Efi(2024, 2, 29), true},
     {"NoLeapDayIn2100", Efi(2100, 2, 29), false},
@@ -71,7 +71,7 @@ TEST_P(TimeValidity, AcceptsExactlyTheValidRecords) {
   EXPECT_EQ(IsTimeValid(&Case.Time), Case.Valid ? TRUE : FALSE);
 }
 
-INSTANTIATE_TEST_SUITE_P(Records, TimeValidity, testing::ValuesIn(ValidityCases),
+INSTANTIATE_TEST_SUITE_P(Records, TimeValidity, testing::ValuesIn(kValidityCases),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
 // Every day of every month of the leap-year cycle's interesting years: the day after the last

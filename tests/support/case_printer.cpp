@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "sim/status_text.h"
-#include "sim/time_text.h"
+#include "sim/text/calendar_text.h"
+#include "sim/text/status_text.h"
 
 namespace test_support {
 

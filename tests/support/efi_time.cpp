@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "sim/time_text.h"
+#include "sim/text/calendar_text.h"
 
 namespace test_support {
 

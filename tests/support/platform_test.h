@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/platform.h"
+#include "sim/harness/platform.h"
 
 namespace test_support {
 

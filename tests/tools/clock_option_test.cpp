@@ -35,14 +35,14 @@ void PrintTo(const ClockCase& Case, std::ostream* Out) {
       .Field("Time", Case.Time);
 }
 
-const ClockCase Clocks[] = {
+const ClockCase kClocks[] = {
     {"2023-02-30T08:15:00", "century 0x20 year 0x23 month 0x02 day 0x30", "0x08:0x15:0x00"},
     {"0-0-0T0:0:0", "century 0x00 year 0x00 month 0x00 day 0x00", "0x00:0x00:0x00"},
     {"9999-99-99T99:99:99,tz=60", "century 0x99 year 0x99 month 0x99 day 0x99", "0x99:0x99:0x99"},
 };
 
 TEST(ClockOption, WritesEachFieldInBcd) {
-  for (const ClockCase& Case : Clocks) {
+  for (const ClockCase& Case : kClocks) {
     SCOPED_TRACE(testing::PrintToString(Case));
     std::ostringstream Out;
     Session Run(WithClock(Case.Clock));
@@ -52,13 +52,13 @@ TEST(ClockOption, WritesEachFieldInBcd) {
   }
 }
 
-const char* const NotBcdClocks[] = {
+const char* const kNotBcdClocks[] = {
     "10000-01-01T00:00:00", "2023-100-01T00:00:00", "2023-01-100T00:00:00", "2023-01-01T100:00:00",
     "2023-01-01T00:100:00", "2023-01-01T00:00:100", "2023-01-01T00:00:255", "yesterday",
 };
 
 TEST(ClockOption, RefusesWhatTheRegistersCannotHold) {
-  for (const char* Clock : NotBcdClocks) {
+  for (const char* Clock : kNotBcdClocks) {
     SCOPED_TRACE(Clock);
     ExpectRejected([&] { Session Run(WithClock(Clock)); }, Clock);
   }

@@ -38,7 +38,7 @@ void PrintTo(const GoodText& Case, std::ostream* Out) {
       .Field("Value", Case.Value);
 }
 
-const GoodText GoodTexts[] = {
+const GoodText kGoodTexts[] = {
     {"1:0x9F=0x55", 1, 0x9F, 0x55},   {"1:159=85", 1, 0x9F, 0x55},
     {"1:0X00=0XFF", 1, 0x00, 0xFF},   {"1:0xFF=0", 1, 0xFF, 0x00},
     {"0:0x0E=0x12", 0, 0x0E, 0x12}, // the first byte after the clock's registers
@@ -48,7 +48,7 @@ const GoodText GoodTexts[] = {
 };
 
 TEST(CmosPresetText, ReadsBankIndexAndValueInHexOrDecimal) {
-  for (const GoodText& Case : GoodTexts) {
+  for (const GoodText& Case : kGoodTexts) {
     SCOPED_TRACE(testing::PrintToString(Case));
     const sim::CmosPreset Preset = ParseCmosPreset(Case.Text);
     EXPECT_EQ(Preset.Bank, Case.Bank);
@@ -82,7 +82,7 @@ const char* const kNoSuchByte = "no such CMOS byte";
 const char* const kClock = "use --clock";
 const char* const kValue = "above 0xFF";
 
-const BadText BadTexts[] = {
+const BadText kBadTexts[] = {
     {"0:0x80=1", kNoSuchByte},
     {"0:0xFF=1", kNoSuchByte},
     {"2:0x10=1", kNoSuchByte},
@@ -107,7 +107,7 @@ const BadText BadTexts[] = {
 };
 
 TEST(CmosPresetText, RefusesWhatNamesNoByteOrValue) {
-  for (const BadText& Case : BadTexts) {
+  for (const BadText& Case : kBadTexts) {
     SCOPED_TRACE(testing::PrintToString(Case));
     const std::string Message = Refusal(Case.Text);
     EXPECT_TRUE(Message.starts_with("--cmos: ")) << Message;

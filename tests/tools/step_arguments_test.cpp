@@ -21,7 +21,7 @@ template <typename Value> struct ValueCase {
   Value Expected;
 };
 
-const ValueCase<UINT32> Counts[] = {
+const ValueCase<UINT32> kCounts[] = {
     {"0", 0},
     {"7", 7},
     {"010", 10}, // decimal, not octal
@@ -32,7 +32,7 @@ const ValueCase<UINT32> Counts[] = {
     {"0x00000000000000000010", 0x10},
 };
 
-const char* const NotCounts[] = {
+const char* const kNotCounts[] = {
     "",
     "abc",
     "-1",
@@ -51,33 +51,33 @@ const char* const NotCounts[] = {
 };
 
 TEST(ParseCount, ReadsDecimalAndHexadecimalUpTo32Bits) {
-  for (const auto& Case : Counts) {
+  for (const auto& Case : kCounts) {
     EXPECT_EQ(ParseCount(Case.Word), Case.Expected) << Case.Word;
   }
-  for (const char* Word : NotCounts) {
+  for (const char* Word : kNotCounts) {
     SCOPED_TRACE(Word);
     ExpectRejected([&] { ParseCount(Word); }, Word);
   }
 }
 
-constexpr uint64_t Second = 1'000'000'000;
+constexpr uint64_t kSecond = 1'000'000'000;
 
-const ValueCase<uint64_t> Durations[] = {
+const ValueCase<uint64_t> kDurations[] = {
     {"0s", 0},
     {"1ns", 1},
     {"1us", 1'000},
     {"1ms", 1'000'000},
-    {"5s", 5 * Second},
-    {"2min", 120 * Second},
-    {"3h", 3 * 3600 * Second},
+    {"5s", 5 * kSecond},
+    {"2min", 120 * kSecond},
+    {"3h", 3 * 3600 * kSecond},
     {"18446744073709551615ns", UINT64_MAX},
     {"18446744073709551us", uint64_t{18446744073709551} * 1000},
-    {"18446744073s", Second * 18446744073},
-    {"307445734min", Second * 307445734 * 60},
-    {"5124095h", Second * 5124095 * 3600},
+    {"18446744073s", kSecond * 18446744073},
+    {"307445734min", kSecond * 307445734 * 60},
+    {"5124095h", kSecond * 5124095 * 3600},
 };
 
-const char* const NotDurations[] = {
+const char* const kNotDurations[] = {
     "",
     "5",
     "s",
@@ -97,10 +97,10 @@ const char* const NotDurations[] = {
 };
 
 TEST(ParseDuration, ReadsEveryUnitUpTo64BitsOfNanoseconds) {
-  for (const auto& Case : Durations) {
+  for (const auto& Case : kDurations) {
     EXPECT_EQ(ParseDuration(Case.Word), Case.Expected) << Case.Word;
   }
-  for (const char* Word : NotDurations) {
+  for (const char* Word : kNotDurations) {
     SCOPED_TRACE(Word);
     ExpectRejected([&] { ParseDuration(Word); }, Word);
   }
@@ -115,7 +115,7 @@ TEST(ParseSwitch, ReadsOnAndOffOnly) {
   }
 }
 
-constexpr EFI_GUID OtherGuid = {
+constexpr EFI_GUID kOtherGuid = {
     0x01234567, 0x89AB, 0xCDEF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
 
 struct ResetCase {
@@ -130,19 +130,19 @@ void PrintTo(const ResetCase& Case, std::ostream* Out) {
       .Field("Data", Case.Data ? sim::GuidText(*Case.Data) : "none");
 }
 
-const ResetCase Resets[] = {
+const ResetCase kResets[] = {
     {"cold", EfiResetCold, std::nullopt},
     {"warm", EfiResetWarm, std::nullopt},
     {"shutdown", EfiResetShutdown, std::nullopt},
     {"platform", EfiResetPlatformSpecific, PlatformResetGuid},
-    {"platform=01234567-89AB-CDEF-0123-456789ABCDEF", EfiResetPlatformSpecific, OtherGuid},
+    {"platform=01234567-89AB-CDEF-0123-456789ABCDEF", EfiResetPlatformSpecific, kOtherGuid},
     // A type by number carries no ResetData.
     {"3", EfiResetPlatformSpecific, std::nullopt},
     {"0", EfiResetCold, std::nullopt},
     {"0xFFFFFFFF", 0xFFFFFFFF, std::nullopt},
 };
 
-const char* const NotResets[] = {
+const char* const kNotResets[] = {
     "",
     "Cold",
     "reboot",
@@ -156,7 +156,7 @@ const char* const NotResets[] = {
 };
 
 TEST(ParseReset, ReadsEveryKindWithItsResetData) {
-  for (const ResetCase& Case : Resets) {
+  for (const ResetCase& Case : kResets) {
     SCOPED_TRACE(testing::PrintToString(Case));
     const ResetRequest Request = ParseReset(Case.Word);
     EXPECT_EQ(Request.Type, Case.Type);
@@ -165,7 +165,7 @@ TEST(ParseReset, ReadsEveryKindWithItsResetData) {
       EXPECT_TRUE(sim::SameGuid(*Request.Data, *Case.Data)) << sim::GuidText(*Request.Data);
     }
   }
-  for (const char* Word : NotResets) {
+  for (const char* Word : kNotResets) {
     SCOPED_TRACE(Word);
     ExpectRejected([&] { ParseReset(Word); }, Word);
   }

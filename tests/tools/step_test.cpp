@@ -26,7 +26,7 @@ void PrintTo(const GroupingCase& Case, std::ostream* Out) {
   test_support::CaseFields(Out, "GroupingCase").Field("Line", Case.Line).Field("Steps", Case.Steps);
 }
 
-const GroupingCase Groupings[] = {
+const GroupingCase kGroupings[] = {
     {{}, {}},
     {{"boot", "gettime", "getwakeup", "exit-boot-services", "virtual", "regs"},
      {{"boot", {}},
@@ -49,7 +49,7 @@ const GroupingCase Groupings[] = {
 };
 
 TEST(ParseSteps, GroupsEachStepWithItsArguments) {
-  for (const GroupingCase& Case : Groupings) {
+  for (const GroupingCase& Case : kGroupings) {
     SCOPED_TRACE(testing::PrintToString(Case));
     const std::vector<Step> Steps = ParseSteps(Case.Line);
     ASSERT_EQ(Steps.size(), Case.Steps.size());
@@ -71,7 +71,7 @@ void PrintTo(const RejectionCase& Case, std::ostream* Out) {
       .Field("Named", Case.Named);
 }
 
-const RejectionCase Rejections[] = {
+const RejectionCase kRejections[] = {
     {{"boot", "nonsense"}, "nonsense"},
     {{"Boot"}, "Boot"},
     {{"2024-02-29T12:00:00"}, "2024-02-29T12:00:00"},
@@ -97,7 +97,7 @@ const RejectionCase Rejections[] = {
 };
 
 TEST(ParseSteps, RejectsTheLineAtItsFirstBadWord) {
-  for (const RejectionCase& Case : Rejections) {
+  for (const RejectionCase& Case : kRejections) {
     SCOPED_TRACE(testing::PrintToString(Case));
     ExpectRejected([&] { ParseSteps(Case.Line); }, Case.Named);
   }

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "sim/time_text.h"
+#include "sim/text/calendar_text.h"
 #include "tests/support/case_printer.h"
 #include "tests/support/efi_time.h"
-#include "tools/chipset_sim/time_text.h"
+#include "tools/chipset_sim/time_record_text.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using sim::TimeText;
 using test_support::Efi;
 using test_support::WithNanosecond;
 // ParseTime's time zone when the text gives none.
-constexpr INT16 Unspecified = EFI_UNSPECIFIED_TIMEZONE;
+constexpr INT16 kUnspecified = EFI_UNSPECIFIED_TIMEZONE;
 
 auto Fields(const EFI_TIME& T) {
   return std::tuple(T.Year, int{T.Month}, int{T.Day}, int{T.Hour}, int{T.Minute}, int{T.Second},
@@ -33,20 +33,20 @@ void PrintTo(const ReadCase& Case, std::ostream* Out) {
   test_support::CaseFields(Out, "ReadCase").Field("Text", Case.Text).Field("Time", Case.Time);
 }
 
-const ReadCase ReadCases[] = {
-    {"2024-02-29T12:00:00", Efi(2024, 2, 29, 12, 0, 0, Unspecified)},
-    {"2024-2-9T1:2:3", Efi(2024, 2, 9, 1, 2, 3, Unspecified)},
+const ReadCase kReadCases[] = {
+    {"2024-02-29T12:00:00", Efi(2024, 2, 29, 12, 0, 0, kUnspecified)},
+    {"2024-2-9T1:2:3", Efi(2024, 2, 9, 1, 2, 3, kUnspecified)},
     {"2024-02-29T12:00:00,tz=-300,dst=1", Efi(2024, 2, 29, 12, 0, 0, -300, 1)},
     {"2024-02-29T12:00:00,dst=3,tz=60", Efi(2024, 2, 29, 12, 0, 0, 60, 3)},
     {"2024-02-29T12:00:00,tz=0", Efi(2024, 2, 29, 12, 0, 0, 0)},
     // Invalid for the driver but within the fields: passed on as written.
-    {"2023-02-30T25:61:61", Efi(2023, 2, 30, 25, 61, 61, Unspecified)},
+    {"2023-02-30T25:61:61", Efi(2023, 2, 30, 25, 61, 61, kUnspecified)},
     {"0-0-0T0:0:0,tz=-32768", Efi(0, 0, 0, 0, 0, 0, -32768)},
     {"65535-255-255T255:255:255,tz=32767,dst=255", Efi(65535, 255, 255, 255, 255, 255, 32767, 255)},
 };
 
 TEST(ParseTime, ReadsEveryFieldAsWritten) {
-  for (const ReadCase& Case : ReadCases) {
+  for (const ReadCase& Case : kReadCases) {
     SCOPED_TRACE(testing::PrintToString(Case));
     const std::optional<EFI_TIME> Time = ParseTime(Case.Text);
     ASSERT_TRUE(Time.has_value());
@@ -54,7 +54,7 @@ TEST(ParseTime, ReadsEveryFieldAsWritten) {
   }
 }
 
-const char* const NotTimeRecords[] = {
+const char* const kNotTimeRecords[] = {
     // A field one past its member's range.
     "65536-01-01T00:00:00",
     "2024-256-01T00:00:00",
@@ -83,7 +83,7 @@ const char* const NotTimeRecords[] = {
 };
 
 TEST(ParseTime, RejectsWhatIsNoTimeRecord) {
-  for (const char* Text : NotTimeRecords) {
+  for (const char* Text : kNotTimeRecords) {
     EXPECT_FALSE(ParseTime(Text).has_value()) << Text;
   }
 }
@@ -97,19 +97,19 @@ void PrintTo(const TextCase& Case, std::ostream* Out) {
   test_support::CaseFields(Out, "TextCase").Field("Time", Case.Time).Field("Text", Case.Text);
 }
 
-const TextCase TextCases[] = {
-    {Efi(2024, 2, 29, 12, 0, 0, Unspecified), "2024-02-29 12:00:00 tz=unspecified dst=0"},
+const TextCase kTextCases[] = {
+    {Efi(2024, 2, 29, 12, 0, 0, kUnspecified), "2024-02-29 12:00:00 tz=unspecified dst=0"},
     {Efi(2024, 2, 29, 12, 0, 0, -300, 1), "2024-02-29 12:00:00 tz=-300 dst=1"},
     {Efi(2024, 2, 29, 12, 0, 0, 0), "2024-02-29 12:00:00 tz=0 dst=0"},
-    {Efi(5, 1, 2, 3, 4, 5, Unspecified), "0005-01-02 03:04:05 tz=unspecified dst=0"},
+    {Efi(5, 1, 2, 3, 4, 5, kUnspecified), "0005-01-02 03:04:05 tz=unspecified dst=0"},
     {Efi(65535, 255, 255, 255, 255, 255, -32768, 255),
      "65535-255-255 255:255:255 tz=-32768 dst=255"},
-    {WithNanosecond(Efi(2024, 2, 29, 12, 0, 0, Unspecified), 999999999),
+    {WithNanosecond(Efi(2024, 2, 29, 12, 0, 0, kUnspecified), 999999999),
      "2024-02-29 12:00:00 tz=unspecified dst=0 ns=999999999"},
 };
 
 TEST(TimeText, PrintsEveryField) {
-  for (const TextCase& Case : TextCases) {
+  for (const TextCase& Case : kTextCases) {
     SCOPED_TRACE(testing::PrintToString(Case));
     EXPECT_EQ(TimeText(Case.Time), Case.Text);
   }

@@ -33,7 +33,7 @@ struct Scenario {
   int Status = 0; // chipset-sim's exit status: 1 where the driver never returned
 };
 
-const Scenario Scenarios[] = {
+const Scenario kScenarios[] = {
     {"cold_reset", {"boot", "reset", "cold"}},
     {"gettime", {"boot", "gettime"}},
     {"capsule_off", {"--capsule", "boot", "exit-boot-services", "virtual", "reset", "warm"}},
@@ -46,7 +46,7 @@ class Waveform : public testing::Test {
 protected:
   static void SetUpTestSuite() {
     directory_ = std::make_unique<ScratchDirectory>();
-    for (const Scenario& Run : Scenarios) {
+    for (const Scenario& Run : kScenarios) {
       const std::filesystem::path File = Path(Run.Name);
       std::vector<std::string> Arguments = {"--vcd", File.string()};
       Arguments.insert(Arguments.end(), Run.Arguments.begin(), Run.Arguments.end());
@@ -203,7 +203,7 @@ TEST_F(Waveform, AgreesWithTheJsonTraceOfTheSameRun) {
       {0xCF9, {"chipset.reset_control", 0xFF}},  {0x802, {"chipset.acpi.pm1_en", 0xFFFF}},
       {0x804, {"chipset.acpi.pm1_cnt", 0xFFFF}},
   };
-  for (const Scenario& Run : Scenarios) {
+  for (const Scenario& Run : kScenarios) {
     SCOPED_TRACE(Run.Name);
     std::vector<std::string> Arguments = {"--json", "--trace"};
     Arguments.insert(Arguments.end(), Run.Arguments.begin(), Run.Arguments.end());
@@ -247,7 +247,7 @@ TEST_F(Waveform, EveryFileConvertsWithVcd2fst) {
   if (!Vcd2fst || !Fst2vcd) {
     GTEST_SKIP() << "vcd2fst and fst2vcd (Debian's gtkwave) are not installed";
   }
-  for (const Scenario& Run : Scenarios) {
+  for (const Scenario& Run : kScenarios) {
     SCOPED_TRACE(Run.Name);
     const std::filesystem::path Fst = Path(std::string(Run.Name) + ".fst");
     const ProgramResult Converted = RunProgram(*Vcd2fst, {Path(Run.Name).string(), Fst.string()});

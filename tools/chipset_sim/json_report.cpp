@@ -2,7 +2,7 @@
 
 #include "sim/firmware/guid.h"
 #include "sim/machine/trace_decoder.h"
-#include "sim/status_text.h"
+#include "sim/text/status_text.h"
 #include "tools/chipset_sim/variable_text.h"
 
 namespace chipset_sim {

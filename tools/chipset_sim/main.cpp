@@ -106,7 +106,7 @@ private:
 
 int main(int argc, char** argv) {
   CLI::App App{"Boot the chipset runtime driver on the simulated machine and drive it."};
-  App.footer(chipset_sim::StepUsage);
+  App.footer(chipset_sim::kStepUsage);
 
   chipset_sim::SessionOptions Options;
   Outputs Out;

@@ -8,19 +8,19 @@
 #include <utility>
 
 #include "board/board_settings.h"
-#include "metronome/metronome_protocol.h"
+#include "metronome/tick_wait.h"
 #include "platform/chipset_io.h"
 #include "platform/firmware_services.h"
 #include "platform/registers/cmos.h"
 #include "platform/registers/rtc_registers.h"
 #include "rtc/cmos_clock.h"
-#include "sim/capsule_pending.h"
 #include "sim/firmware/guid.h"
+#include "sim/harness/capsule_pending_setup.h"
 #include "sim/machine/trace_decoder.h"
-#include "sim/status_text.h"
-#include "sim/time_text.h"
+#include "sim/text/calendar_text.h"
+#include "sim/text/status_text.h"
 #include "tools/chipset_sim/step_arguments.h"
-#include "tools/chipset_sim/time_text.h"
+#include "tools/chipset_sim/time_record_text.h"
 
 namespace chipset_sim {
 namespace {
@@ -249,7 +249,7 @@ void Session::SetWakeup(const std::vector<std::string>& Arguments) {
 
 void Session::ExitBootServices() {
   platform_.firmware.ExitBootServices();
-  report_.Results = {{"after_exit_boot_services", AfterExitBootServices != 0}};
+  report_.Results = {{"after_exit_boot_services", AfterExitBootServices != FALSE}};
   Say("boot services ended; AfterExitBootServices = " + std::to_string(AfterExitBootServices));
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "sim/harness/platform.h"
 #include "sim/machine/cmos_preset.h"
-#include "sim/platform.h"
 #include "tools/chipset_sim/step.h"
 #include "tools/chipset_sim/step_report.h"
 

@@ -20,7 +20,7 @@ struct StepForm {
   ArgumentCheck Optional; // an argument it takes when the next word is not a step, or none
 };
 
-constexpr StepForm Forms[] = {
+constexpr StepForm kForms[] = {
     {"boot", nullptr, nullptr},
     {"gettime", nullptr, nullptr},
     {"settime", Check<ParseTimeArgument>, nullptr},
@@ -35,7 +35,7 @@ constexpr StepForm Forms[] = {
 };
 
 const StepForm* FormOf(const std::string& Word) {
-  for (const StepForm& Form : Forms) {
+  for (const StepForm& Form : kForms) {
     if (Word == Form.Name) {
       return &Form;
     }
@@ -55,7 +55,7 @@ void Take(Step& Next, ArgumentCheck Check, const std::string& Word) {
 
 } // namespace
 
-const char* const StepUsage =
+const char* const kStepUsage =
     "Steps:\n"
     "  boot                          load the driver and run its entry point\n"
     "  gettime | settime TIME        TIME: 2024-02-29T12:00:00[,tz=-300][,dst=1]\n"

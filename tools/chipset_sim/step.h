@@ -19,6 +19,6 @@ struct Step {
 std::vector<Step> ParseSteps(const std::vector<std::string>& Words);
 
 // One line per step, for --help.
-extern const char* const StepUsage;
+extern const char* const kStepUsage;
 
 } // namespace chipset_sim

@@ -7,7 +7,7 @@
 #include "sim/firmware/guid.h"
 #include "sim/machine/virtual_clock.h"
 #include "tools/chipset_sim/number_text.h"
-#include "tools/chipset_sim/time_text.h"
+#include "tools/chipset_sim/time_record_text.h"
 
 namespace chipset_sim {
 namespace {

@@ -11,7 +11,7 @@
 
 namespace chipset_sim {
 
-// A time record as time_text.h reads it.
+// A time record as time_record_text.h reads it.
 EFI_TIME ParseTimeArgument(const std::string& Word);
 
 // 0 to 0xFFFFFFFF, in decimal or in hexadecimal after 0x.

@@ -8,7 +8,7 @@ namespace {
 using firmware_test::Notification;
 using firmware_test::NotificationRecorder;
 
-constexpr EFI_GUID TestGroup = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
+constexpr EFI_GUID kTestGroup = {0x1, 0x2, 0x3, {4, 5, 6, 7, 8, 9, 10, 11}};
 
 class EventsTest : public testing::Test {
 protected:
@@ -95,10 +95,10 @@ TEST_F(EventsTest, SignallingAQueuedEventAgainRunsItOnce) {
 }
 
 TEST_F(EventsTest, SignallingOneMemberRunsTheWholeGroupInCreationOrder) {
-  Create("member 1", TPL_CALLBACK, &TestGroup);
-  EFI_EVENT Second = Create("member 2", TPL_CALLBACK, &TestGroup);
+  Create("member 1", TPL_CALLBACK, &kTestGroup);
+  EFI_EVENT Second = Create("member 2", TPL_CALLBACK, &kTestGroup);
   Create("outsider", TPL_CALLBACK, &EFI_EVENT_GROUP_RESET_SYSTEM);
-  Create("member 3", TPL_CALLBACK, &TestGroup);
+  Create("member 3", TPL_CALLBACK, &kTestGroup);
   Bs->SignalEvent(Second);
   EXPECT_EQ(Recorder.Seen, (std::vector<Notification>{{"member 1", TPL_CALLBACK},
                                                       {"member 2", TPL_CALLBACK},
@@ -106,8 +106,8 @@ TEST_F(EventsTest, SignallingOneMemberRunsTheWholeGroupInCreationOrder) {
 }
 
 TEST_F(EventsTest, AClosedEventLeavesItsGroupAndDropsItsQueuedNotification) {
-  EFI_EVENT First = Create("member 1", TPL_CALLBACK, &TestGroup);
-  EFI_EVENT Second = Create("member 2", TPL_CALLBACK, &TestGroup);
+  EFI_EVENT First = Create("member 1", TPL_CALLBACK, &kTestGroup);
+  EFI_EVENT Second = Create("member 2", TPL_CALLBACK, &kTestGroup);
   Bs->RaiseTPL(TPL_NOTIFY);
   Bs->SignalEvent(First);
   ASSERT_EQ(Bs->CloseEvent(Second), EFI_SUCCESS);
@@ -200,7 +200,7 @@ INSTANTIATE_TEST_SUITE_P(
         CreateCase{"SignalAndWait", EVT_NOTIFY_SIGNAL | EVT_NOTIFY_WAIT, TPL_CALLBACK, true,
                    nullptr, true},
         CreateCase{"ExitBootServicesTypeWithGroup", EVT_SIGNAL_EXIT_BOOT_SERVICES, TPL_CALLBACK,
-                   true, &TestGroup, true}),
+                   true, &kTestGroup, true}),
     [](const auto& Info) { return Info.param.Name; });
 
 } // namespace

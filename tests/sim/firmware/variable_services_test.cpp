@@ -9,14 +9,14 @@
 
 namespace {
 
-constexpr UINT32 BootOnly = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
-constexpr UINT32 Runtime = BootOnly | EFI_VARIABLE_RUNTIME_ACCESS;
+constexpr UINT32 kBootOnly = EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_BOOTSERVICE_ACCESS;
+constexpr UINT32 kRuntime = kBootOnly | EFI_VARIABLE_RUNTIME_ACCESS;
 
 class VariablesTest : public testing::Test {
 protected:
   VariablesTest() {
-    Fw.Variables().Put({u"EfiTime", Vendor, Runtime, {0xD4, 0xFE, 0x01}});
-    Fw.Variables().Put({u"BootSecret", Vendor, BootOnly, {0x55}});
+    Fw.Variables().Put({u"EfiTime", Vendor, kRuntime, {0xD4, 0xFE, 0x01}});
+    Fw.Variables().Put({u"BootSecret", Vendor, kBootOnly, {0x55}});
   }
 
   EFI_STATUS Get(const char16_t* Name, UINTN& Size, void* Data, UINT32* Attributes = nullptr) {
@@ -47,7 +47,7 @@ TEST_F(VariablesTest, ASmallBufferGetsTheNeededSizeAndTheAttributes) {
   UINT32 Attributes = 0;
   EXPECT_EQ(Get(u"EfiTime", Size, nullptr, &Attributes), EFI_BUFFER_TOO_SMALL);
   EXPECT_EQ(Size, 3u);
-  EXPECT_EQ(Attributes, Runtime);
+  EXPECT_EQ(Attributes, kRuntime);
 
   UINT8 Data[3] = {};
   EXPECT_EQ(Get(u"EfiTime", Size, Data), EFI_SUCCESS);
@@ -69,9 +69,9 @@ TEST_F(VariablesTest, MissingArgumentsAndNamesAreRefused) {
   EXPECT_EQ(Rt->GetVariable(nullptr, &Vendor, nullptr, &Size, Data), EFI_INVALID_PARAMETER);
   EXPECT_EQ(Rt->GetVariable(u"EfiTime", nullptr, nullptr, &Size, Data), EFI_INVALID_PARAMETER);
   EXPECT_EQ(Rt->GetVariable(u"EfiTime", &Vendor, nullptr, nullptr, Data), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(Rt->SetVariable(nullptr, &Vendor, Runtime, 1, Data), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(Set(u"", Runtime, {1}), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(Rt->SetVariable(u"X", &Vendor, Runtime, 1, nullptr), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Rt->SetVariable(nullptr, &Vendor, kRuntime, 1, Data), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Set(u"", kRuntime, {1}), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Rt->SetVariable(u"X", &Vendor, kRuntime, 1, nullptr), EFI_INVALID_PARAMETER);
 }
 
 struct SetCase {
@@ -94,19 +94,19 @@ TEST_P(SetVariableCases, FollowTheUefiRules) {
 INSTANTIATE_TEST_SUITE_P(
     Writes, SetVariableCases,
     testing::Values(
-        SetCase{"Create", u"RTCALARM", Runtime, std::vector<UINT8>(16), EFI_SUCCESS, true},
-        SetCase{"Replace", u"EfiTime", Runtime, {1, 2, 3}, EFI_SUCCESS, true},
-        SetCase{"DeleteBySizeZero", u"EfiTime", Runtime, {}, EFI_SUCCESS, false},
+        SetCase{"Create", u"RTCALARM", kRuntime, std::vector<UINT8>(16), EFI_SUCCESS, true},
+        SetCase{"Replace", u"EfiTime", kRuntime, {1, 2, 3}, EFI_SUCCESS, true},
+        SetCase{"DeleteBySizeZero", u"EfiTime", kRuntime, {}, EFI_SUCCESS, false},
         SetCase{"DeleteByAttributesZero", u"EfiTime", 0, {1}, EFI_SUCCESS, false},
-        SetCase{"DeleteMissing", u"Missing", Runtime, {}, EFI_NOT_FOUND, false},
+        SetCase{"DeleteMissing", u"Missing", kRuntime, {}, EFI_NOT_FOUND, false},
         SetCase{"RuntimeWithoutBootAccess",
                 u"New",
                 EFI_VARIABLE_NON_VOLATILE | EFI_VARIABLE_RUNTIME_ACCESS,
                 {1},
                 EFI_INVALID_PARAMETER,
                 false},
-        SetCase{"AuthenticatedWrite", u"New", Runtime | 0x20, {1}, EFI_INVALID_PARAMETER, false},
-        SetCase{"ChangedAttributes", u"EfiTime", BootOnly, {1}, EFI_INVALID_PARAMETER, true}),
+        SetCase{"AuthenticatedWrite", u"New", kRuntime | 0x20, {1}, EFI_INVALID_PARAMETER, false},
+        SetCase{"ChangedAttributes", u"EfiTime", kBootOnly, {1}, EFI_INVALID_PARAMETER, true}),
     [](const auto& Info) { return Info.param.Name; });
 
 TEST_F(VariablesTest, AfterExitBootServicesOnlyRuntimeVariablesExist) {
@@ -116,9 +116,9 @@ TEST_F(VariablesTest, AfterExitBootServicesOnlyRuntimeVariablesExist) {
   EXPECT_EQ(Get(u"BootSecret", Size, Data), EFI_NOT_FOUND);
   EXPECT_EQ(Get(u"EfiTime", Size, Data), EFI_SUCCESS);
   EXPECT_EQ(Names(), std::vector<std::u16string>{u"EfiTime"});
-  EXPECT_EQ(Set(u"BootSecret", BootOnly, {}), EFI_NOT_FOUND);
-  EXPECT_EQ(Set(u"NewBootOnly", BootOnly, {1}), EFI_INVALID_PARAMETER);
-  EXPECT_EQ(Set(u"NewRuntime", Runtime, {1}), EFI_SUCCESS);
+  EXPECT_EQ(Set(u"BootSecret", kBootOnly, {}), EFI_NOT_FOUND);
+  EXPECT_EQ(Set(u"NewBootOnly", kBootOnly, {1}), EFI_INVALID_PARAMETER);
+  EXPECT_EQ(Set(u"NewRuntime", kRuntime, {1}), EFI_SUCCESS);
   EXPECT_EQ(Fw.Log().Count("SetVariable", sim::FirmwarePhase::AfterExitBootServices), 3u);
 }
 
@@ -146,8 +146,8 @@ protected:
 TEST_F(VariableFile, KeepsEveryVariableAcrossASaveAndALoad) {
   EFI_GUID Vendor = {0x711C703F, 0xC285, 0x4B10, {0xA3, 0xB0, 0x36, 0xEC, 0xBD, 0x3C, 0x8B, 0xE2}};
   sim::VariableStore Saved;
-  Saved.Put({u"CapsuleUpdateData", Vendor, Runtime, {0x00, 0xFF, 0x10}});
-  Saved.Put({u"Odd name\\\u00e9", Vendor, BootOnly, {}});
+  Saved.Put({u"CapsuleUpdateData", Vendor, kRuntime, {0x00, 0xFF, 0x10}});
+  Saved.Put({u"Odd name\\\u00e9", Vendor, kBootOnly, {}});
   Saved.Save(File);
 
   sim::VariableStore Loaded;
@@ -156,14 +156,14 @@ TEST_F(VariableFile, KeepsEveryVariableAcrossASaveAndALoad) {
   EXPECT_EQ(Loaded.Serialize(), Saved.Serialize());
   const sim::Variable* Odd = Loaded.Find(u"Odd name\\\u00e9", Vendor);
   ASSERT_NE(Odd, nullptr);
-  EXPECT_EQ(Odd->Attributes, BootOnly);
+  EXPECT_EQ(Odd->Attributes, kBootOnly);
   EXPECT_EQ(Loaded.Find(u"CapsuleUpdateData", Vendor)->Data,
             (std::vector<UINT8>{0x00, 0xFF, 0x10}));
 }
 
 TEST_F(VariableFile, AMissingFileIsAnEmptyStoreAndAMalformedOneIsAnError) {
   sim::VariableStore Store;
-  Store.Put({u"Stale", {}, Runtime, {1}});
+  Store.Put({u"Stale", {}, kRuntime, {1}});
   Store.Load(File);
   EXPECT_TRUE(Store.All().empty());
 

@@ -14,9 +14,8 @@ using firmware_test::Notification;
 using firmware_test::NotificationRecorder;
 
 // The chipset window's page as the board places it, an address in it, and the first past it.
-constexpr uint64_t kWindow = BOARD_CHIPSET_MMIO_BASE;
-constexpr uint64_t kWindowTimer = kWindow + WINDOW_PM_TIMER.Offset;
-constexpr uint64_t kPastWindow = kWindow + EFI_PAGE_SIZE;
+constexpr uint64_t kWindowTimer = BOARD_CHIPSET_MMIO_BASE + WINDOW_PM_TIMER.Offset;
+constexpr uint64_t kPastWindow = BOARD_CHIPSET_MMIO_BASE + EFI_PAGE_SIZE;
 // Where the firmware's planned map puts the timer.
 const uint64_t kVirtualWindowTimer =
     sim::FirmwareOptions{}.ChipsetWindowVirtualBase + WINDOW_PM_TIMER.Offset;
@@ -123,9 +122,9 @@ protected:
 };
 
 TEST_F(UnmappedWindow, WindowNotDescribedAsRuntimeMmioDoesNotConvert) {
-  void* Pointer = reinterpret_cast<void*>(kWindow);
+  void* Pointer = reinterpret_cast<void*>(BOARD_CHIPSET_MMIO_BASE);
   EXPECT_EQ(ConvertDuringSwitch(0, &Pointer), EFI_NOT_FOUND);
-  EXPECT_EQ(Pointer, reinterpret_cast<void*>(kWindow));
+  EXPECT_EQ(Pointer, reinterpret_cast<void*>(BOARD_CHIPSET_MMIO_BASE));
 }
 
 TEST_F(VirtualSwitchTest, ConvertPointerOutsideTheSwitchIsAMisuse) {
@@ -163,7 +162,7 @@ TEST_F(VirtualSwitchTest, TheTableMovesWithItsSlotsAndThePhysicalOneDies) {
 TEST_F(VirtualSwitchTest, PlatformGlueLearnsEachRegionsAddressBeforeTheNotifications) {
   std::vector<std::string> Order;
   Fw.AddressMap().OnRegionMapped([&](const sim::RuntimeRegion& Region) {
-    if (Region.PhysicalStart == sim::CHIPSET_WINDOW_PHYSICAL_BASE) {
+    if (Region.PhysicalStart == sim::kChipsetMmioPhysicalBase) {
       Order.push_back("window at " + std::to_string(Region.VirtualStart.value_or(0)));
     }
   });

@@ -23,7 +23,6 @@ constexpr UINT16 SharedMemoryVendorId = 0x1AF4;
 constexpr UINT16 SharedMemoryDeviceId = 0x1110;
 constexpr UINT8 SharedMemoryBar = 2;
 
-constexpr EFI_PHYSICAL_ADDRESS WindowBase = BOARD_CHIPSET_MMIO_BASE;
 constexpr UINT64 WindowLength = EFI_PAGE_SIZE; // one page holds every register the driver uses
 static_assert(WINDOW_PM_TIMER.Offset + sizeof(UINT32) <= WindowLength);
 
@@ -51,13 +50,18 @@ EFI_STATUS ReportMove(PciFunction At, const BarMove& Move) {
     Out.Text("spans ").Hex(Move.Size).Text(" bytes: not movable, the window needs a size from ");
     Out.Hex(WINDOW_PM_TIMER.Offset + sizeof(UINT32))
         .Text(" up to the alignment of ")
-        .Hex(WindowBase);
+        .Hex(BOARD_CHIPSET_MMIO_BASE);
     Out.Print();
     return EFI_UNSUPPORTED;
   case BarMoveOutcome::DidNotTake:
     break;
   }
-  Out.Text("reads ").Hex(Move.Seen).Text(" after ").Hex(WindowBase).Text(" was written").Print();
+  Out.Text("reads ")
+      .Hex(Move.Seen)
+      .Text(" after ")
+      .Hex(BOARD_CHIPSET_MMIO_BASE)
+      .Text(" was written")
+      .Print();
   return EFI_DEVICE_ERROR;
 }
 
@@ -67,25 +71,32 @@ EFI_STATUS GiveWindow() {
   if (!FindPciFunction(SharedMemoryVendorId, SharedMemoryDeviceId, At)) {
     Line Out;
     Say(Out).Text("no shared-memory PCI device 1AF4:1110 on this machine: nothing counts at ");
-    Out.Hex(WindowBase + WINDOW_PM_TIMER.Offset).Print();
+    Out.Hex(BOARD_CHIPSET_MMIO_BASE + WINDOW_PM_TIMER.Offset).Print();
     return EFI_NOT_FOUND;
   }
-  BarMove Move =
-      MoveMemoryBar(At, SharedMemoryBar, WindowBase, WINDOW_PM_TIMER.Offset + sizeof(UINT32));
+  BarMove Move = MoveMemoryBar(At, SharedMemoryBar, BOARD_CHIPSET_MMIO_BASE,
+                               WINDOW_PM_TIMER.Offset + sizeof(UINT32));
   EFI_STATUS Status = ReportMove(At, Move);
   if (EFI_ERROR(Status)) {
     return Status;
   }
-  WindowDeclaration Declared = DeclareRuntimeMmio(WindowBase, WindowLength);
+  WindowDeclaration Declared = DeclareRuntimeMmio(BOARD_CHIPSET_MMIO_BASE, WindowLength);
   Line Out;
   Say(Out);
-  Device(Out, At).Text(" BAR2 moved from ").Hex(Move.From).Text(" to ").Hex(WindowBase);
+  Device(Out, At)
+      .Text(" BAR2 moved from ")
+      .Hex(Move.From)
+      .Text(" to ")
+      .Hex(BOARD_CHIPSET_MMIO_BASE);
   if (EFI_ERROR(Declared.Status)) {
     Out.Text(", but the window is not declared: ").Text(Declared.Failed).Text(" returned ");
     Out.Hex(Declared.Status).Print();
     return Declared.Status;
   }
-  Out.Text("; ").Hex(WindowBase).Text("-").Hex(WindowBase + WindowLength - 1);
+  Out.Text("; ")
+      .Hex(BOARD_CHIPSET_MMIO_BASE)
+      .Text("-")
+      .Hex(BOARD_CHIPSET_MMIO_BASE + WindowLength - 1);
   Out.Text(" declared as runtime MMIO, uncached").Print();
   return EFI_SUCCESS;
 }

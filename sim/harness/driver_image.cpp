@@ -1,4 +1,4 @@
-#include "sim/driver_image.h"
+#include "sim/harness/driver_image.h"
 
 #include <cstddef>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "tools/chipset_sim/time_text.h"
+#include "tools/chipset_sim/time_record_text.h"
 
 #include <regex>
 

@@ -1,4 +1,4 @@
-#include "sim/capsule_pending.h"
+#include "sim/harness/capsule_pending_setup.h"
 
 #include "reset/capsule_pending.h"
 

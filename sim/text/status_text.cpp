@@ -1,4 +1,4 @@
-#include "sim/status_text.h"
+#include "sim/text/status_text.h"
 
 #include <array>
 #include <utility>

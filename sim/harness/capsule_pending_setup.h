@@ -4,7 +4,7 @@
 // lives here and not in tests/support: the tool does not build on the tests.
 #pragma once
 
-#include "sim/platform.h"
+#include "sim/harness/platform.h"
 
 namespace sim {
 

@@ -1,7 +1,7 @@
-#include "sim/platform.h"
+#include "sim/harness/platform.h"
 
 #include "driver/driver_entry.h"
-#include "sim/driver_image.h"
+#include "sim/harness/driver_image.h"
 
 namespace sim {
 
@@ -20,7 +20,7 @@ void Platform::LoadImage() {
   // When the memory map describes the chipset window as runtime MMIO, the switch to virtual
   // addresses moves it, and the old physical address stops working.
   firmware.AddressMap().OnRegionMapped([this](const RuntimeRegion& Region) {
-    if (Region.PhysicalStart == CHIPSET_WINDOW_PHYSICAL_BASE && Region.VirtualStart) {
+    if (Region.PhysicalStart == kChipsetMmioPhysicalBase && Region.VirtualStart) {
       machine.RelocateWindow(*Region.VirtualStart);
     }
   });

@@ -1,4 +1,4 @@
-#include "sim/power_cut.h"
+#include "sim/harness/power_cut.h"
 
 #include <string>
 

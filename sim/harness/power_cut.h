@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "sim/firmware/variable_store.h"
-#include "sim/platform.h"
+#include "sim/harness/platform.h"
 
 namespace sim {
 

@@ -1,5 +1,5 @@
-// The Metronome architectural protocol instance and its tick wait on the chipset's
-// power-management timer.
+// The tick wait on the chipset's power-management timer, and the Metronome architectural
+// protocol instance that offers it (both defined in tick_wait.cpp).
 #pragma once
 
 #include "platform/uefi/metronome_arch_protocol.h"

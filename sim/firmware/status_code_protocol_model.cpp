@@ -1,4 +1,4 @@
-#include "sim/firmware/status_code.h"
+#include "sim/firmware/status_code_protocol_model.h"
 
 #include "sim/firmware/firmware.h"
 #include "sim/firmware/service_call.h"

@@ -1,4 +1,4 @@
-#include "sim/time_text.h"
+#include "sim/text/calendar_text.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "sim/machine/cmos_clock.h"
+#include "sim/machine/cmos_clock_model.h"
 
 #include <algorithm>
 
