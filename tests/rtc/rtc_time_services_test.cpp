@@ -11,7 +11,7 @@
 #include "platform/registers/rtc_registers.h"
 #include "rtc/rtc_variables.h"
 #include "rtc_test_support.h"
-#include "sim/status_text.h"
+#include "sim/text/status_text.h"
 #include "tests/support/case_printer.h"
 
 namespace rtc_test {
