@@ -145,7 +145,6 @@ def as_cmake(board: Board) -> str:
         f"set(CHIPSET_BOARD_HOOKS_SOURCE {quoted(board.hooks_source)})",
         f"set(CHIPSET_BOARD_FILE_GUID {str(board.firmware_file.guid).upper()})",
         f"set(CHIPSET_BOARD_FILE_VERSION {quoted(board.firmware_file.version)})",
-        f"set(CHIPSET_BOARD_WINDOW_BASE 0x{board.window_base:X})",
         f"set(CHIPSET_BOARD_REPAIR_DATE {repair.year:04}-{repair.month:02}-{repair.day:02})",
         "# The files that define the hooks a list may hold: the board's source and the driver's.",
         "set(CHIPSET_INSTRUMENTED_SOURCES",
