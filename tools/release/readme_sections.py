@@ -21,11 +21,11 @@ class SectionError(ValueError):
     """A section asked for that the file does not have, or has twice."""
 
 
-def sections(markdown: str, titles: list) -> str:
+def sections(markdown: str, titles: list[str]) -> str:
     """The sections named by their titles, in the order asked, each ending with one newline
     and one blank line between them."""
-    found = {}
-    current = None
+    found: dict[str, list[str]] = {}
+    current: list[str] | None = None
     fenced = False
     for line in markdown.splitlines():
         if FENCE.match(line):
