@@ -18,6 +18,10 @@ set(CHIPSET_BOARD_JSON ${CHIPSET_GENERATED_DIR}/board.json)
 set(CHIPSET_BOARD_HOOK_HEADERS ${PROJECT_SOURCE_DIR}/reset/reset_hooks.h
                                ${PROJECT_SOURCE_DIR}/rtc/rtc_hooks.h)
 set(CHIPSET_BOARD_CHECKER ${PROJECT_SOURCE_DIR}/tools/board/board_settings.py)
+# The checker's modules: a change to any of them configures the build again.
+set(CHIPSET_BOARD_CHECKER_MODULES board_settings.py records.py settings.py hook_scan.py
+                                  writers.py)
+list(TRANSFORM CHIPSET_BOARD_CHECKER_MODULES PREPEND ${PROJECT_SOURCE_DIR}/tools/board/)
 
 # The services' folders, where the driver's hooks are defined: the checker finds the files that
 # define them, which the host build instruments (cmake/host.cmake).
@@ -53,7 +57,7 @@ include(${CHIPSET_GENERATED_DIR}/board.cmake)
 # A hook that moves to another file leaves one of these files edited, and the list follows.
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CHIPSET_BOARD_PATH}/board.toml ${CHIPSET_INSTRUMENTED_SOURCES}
-             ${CHIPSET_BOARD_CHECKER} ${CHIPSET_BOARD_HOOK_HEADERS})
+             ${CHIPSET_BOARD_CHECKER_MODULES} ${CHIPSET_BOARD_HOOK_HEADERS})
 
 # The repair defaults must be a time the clock's own validation accepts, each part on its own
 # (rtc/rtc_load_check.h builds the records, rtc/time_validation.h judges them): one compile per
