@@ -18,6 +18,10 @@ set(CHIPSET_BOARD_JSON ${CHIPSET_GENERATED_DIR}/board.json)
 set(CHIPSET_BOARD_HOOK_HEADERS ${PROJECT_SOURCE_DIR}/reset/reset_hooks.h
                                ${PROJECT_SOURCE_DIR}/rtc/rtc_hooks.h)
 set(CHIPSET_BOARD_CHECKER ${PROJECT_SOURCE_DIR}/tools/board/board_settings.py)
+# The checker's modules: a change to any of them configures the build again.
+set(CHIPSET_BOARD_CHECKER_MODULES board_settings.py records.py settings.py hook_scan.py
+                                  writers.py)
+list(TRANSFORM CHIPSET_BOARD_CHECKER_MODULES PREPEND ${PROJECT_SOURCE_DIR}/tools/board/)
 
 # The services' folders, where the driver's hooks are defined: the checker finds the files that
 # define them, which the host build instruments (cmake/host.cmake).
@@ -53,27 +57,44 @@ include(${CHIPSET_GENERATED_DIR}/board.cmake)
 # A hook that moves to another file leaves one of these files edited, and the list follows.
 set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
              ${CHIPSET_BOARD_PATH}/board.toml ${CHIPSET_INSTRUMENTED_SOURCES}
-             ${CHIPSET_BOARD_CHECKER} ${CHIPSET_BOARD_HOOK_HEADERS})
+             ${CHIPSET_BOARD_CHECKER_MODULES} ${CHIPSET_BOARD_HOOK_HEADERS})
 
-# The repair defaults must be a time the clock's own validation accepts; the clock check's
-# header holds them to it at compile time, so compiling it now tells before anything is built.
-set(repair_check ${CMAKE_BINARY_DIR}/board_check/repair_defaults.cpp)
-file(WRITE ${repair_check} "#include \"rtc/rtc_load_check.h\"\n")
+# The repair defaults must be a time the clock's own validation accepts, each part on its own
+# (rtc/rtc_load_check.h builds the records, rtc/time_validation.h judges them): one compile per
+# part, of the record alone held to it, tells before anything is built, and whether it compiles
+# is all the check reads. Each entry: the record, then what a refusal says of the setting.
+set(repair_parts
+    DateAlone "repair.date: not a date the clock accepts (1998-01-01 to 9999-12-31)"
+    TimeOfDayAlone "repair.time: not a time of day the clock accepts (00:00:00 to 23:59:59)"
+    TimeZoneAlone "repair.time_zone: not a time zone the clock accepts (-1440 to 1440, or 2047)")
 set(CMAKE_TRY_COMPILE_TARGET_TYPE STATIC_LIBRARY) # compiled only: nothing to link or run
-try_compile(repair_defaults_valid ${CMAKE_BINARY_DIR}/board_check SOURCES ${repair_check}
-            CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR};${CHIPSET_GENERATED_DIR}"
-            CXX_STANDARD 20
-            OUTPUT_VARIABLE repair_check_output)
-if(NOT repair_defaults_valid)
-  string(REGEX MATCHALL "repair\\.[a-z_]+: [^\"\n]*" refused "${repair_check_output}")
-  if(refused)
-    list(REMOVE_DUPLICATES refused)
-    list(TRANSFORM refused PREPEND "${CHIPSET_BOARD_PATH}/board.toml: ")
-    list(JOIN refused "\n" refused)
-    message(FATAL_ERROR "The board in ${CHIPSET_BOARD_PATH} cannot be built:\n${refused}")
-  endif()
+# check_repair(NAME TEXT): whether the source TEXT compiles with the board's header.
+function(check_repair name text)
+  set(check_dir ${CMAKE_BINARY_DIR}/board_check/${name})
+  file(WRITE ${check_dir}/check.cpp "#include \"rtc/rtc_load_check.h\"\n${text}")
+  try_compile(repair_${name}_compiles ${check_dir} SOURCES ${check_dir}/check.cpp
+              CMAKE_FLAGS "-DINCLUDE_DIRECTORIES=${PROJECT_SOURCE_DIR};${CHIPSET_GENERATED_DIR}"
+              CXX_STANDARD 20 OUTPUT_VARIABLE output)
+  set(repair_${name}_compiles ${repair_${name}_compiles} PARENT_SCOPE)
+  set(repair_${name}_output "${output}" PARENT_SCOPE)
+endfunction()
+# The header itself first, so that a refusal below is the record's and nothing else.
+check_repair(header "")
+if(NOT repair_header_compiles)
   message(FATAL_ERROR "The clock check's header does not compile with the board's settings:\n"
-                      "${repair_check_output}")
+                      "${repair_header_output}")
+endif()
+set(refused)
+while(repair_parts)
+  list(POP_FRONT repair_parts record message)
+  check_repair(${record} "static_assert(IsTimeValid(&repair_defaults::${record}));\n")
+  if(NOT repair_${record}_compiles)
+    list(APPEND refused "${CHIPSET_BOARD_PATH}/board.toml: ${message}")
+  endif()
+endwhile()
+if(refused)
+  list(JOIN refused "\n" refused)
+  message(FATAL_ERROR "The board in ${CHIPSET_BOARD_PATH} cannot be built:\n${refused}")
 endif()
 
 target_sources(driver_objects PRIVATE ${CHIPSET_BOARD_HOOKS_SOURCE})

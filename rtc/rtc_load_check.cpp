@@ -7,6 +7,15 @@
 #include "rtc/rtc_time_services.h"
 #include "rtc/time_validation.h"
 
+// The repair defaults, each part alone, pass the clock's own validation (see the header); the
+// messages name the board's settings.
+static_assert(IsTimeValid(&repair_defaults::DateAlone),
+              "repair.date: not a date the clock accepts (1998-01-01 to 9999-12-31)");
+static_assert(IsTimeValid(&repair_defaults::TimeOfDayAlone),
+              "repair.time: not a time of day the clock accepts (00:00:00 to 23:59:59)");
+static_assert(IsTimeValid(&repair_defaults::TimeZoneAlone),
+              "repair.time_zone: not a time zone the clock accepts (-1440 to 1440, or 2047)");
+
 BOOLEAN CmosMarkerHook() {
   return ReadRegister(CMOS_EXT_HEALTH_MARKER) == CMOS_FORCE_REPAIR_MARK ? TRUE : FALSE;
 }

@@ -25,8 +25,8 @@ inline constexpr EFI_TIME RtcRepairDefaults = {.Year = BOARD_RTC_REPAIR_YEAR,
 
 // The repair writes the defaults through SetTime, which refuses what the clock would not
 // accept, and puts each part beside a kept valid other part: so each part must pass the clock's
-// own validation on its own. The build is configured only when these hold; the messages name
-// the board's settings.
+// own validation on its own. The build is configured only when each does (cmake/board.cmake
+// compiles one check of each), and rtc_load_check.cpp holds them to it again.
 namespace repair_defaults {
 constexpr EFI_TIME Record(UINT16 Year, UINT8 Month, UINT8 Day, UINT8 Hour, UINT8 Minute,
                           UINT8 Second, INT16 TimeZone) {
@@ -49,11 +49,5 @@ inline constexpr EFI_TIME TimeOfDayAlone =
 inline constexpr EFI_TIME TimeZoneAlone =
     Record(RTC_MIN_YEAR, 1, 1, 0, 0, 0, RtcRepairDefaults.TimeZone);
 } // namespace repair_defaults
-static_assert(IsTimeValid(&repair_defaults::DateAlone),
-              "repair.date: not a date the clock accepts (1998-01-01 to 9999-12-31)");
-static_assert(IsTimeValid(&repair_defaults::TimeOfDayAlone),
-              "repair.time: not a time of day the clock accepts (00:00:00 to 23:59:59)");
-static_assert(IsTimeValid(&repair_defaults::TimeZoneAlone),
-              "repair.time_zone: not a time zone the clock accepts (-1440 to 1440, or 2047)");
 
 void CheckRtcAtLoad();

@@ -7,6 +7,7 @@ packages=(
   clang lld llvm                           # firmware image (clang++, lld-link, llvm-objdump)
   clang-format clang-tidy                  # CI's format and clang-tidy checks (tools/check-*.sh)
   flake8                                   # CI's Python check (tools/check-python.sh)
+  mypy                                     # CI's type check (tools/check-types.sh)
   libclang-rt-14-dev                       # the fuzz target (libFuzzer, clang's sanitizers)
   libgtest-dev libbenchmark-dev libcli11-dev zlib1g-dev nlohmann-json3-dev
   qemu-system-x86 ovmf                     # firmware and operating-system tests

@@ -3,29 +3,35 @@
 setting or a hook list is refused with a line that names the file and the setting, what a board
 may do but should know of is noted, and the files that define the driver's hooks are found."""
 
+import dataclasses
 import re
 import shutil
 import tempfile
 import unittest
 from pathlib import Path
 
-from tools.board import board_settings
+from tools.board import board_settings, hook_scan, settings, writers
+from tools.board.records import Board
 
 ROOT = Path(__file__).resolve().parents[2]
 HEADERS = [ROOT / "reset" / "reset_hooks.h", ROOT / "rtc" / "rtc_hooks.h"]
 DRIVER_DIRS = [ROOT / folder for folder in ("driver", "reset", "rtc", "metronome")]
 
 
-def read(board, image=False):
+def read(board: Path, image: bool = False) -> tuple[Board | None, list[str]]:
     return board_settings.read_board(board, HEADERS, DRIVER_DIRS, image)
 
 
-def board_from(source, settings_edit=None, hooks_edit=None):
+Edit = tuple[str, str]  # a regular expression and what replaces its first match
+
+
+def board_from(source: str, settings_edit: Edit | None = None,
+               hooks_edit: Edit | None = None) -> Path:
     """A copy of a board in the tree, with one setting or one line of its hooks changed."""
     folder = Path(tempfile.mkdtemp(prefix="board-")) / source
     shutil.copytree(ROOT / "boards" / source, folder)
-    for name, edit in ((board_settings.SETTINGS_FILE, settings_edit),
-                       (board_settings.HOOKS_SOURCE, hooks_edit)):
+    for name, edit in ((settings.SETTINGS_FILE, settings_edit),
+                       (hook_scan.HOOKS_SOURCE, hooks_edit)):
         if edit is not None:
             path = folder / name
             old, new = edit
@@ -37,36 +43,40 @@ def board_from(source, settings_edit=None, hooks_edit=None):
 
 
 class BoardsInTheTree(unittest.TestCase):
-    def test_pass_with_their_settings_and_lists(self):
+    def test_pass_with_their_settings_and_lists(self) -> None:
         for name in ("reference", "example"):
             with self.subTest(board=name):
                 board, faults = read(ROOT / "boards" / name)
                 self.assertEqual(faults, [])
-                self.assertEqual(board["board"], name)
-                self.assertEqual(len(board["tests"]["cmos_health_triggers"]),
-                                 len(board["hook_lists"]["CmosHealthHookList"]))
+                assert board is not None and board.tests is not None
+                self.assertEqual(board.name, name)
+                self.assertEqual(len(board.tests.cmos_health_triggers),
+                                 len(board.hook_lists["CmosHealthHookList"]))
 
-    def test_the_example_changes_every_setting_of_the_reference(self):
+    def test_the_example_changes_every_setting_of_the_reference(self) -> None:
         reference, _ = read(ROOT / "boards" / "reference")
         example, _ = read(ROOT / "boards" / "example")
+        assert reference is not None and example is not None
         for setting in ("window_base", "platform_reset_guid", "full_reset", "notify_capacity",
                         "firmware_file"):
-            self.assertNotEqual(reference[setting], example[setting], setting)
-        for field, value in reference["repair"].items():
-            self.assertNotEqual(value, example["repair"][field], f"repair.{field}")
-        for name, members in reference["hook_lists"].items():
-            self.assertNotEqual(members, example["hook_lists"][name], name)
+            self.assertNotEqual(getattr(reference, setting), getattr(example, setting), setting)
+        example_repair = dataclasses.asdict(example.repair)
+        for field, value in dataclasses.asdict(reference.repair).items():
+            self.assertNotEqual(value, example_repair[field], f"repair.{field}")
+        for name, members in reference.hook_lists.items():
+            self.assertNotEqual(members, example.hook_lists[name], name)
 
-    def test_the_notification_table_takes_any_capacity_its_page_holds(self):
-        for capacity in (1, board_settings.NOTIFY_CAPACITY_MAX):
+    def test_the_notification_table_takes_any_capacity_its_page_holds(self) -> None:
+        for capacity in (1, settings.NOTIFY_CAPACITY_MAX):
             with self.subTest(capacity=capacity):
                 board = board_from("reference", settings_edit=(
                     "^notify_capacity = .*$", f"notify_capacity = {capacity}"))
                 result, faults = read(board)
                 self.assertEqual(faults, [])
-                self.assertEqual(result["notify_capacity"], capacity)
+                assert result is not None
+                self.assertEqual(result.notify_capacity, capacity)
                 self.assertIn(f"BOARD_RESET_NOTIFY_CAPACITY = {capacity};",
-                              board_settings.settings_header(result))
+                              writers.settings_header(result))
 
 
 # (what is changed, in board.toml or board_hooks.cpp, the setting named, the reason's words)
@@ -117,17 +127,17 @@ HOOK_FAULTS = [
 
 
 class BrokenBoards(unittest.TestCase):
-    def refused(self, board):
+    def refused(self, board: Path) -> list[str]:
         result, faults = read(board)
         self.assertIsNone(result)
         return faults
 
-    def test_each_fault_names_the_file_and_the_setting(self):
-        cases = ([(board_settings.SETTINGS_FILE, case) for case in SETTING_FAULTS] +
-                 [(board_settings.HOOKS_SOURCE, case) for case in HOOK_FAULTS])
+    def test_each_fault_names_the_file_and_the_setting(self) -> None:
+        cases = ([(settings.SETTINGS_FILE, case) for case in SETTING_FAULTS] +
+                 [(hook_scan.HOOKS_SOURCE, case) for case in HOOK_FAULTS])
         for file, (edit, setting, reason) in cases:
             with self.subTest(file=file, setting=setting, edit=edit[1]):
-                edits = {"settings_edit" if file == board_settings.SETTINGS_FILE
+                edits = {"settings_edit" if file == settings.SETTINGS_FILE
                          else "hooks_edit": edit}
                 board = board_from("reference", **edits)
                 faults = self.refused(board)
@@ -135,8 +145,8 @@ class BrokenBoards(unittest.TestCase):
                 self.assertTrue(any(line.startswith(prefix) and reason in line
                                     for line in faults), faults)
 
-    def test_a_missing_table_is_refused_as_a_missing_key_is(self):
-        for table, keys in board_settings.KNOWN.items():
+    def test_a_missing_table_is_refused_as_a_missing_key_is(self) -> None:
+        for table, keys in settings.KNOWN.items():
             with self.subTest(table=table):
                 board = board_from("reference", settings_edit=(
                     f"^\\[{table}\\]\n(?:[^\\[\n].*\n|\n)*", ""))
@@ -144,7 +154,7 @@ class BrokenBoards(unittest.TestCase):
                     f"{board / 'board.toml'}: {table}: missing: the table of "
                     f"{', '.join(sorted(keys))}"])
 
-    def test_a_hook_the_board_defines_is_a_member_it_may_name(self):
+    def test_a_hook_the_board_defines_is_a_member_it_may_name(self) -> None:
         board = board_from("reference", hooks_edit=(
             "^const CMOS_HEALTH_HOOK CmosHealthHookList.*$",
             "BOOLEAN OwnHook() { return FALSE; }\n"
@@ -153,14 +163,14 @@ class BrokenBoards(unittest.TestCase):
         self.assertEqual(len(faults), 1, faults)
         self.assertIn("tests.cmos_health_triggers.OwnHook: missing", faults[0])
 
-    def test_a_folder_without_the_two_files_is_not_a_board(self):
+    def test_a_folder_without_the_two_files_is_not_a_board(self) -> None:
         folder = Path(tempfile.mkdtemp(prefix="board-"))
         (folder / "board.toml").write_text("")
         faults = self.refused(folder)
         self.assertEqual(faults, [f"{folder / 'board_hooks.cpp'}: missing: a board folder holds "
                                   "board.toml and board_hooks.cpp"])
 
-    def test_nothing_is_written_for_a_refused_board(self):
+    def test_nothing_is_written_for_a_refused_board(self) -> None:
         board = board_from("reference", settings_edit=("^base = .*$", "base = 0x10"))
         out = Path(tempfile.mkdtemp(prefix="board-out-"))
         status = board_settings.main(["--board", str(board), "--header", str(out / "h.h"),
@@ -174,7 +184,7 @@ class BrokenBoards(unittest.TestCase):
 class TestSettingsAndTheImage(unittest.TestCase):
     """The image builds no tests: what only the tests read neither stops it nor is read."""
 
-    def test_the_image_leaves_the_tests_table_unread(self):
+    def test_the_image_leaves_the_tests_table_unread(self) -> None:
         cases = [("without it", ("^\\[tests\\]\n(?:[^\\[\n].*\n|\n)*", "")),
                  ("with a bad trigger", ("bank = 1", "bank = 2")),
                  ("with a stray key", ("^\\[tests\\]$", "[tests]\nsomething = 1"))]
@@ -184,9 +194,11 @@ class TestSettingsAndTheImage(unittest.TestCase):
                 self.assertIsNone(read(board)[0])
                 result, faults = read(board, image=True)
                 self.assertEqual(faults, [])
-                self.assertNotIn("tests", result)
+                assert result is not None
+                self.assertIsNone(result.tests)
+                self.assertNotIn('"tests"', writers.as_json(result))
 
-    def test_the_image_still_refuses_what_it_reads(self):
+    def test_the_image_still_refuses_what_it_reads(self) -> None:
         board = board_from("reference", settings_edit=("^\\[window\\]\n(?:[^\\[\n].*\n|\n)*",
                                                        ""))
         self.assertEqual(read(board, image=True)[1],
@@ -199,7 +211,7 @@ class TriggersNotInCmos(unittest.TestCase):
 
     REASON = 'reads the "lid" switch GPIO \\ pin 7'
 
-    def board(self):
+    def board(self) -> Path:
         return board_from("reference", hooks_edit=(
             "^const CMOS_HEALTH_HOOK CmosHealthHookList.*$",
             "BOOLEAN LidHook() { return FALSE; }\n"
@@ -208,25 +220,26 @@ class TriggersNotInCmos(unittest.TestCase):
                            "cmos_health_triggers.LidHook = { not_in_cmos = "
                            "'reads the \"lid\" switch GPIO \\\\ pin 7' }\n\\1"))
 
-    def test_the_reason_reaches_the_tests_header_and_board_json(self):
+    def test_the_reason_reaches_the_tests_header_and_board_json(self) -> None:
         result, faults = read(self.board())
         self.assertEqual(faults, [])
-        triggers = result["tests"]["cmos_health_triggers"]
-        self.assertEqual([trigger["hook"] for trigger in triggers], ["LidHook", "CmosMarkerHook"])
-        self.assertEqual([trigger["not_in_cmos"] for trigger in triggers], [self.REASON, None])
-        self.assertEqual(triggers[0]["cmos"], [])
-        self.assertEqual(len(triggers[1]["cmos"]), 1)
-        header = board_settings.tests_header(result)
+        assert result is not None and result.tests is not None
+        triggers = result.tests.cmos_health_triggers
+        self.assertEqual([trigger.hook for trigger in triggers], ["LidHook", "CmosMarkerHook"])
+        self.assertEqual([trigger.not_in_cmos for trigger in triggers], [self.REASON, None])
+        self.assertEqual(triggers[0].cmos, [])
+        self.assertEqual(len(triggers[1].cmos), 1)
+        header = writers.tests_header(result)
         self.assertIn('{"LidHook", {}, "reads the \\"lid\\" switch GPIO \\\\ pin 7"},', header)
         self.assertIn('{"CmosMarkerHook", {{1, 0x9F, 0x55}}, ""},', header)
         self.assertIn('"not_in_cmos": "reads the \\"lid\\" switch GPIO',
-                      board_settings.as_json(result))
+                      writers.as_json(result))
 
 
 class ResetListNotices(unittest.TestCase):
     """Where the reset list leaves the capsule test is the board's choice, and noted."""
 
-    def test_each_place_of_the_capsule_test_is_noted_as_it_is(self):
+    def test_each_place_of_the_capsule_test_is_noted_as_it_is(self) -> None:
         not_first = ("ResetHookList: CapsulePendingHook is not first: {} run before it, so before "
                      "the capsule course of a reset with a capsule pending")
         absent = ("ResetHookList: no CapsulePendingHook: no capsule course at the hook; a warm "
@@ -250,6 +263,7 @@ class ResetListNotices(unittest.TestCase):
                 board = board_from(source, hooks_edit=edit and (re.escape(edit[0]), edit[1]))
                 result, faults = read(board)
                 self.assertEqual(faults, [])
+                assert result is not None
                 expected = [] if notice is None else [f"{board / 'board_hooks.cpp'}: {notice}"]
                 self.assertEqual(board_settings.notices(result), expected)
 
@@ -261,16 +275,16 @@ class DriverHookSources(unittest.TestCase):
     HEADER = ("// A hook() a board may name.\nEFI_STATUS FirstHook();\n"
               "using HOOK = EFI_STATUS (*)();\nBOOLEAN SecondHook(UINTN Value);\n")
 
-    def found(self, files):
+    def found(self, files: dict[str, str]) -> tuple[list[str], list[str]]:
         root = Path(tempfile.mkdtemp(prefix="driver-"))
         for name, text in {"svc/hooks.h": self.HEADER, **files}.items():
             (root / name).parent.mkdir(parents=True, exist_ok=True)
             (root / name).write_text(text)
-        sources, faults = board_settings.hook_sources(
+        sources, faults = hook_scan.hook_sources(
             [root / "svc" / "hooks.h"], [root / "svc", root / "other"])
         return [str(Path(source).relative_to(root)) for source in sources], faults
 
-    def test_the_files_that_define_the_hooks_are_found(self):
+    def test_the_files_that_define_the_hooks_are_found(self) -> None:
         sources, faults = self.found({
             "svc/first.cpp": "EFI_STATUS FirstHook() {\n  return Helper();\n}\n",
             "other/second.cpp": "BOOLEAN SecondHook(UINTN Value) noexcept { return TRUE; }\n",
@@ -278,7 +292,7 @@ class DriverHookSources(unittest.TestCase):
         self.assertEqual(faults, [])
         self.assertEqual(sources, ["other/second.cpp", "svc/first.cpp"])
 
-    def test_a_hook_defined_outside_the_driver_sources_is_refused(self):
+    def test_a_hook_defined_outside_the_driver_sources_is_refused(self) -> None:
         cases = [
             ("in a comment", {"svc/notes.cpp": "// EFI_STATUS SecondHook(UINTN) { }\n"}),
             ("in a header", {"svc/second.h": "inline BOOLEAN SecondHook(UINTN) { return 0; }\n"}),

@@ -34,7 +34,7 @@ def check(image: bytes, symbols: bytes, paths: list[Path]) -> list[tuple[bool, s
         placed = (theirs is not None and theirs.characteristics == ours.characteristics and
                   theirs.virtual_size >= ours.virtual_size)
         expect.append((placed, f"{what}: at the same place in the symbol file"))
-        if placed:
+        if placed and theirs is not None:
             same = (masked(ours, debug_rva, debug_size) ==
                     masked(theirs, debug_rva, debug_size)[:len(ours.data)])
             expect.append((same, f"{what}: the same {len(ours.data)} bytes"))

@@ -29,6 +29,7 @@ import os
 import pathlib
 import re
 import sys
+from collections.abc import Iterable, Iterator
 
 from tests.layering.layering_rules import (ACCESS_LAYER_FOLDERS, ALLOWED, BACKEND_INCLUDES, BOARD,
                                            BOARD_FILES, BOARD_FOLDERS, CMOS_PORT_ADDRESSES,
@@ -52,7 +53,8 @@ def folder_of(path: str) -> str:
     return str(pathlib.PurePosixPath(path).parent)
 
 
-def sources(root: pathlib.Path, boards):
+def sources(root: pathlib.Path,
+            boards: Iterable[str | pathlib.Path]) -> Iterator[tuple[str, pathlib.Path, str]]:
     """Yields (folder as the table knows it, file, path shown) for every file to check."""
     for folder in sorted(ALLOWED):
         for source in sorted((root / folder).glob("*")):
@@ -69,7 +71,7 @@ def sources(root: pathlib.Path, boards):
 
 
 def include_violation(root: pathlib.Path, folder: str, source: pathlib.Path, relative: str,
-                      kind: str, target: str):
+                      kind: str, target: str) -> str | None:
     """What is wrong with one include, or None."""
     if kind == "<":
         return None if target in SYSTEM_HEADERS else f"<{target}> is not a freestanding header"
@@ -96,7 +98,8 @@ def include_violation(root: pathlib.Path, folder: str, source: pathlib.Path, rel
     return None
 
 
-def violations(root: pathlib.Path, boards=()):
+def violations(root: pathlib.Path,
+               boards: Iterable[str | pathlib.Path] = ()) -> Iterator[tuple[str, int, str]]:
     """Yields (file, line number, message) for every include the table does not allow, every
     raw register operation outside the access layer and every CMOS port named outside it."""
     for folder, source, relative in sources(root, boards):

@@ -11,7 +11,7 @@ import unittest
 from tests.layering.check_layering import violations
 
 
-def tree(files):
+def tree(files: dict[str, str]) -> pathlib.Path:
     root = pathlib.Path(tempfile.mkdtemp(prefix="layering-"))
     for name, text in files.items():
         path = root / name
@@ -61,10 +61,10 @@ THROUGH = "reach the chipset through the access layer (platform/chipset_io.h)"
 
 
 class LayeringCheck(unittest.TestCase):
-    def test_a_tree_that_keeps_to_the_table_passes(self):
+    def test_a_tree_that_keeps_to_the_table_passes(self) -> None:
         self.assertEqual(list(violations(tree(GOOD))), [])
 
-    def test_each_break_of_the_rules_is_reported_where_it_is(self):
+    def test_each_break_of_the_rules_is_reported_where_it_is(self) -> None:
         cases = [
             # (file, its text, the message expected)
             ("rtc/clock.cpp", '#include "reset/reset.h"\n',
@@ -167,7 +167,7 @@ class LayeringCheck(unittest.TestCase):
                 found = list(violations(tree(files)))
                 self.assertEqual(found, [(name, 2, message)])
 
-    def test_a_raw_access_to_a_cmos_port_breaks_both_rules(self):
+    def test_a_raw_access_to_a_cmos_port_breaks_both_rules(self) -> None:
         raw = "{} outside the register access: read and write the register's declaration"
         port = ("CMOS port {} outside the access layer: read and write the CMOS byte by its "
                 "bank's index")
@@ -186,7 +186,7 @@ class LayeringCheck(unittest.TestCase):
                 found = list(violations(tree(files)))
                 self.assertEqual(found, [(name, 1, message) for message in messages])
 
-    def test_a_board_outside_the_tree_is_held_to_the_same_rules(self):
+    def test_a_board_outside_the_tree_is_held_to_the_same_rules(self) -> None:
         root = tree(GOOD)
         board = tree({"board_hooks.cpp": '#include "rtc/clock.h"\n'})
         found = list(violations(root, [str(board)]))

@@ -51,8 +51,8 @@ class Binary:
 
 @dataclasses.dataclass(frozen=True)
 class Inf:
-    defines: dict
-    binaries: list
+    defines: dict[str, str]
+    binaries: list[Binary]
 
     @property
     def file_guid(self) -> uuid.UUID:
@@ -61,10 +61,10 @@ class Inf:
 
 def read(text: str) -> Inf:
     """The module the INF text describes; raises InfError at the first rule broken."""
-    defines = {}
-    binaries = []
-    seen = set()
-    section = None
+    defines: dict[str, str] = {}
+    binaries: list[Binary] = []
+    seen: set[Section] = set()
+    section: Section | None = None
     for number, line in enumerate(text.splitlines(), 1):
         line = line.split("#", 1)[0].strip()
         if not line:
@@ -90,7 +90,11 @@ def read(text: str) -> Inf:
     return Inf(defines, binaries)
 
 
-def _section(line, seen):
+# A section header: its name and its architecture.
+Section = tuple[str, str]
+
+
+def _section(line: str, seen: set[Section]) -> Section:
     header = SECTION_HEADER.fullmatch(line)
     if not header:
         raise InfError(f"{line!r} is not a section header [Name] or [Name.Arch]")
@@ -109,7 +113,7 @@ def _section(line, seen):
     return section
 
 
-def _define(line, defines):
+def _define(line: str, defines: dict[str, str]) -> None:
     define = DEFINE.fullmatch(line)
     if not define:
         raise InfError(f"{line!r} is not KEY = VALUE")
@@ -131,7 +135,7 @@ def _define(line, defines):
     defines[key] = value
 
 
-def _binary(line, architecture):
+def _binary(line: str, architecture: str) -> Binary:
     fields = [field.strip() for field in line.split("|")]
     if len(fields) not in (2, 3):
         raise InfError(f"{line!r} is not <SectionFileType>|<FilePath>[|<Target>]")

@@ -58,7 +58,7 @@ def listing(image: bytes, whole_flash: bool = True) -> list[Listing]:
 
 
 def section_bodies(image: bytes, name: uuid.UUID, section_type: int,
-                   whole_flash: bool = True) -> list:
+                   whole_flash: bool = True) -> list[bytes]:
     """The bodies (what follows the section headers) of the sections of a type in the file
     named `name`, in their order in the file, as UEFIExtract dumps them from the bytes of a
     flash image (or of a lone volume). Raises ValueError with UEFIExtract's messages when it
@@ -72,7 +72,7 @@ def section_bodies(image: bytes, name: uuid.UUID, section_type: int,
         return [path.read_bytes() for path in bodies]
 
 
-def _run(folder, image, arguments, whole_flash):
+def _run(folder: Path, image: bytes, arguments: list[str], whole_flash: bool) -> Path:
     """Runs UEFIExtract over a copy of the image in the folder; the copy's path."""
     require()
     copy = folder / "image.fd"
@@ -88,9 +88,10 @@ def _run(folder, image, arguments, whole_flash):
 
 
 def _parse(report: str) -> list[Listing]:
-    files = []
-    volumes = []  # (depth, name) of the volumes around the current line
-    current = None  # (depth, Listing) of the last file
+    files: list[Listing] = []
+    # (depth, name) of the volumes around the current line
+    volumes: list[tuple[int, uuid.UUID]] = []
+    current: tuple[int, Listing] | None = None  # the last file, with its depth
     for line in report.splitlines()[1:]:
         columns = [column.strip() for column in line.split("|")]
         kind, subtype, name = columns[0], columns[1], columns[5]

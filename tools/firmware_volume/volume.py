@@ -28,7 +28,8 @@ EXT_HEADER_SIZE = 20  # the volume's name and the extension header's size
 
 
 def checksum16(data: bytes) -> int:
-    return sum(struct.unpack(f"<{len(data) // 2}H", data)) & 0xFFFF
+    words: tuple[int, ...] = struct.unpack(f"<{len(data) // 2}H", data)
+    return sum(words) & 0xFFFF
 
 
 @dataclasses.dataclass

@@ -13,6 +13,7 @@ import hashlib
 import io
 import sys
 import tarfile
+import typing
 from pathlib import Path
 
 SUMS = "SHA256SUMS"
@@ -20,7 +21,7 @@ FILE_MODE = 0o644
 FOLDER_MODE = 0o755
 
 
-def sha256_list(files: dict) -> bytes:
+def sha256_list(files: dict[str, bytes]) -> bytes:
     """`sha256sum` lines for the files, by name: digest, two spaces, the name."""
     return "".join(f"{hashlib.sha256(data).hexdigest()}  {name}\n"
                    for name, data in sorted(files.items())).encode()
@@ -37,12 +38,15 @@ def entry(name: str, size: int = 0, folder: bool = False) -> tarfile.TarInfo:
     return info
 
 
-def archive(folder: str, files: dict) -> bytes:
+def archive(folder: str, files: dict[str, bytes]) -> bytes:
     """The archive of the files (name to contents) in the folder, with their SHA-256 list."""
     contents = dict(files, **{SUMS: sha256_list(files)})
     compressed = io.BytesIO()
+    # The stubs take a tar's file object as IO[bytes], which a GzipFile is without being
+    # declared so.
     with gzip.GzipFile(filename="", mode="wb", fileobj=compressed, mtime=0) as stream, \
-            tarfile.open(fileobj=stream, mode="w", format=tarfile.USTAR_FORMAT) as tar:
+            tarfile.open(fileobj=typing.cast(typing.IO[bytes], stream), mode="w",
+                         format=tarfile.USTAR_FORMAT) as tar:
         tar.addfile(entry(folder, folder=True))
         for name, data in sorted(contents.items()):
             tar.addfile(entry(f"{folder}/{name}", len(data)), io.BytesIO(data))
