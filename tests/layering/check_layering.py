@@ -31,7 +31,7 @@ import re
 import sys
 from collections.abc import Iterable, Iterator
 
-from tests.layering.layering_rules import (ACCESS_LAYER_FOLDERS, ALLOWED, BACKEND_INCLUDES, BOARD,
+from tests.layering.layering_rules import (ACCESS_LAYER_FOLDERS, ALLOWED, BOARD,
                                            BOARD_FILES, BOARD_FOLDERS, CMOS_PORT_ADDRESSES,
                                            CMOS_PORT_NAMES, GENERATED_INCLUDES, GENERATED_USERS,
                                            INLINE_ASSEMBLY, INLINE_ASSEMBLY_FOLDERS,
@@ -75,8 +75,6 @@ def include_violation(root: pathlib.Path, folder: str, source: pathlib.Path, rel
     """What is wrong with one include, or None."""
     if kind == "<":
         return None if target in SYSTEM_HEADERS else f"<{target}> is not a freestanding header"
-    if (relative, target) in BACKEND_INCLUDES:
-        return None
     if target in GENERATED_INCLUDES:
         return None if folder in GENERATED_USERS else f'{folder}/ may not include "{target}"'
     if folder == BOARD and (target in SEAM_HEADERS or

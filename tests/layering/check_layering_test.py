@@ -21,7 +21,7 @@ def tree(files: dict[str, str]) -> pathlib.Path:
 
 
 GOOD = {
-    "platform/hardware.h": '#include <stdint.h>\n#include "hardware_backend.h"\n',
+    "platform/hardware.h": '#include <stdint.h>\n#include HARDWARE_BACKEND_HEADER\n',
     "platform/uefi/uefi_base.h": "#include <stddef.h>\n",
     "platform/uefi/table.h": '#include "uefi_base.h"\n',
     "rtc/clock.h": '#include "platform/uefi/uefi_base.h"\n',

@@ -41,10 +41,6 @@ GENERATED_USERS = {"driver", "reset", "rtc", "metronome", "platform", BOARD}
 # The only headers of the C library the driver may use: freestanding C++ has no other.
 SYSTEM_HEADERS = {"stdint.h", "stddef.h"}
 
-# The facade of the hardware seam names its backend without a folder: the build puts the
-# chosen backend's folder on the include path.
-BACKEND_INCLUDES = {("platform/hardware.h", "hardware_backend.h")}
-
 # The seam's raw register operations. Everything above the access layer reads and writes
 # registers by their declarations (platform/chipset_io.h), so that an address and its width
 # are written once, in platform/registers/.
