@@ -22,6 +22,8 @@ set(CHIPSET_BOARD_CHECKER ${PROJECT_SOURCE_DIR}/tools/board/board_settings.py)
 set(CHIPSET_BOARD_CHECKER_MODULES board_settings.py records.py settings.py hook_scan.py
                                   writers.py)
 list(TRANSFORM CHIPSET_BOARD_CHECKER_MODULES PREPEND ${PROJECT_SOURCE_DIR}/tools/board/)
+# The module version's grammar is the INF reader's.
+list(APPEND CHIPSET_BOARD_CHECKER_MODULES ${PROJECT_SOURCE_DIR}/tools/binary_module/inf.py)
 
 # The services' folders, where the driver's hooks are defined: the checker finds the files that
 # define them, which the host build instruments (cmake/host.cmake).

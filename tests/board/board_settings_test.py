@@ -57,9 +57,11 @@ class BoardsInTheTree(unittest.TestCase):
         reference, _ = read(ROOT / "boards" / "reference")
         example, _ = read(ROOT / "boards" / "example")
         assert reference is not None and example is not None
-        for setting in ("window_base", "platform_reset_guid", "full_reset", "notify_capacity",
-                        "firmware_file"):
+        for setting in ("window_base", "platform_reset_guid", "full_reset", "notify_capacity"):
             self.assertNotEqual(getattr(reference, setting), getattr(example, setting), setting)
+        example_file = dataclasses.asdict(example.firmware_file)
+        for field, value in dataclasses.asdict(reference.firmware_file).items():
+            self.assertNotEqual(value, example_file[field], f"firmware_file.{field}")
         example_repair = dataclasses.asdict(example.repair)
         for field, value in dataclasses.asdict(reference.repair).items():
             self.assertNotEqual(value, example_repair[field], f"repair.{field}")
@@ -77,6 +79,28 @@ class BoardsInTheTree(unittest.TestCase):
                 self.assertEqual(result.notify_capacity, capacity)
                 self.assertIn(f"BOARD_RESET_NOTIFY_CAPACITY = {capacity};",
                               writers.settings_header(result))
+
+    def test_each_version_goes_to_its_place(self) -> None:
+        """The text to the firmware file's version section (and the release's name), the
+        decimal version to the INF; without a text, the version section takes the decimal
+        version."""
+        cases = [("a longer text", ('^version = ".*"', 'version = "4.1-rc2+b7"'), "4.1-rc2+b7"),
+                 ("no text", ('^version = ".*"\n', ""), "4.1")]
+        for what, edit, text in cases:
+            with self.subTest(what):
+                board = board_from("reference", settings_edit=edit)
+                toml = board / settings.SETTINGS_FILE
+                toml.write_text(re.sub("^module_version = .*$", 'module_version = "4.1"',
+                                       toml.read_text(), flags=re.M))
+                result, faults = read(board)
+                self.assertEqual(faults, [])
+                assert result is not None
+                self.assertEqual((result.firmware_file.version,
+                                  result.firmware_file.module_version), (text, "4.1"))
+                self.assertIn(f'set(CHIPSET_BOARD_FILE_VERSION "{text}")\n'
+                              "set(CHIPSET_BOARD_MODULE_VERSION 4.1)\n", writers.as_cmake(result))
+                self.assertIn(f'"version": "{text}",\n    "module_version": "4.1"',
+                              writers.as_json(result))
 
 
 # (what is changed, in board.toml or board_hooks.cpp, the setting named, the reason's words)
@@ -98,8 +122,18 @@ SETTING_FAULTS = [
     (("^time_zone = .*$", 'time_zone = "UTC"'), "repair.time_zone", "not a whole number"),
     (("^daylight = .*$", "daylight = 4"), "repair.daylight", "bits EFI_TIME does not define"),
     (('^guid = ".*"', 'guid = "not-a-guid"'), "firmware_file.guid", "not a GUID"),
-    (('version = ".*"', 'version = "1 0"'), "firmware_file.version", "not a version"),
-    (('version = ".*"', 'version = ""'), "firmware_file.version", "not a version"),
+    (('^version = ".*"', 'version = "1 0"'), "firmware_file.version", "not a version"),
+    (('^version = ".*"', 'version = ""'), "firmware_file.version", "not a version"),
+    (('^version = ".*"', 'version = "1.0\\\\n"'), "firmware_file.version", "not a version"),
+    (('^version = ".*"', "version = 1.0"), "firmware_file.version", "not a version"),
+    (("^module_version = .*$", "# no module version"), "firmware_file.module_version",
+     "missing"),
+] + [
+    (("^module_version = .*$", f"module_version = {value}"), "firmware_file.module_version",
+     "is not a decimal version")
+    for value in ('"2.3-rc1"', '"0.9-lean"', '"1.2.3"', '"v2"', '"2."', '""', '"2.3\\\\n"',
+                  "2.3", "2")
+] + [
     (("^base = ", "size = 4096\nbase = "), "window.size", "not a setting"),
     (("^daylight = .*$", "# no daylight"), "repair.daylight", "missing"),
     (("^\\[window\\]", "[windows]\nbase = 1\n[window]"), "windows", "not a table"),

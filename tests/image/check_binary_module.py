@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
-"""Checks the driver's binary module against its firmware file: the INF reads by the grammar,
-every file it names lies beside it, its GUID, module type and version are the firmware file's,
-its PE32 file is the firmware file's image, its UI file the user-interface name, and its
-DXE_DEPEX file the dependency section's bytes, read by our parser and by UEFIExtract.
+"""Checks the driver's binary module against its firmware file and its board: the INF reads by
+the grammar (a decimal VERSION_STRING among its rules), every file it names lies beside it, its
+GUID and module type are the firmware file's, its version the board's module version, its PE32
+file is the firmware file's image, its UI file the user-interface name, its DXE_DEPEX file the
+dependency section's bytes, read by our parser and by UEFIExtract, and its one DISPOSABLE file
+the image's symbol file.
 
-    check_binary_module.py ChipsetRuntimeDxe.inf ChipsetRuntimeDxe.ffs"""
+    check_binary_module.py ChipsetRuntimeDxe.inf ChipsetRuntimeDxe.ffs --board board.json"""
 
 import argparse
 import sys
 import uuid
 from pathlib import Path
 
+from tests.image import check_symbol_file
 from tools.binary_module import inf
+from tools.board.board_json import Board, add_argument as add_board_argument
 from tools.firmware_volume import ffs, uefiextract
 from tools.firmware_volume.volume import FirmwareVolume
 from tests.image.check_results import report, run_independent_check
@@ -22,6 +26,9 @@ ARCHITECTURE = "X64"
 # A runtime DXE driver is dispatched from a file of type DRIVER; the PE image's subsystem
 # says it is a runtime one (image.pe_layout checks it).
 MODULE_TYPE = "DXE_RUNTIME_DRIVER"
+# The image linked again with its debug information (cmake/symbol_file.cmake): the platform's
+# build takes no section from it, so the INF lists it as DISPOSABLE.
+SYMBOL_FILE = "ChipsetRuntimeDxe.debug.efi"
 # A volume just big enough to hold the file for UEFIExtract, and a name for it.
 CHECK_VOLUME_SIZE = 0x10000
 CHECK_VOLUME_NAME = uuid.UUID("3B8E2F61-9C4D-4A7E-B2D5-6F1A0C9E8D73")
@@ -47,18 +54,14 @@ def check(inf_path: Path, firmware_file: bytes) -> list:
         path = inf_path.parent / listed[0].path if listed else None
         files[file_type] = path.read_bytes() if path and path.is_file() else None
     defines = module.defines
-    # The version's text follows its 16-bit build number.
-    version = ffs.from_ucs2(by_type.get(ffs.EFI_SECTION_VERSION, bytes(4))[2:])
     ui = ffs.from_ucs2(by_type.get(ffs.EFI_SECTION_USER_INTERFACE, bytes(2)))
-    return results + [
+    return results + symbol_file(inf_path, module, files["PE32"]) + [
         (module.file_guid == file.name,
          f"FILE_GUID {defines['FILE_GUID']}, the firmware file's name "
          f"{str(file.name).upper()}"),
         (defines["MODULE_TYPE"] == MODULE_TYPE and file.type == ffs.EFI_FV_FILETYPE_DRIVER,
          f"MODULE_TYPE {defines['MODULE_TYPE']} and firmware file type {file.type:#x}: "
          f"{MODULE_TYPE} and DRIVER ({ffs.EFI_FV_FILETYPE_DRIVER:#x})"),
-        (defines.get("VERSION_STRING") == version,
-         f"VERSION_STRING {defines.get('VERSION_STRING')!r}, the version section's {version!r}"),
         (defines["BASE_NAME"] == ui, f"BASE_NAME {defines['BASE_NAME']}, the UI name {ui!r}"),
         (files["PE32"] == by_type.get(ffs.EFI_SECTION_PE32),
          "the PE32 file is the firmware file's image byte for byte"),
@@ -66,6 +69,29 @@ def check(inf_path: Path, firmware_file: bytes) -> list:
         (files["DXE_DEPEX"] == by_type.get(ffs.EFI_SECTION_DXE_DEPEX),
          "the DXE_DEPEX file is the dependency section's bytes, by our parser"),
     ]
+
+
+def symbol_file(inf_path: Path, module: inf.Inf, image: bytes | None) -> list:
+    """(ok, what) for the symbol file: listed once, as DISPOSABLE, and the PE32 file's own."""
+    listed = [str(binary.path) for binary in module.binaries
+              if binary.file_type == inf.DISPOSABLE and binary.architecture == ARCHITECTURE]
+    results = [(listed == [SYMBOL_FILE], f"the symbol file {SYMBOL_FILE} is the one "
+                                         f"{inf.DISPOSABLE} file in [Binaries.{ARCHITECTURE}]: "
+                                         f"{listed} listed")]
+    path = inf_path.parent / SYMBOL_FILE
+    if listed == [SYMBOL_FILE] and path.is_file() and image is not None:
+        wrong = [what for ok, what in check_symbol_file.check(image, path.read_bytes(), [])
+                 if not ok]
+        results.append((not wrong, f"the symbol file holds the PE32 file's code and data and "
+                                   f"its debug information: {'; '.join(wrong) or 'all of it'}"))
+    return results
+
+
+def check_board(inf_path: Path, board: Board) -> list:
+    """(ok, what) for the module against the board it was built for."""
+    version = inf.read(inf_path.read_text()).defines.get("VERSION_STRING")
+    return [(version == board.module_version,
+             f"VERSION_STRING {version!r}, the board's module version {board.module_version!r}")]
 
 
 def check_independently(inf_path: Path, firmware_file: bytes) -> list:
@@ -88,9 +114,12 @@ def main() -> int:
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("inf", type=Path, help="ChipsetRuntimeDxe.inf")
     parser.add_argument("firmware_file", type=Path, help="ChipsetRuntimeDxe.ffs")
+    add_board_argument(parser)
     args = parser.parse_args()
     firmware_file = args.firmware_file.read_bytes()
     results = check(args.inf, firmware_file)
+    if all(ok for ok, _ in results):
+        results += check_board(args.inf, args.board)
     missing = None
     if all(ok for ok, _ in results):
         independent, missing = run_independent_check(

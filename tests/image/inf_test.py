@@ -2,6 +2,7 @@
 """The binary-module INF reader: a module written to the grammar reads back whole, and each
 way of breaking the grammar is refused with the rule broken and its line."""
 
+import re
 import unittest
 import uuid
 from pathlib import PurePosixPath
@@ -22,6 +23,7 @@ BINARIES = """\
   DXE_DEPEX | Driver.depex
   # a comment between entries
   UI|sub/Driver.ui|RELEASE
+  DISPOSABLE|Driver.debug.efi
 """
 VALID = "## @file\n#  A module.\n##\n\n" + DEFINES + "\n" + BINARIES
 
@@ -56,6 +58,11 @@ BROKEN = [
     ("version of seven hex digits", ("0x0001001B", "0x001001B"),
      "line 6: INF_VERSION = 0x001001B is not a version"),
     ("version of one number", ("0x0001001B", "27"), "line 6: INF_VERSION = 27 is not a version"),
+] + [
+    (f"module version {text}", ("VERSION_STRING = 1.0", f"VERSION_STRING = {text}"),
+     f"line 10: VERSION_STRING = {re.escape(text)} is not a decimal version")
+    for text in ("2.3-rc1", "0.9-lean", "1.2.3", "v1.0", "2.", ".3", "1,0", "0x10", "1 .0")
+] + [
     ("GUID without dashes", ("0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0",
                              "0F1E2D3C4B5A49788695A4B3C2D1E0F0"),
      "line 8: FILE_GUID = 0F1E2D3C4B5A49788695A4B3C2D1E0F0 is not a GUID in registry format"),
@@ -73,7 +80,13 @@ BROKEN = [
     ("four fields", ("PE32|Driver.efi|*", "PE32|Driver.efi|*|GCC"),
      r"line 13: .* is not <SectionFileType>\|<FilePath>"),
     ("unknown section file type", ("PE32|Driver.efi|*", "EFI|Driver.efi|*"),
-     "line 13: 'EFI' is not a section file type"),
+     "line 13: 'EFI' is not a section file type nor DISPOSABLE"),
+    ("DISPOSABLE misspelt", ("DISPOSABLE|", "DISPOSEABLE|"),
+     "line 17: 'DISPOSEABLE' is not a section file type nor DISPOSABLE"),
+    ("DISPOSABLE in lower case", ("DISPOSABLE|", "disposable|"),
+     "line 17: 'disposable' is not a section file type"),
+    ("DISPOSABLE without its file", ("DISPOSABLE|Driver.debug.efi", "DISPOSABLE|"),
+     "line 17: DISPOSABLE names no file"),
     ("no file", ("PE32|Driver.efi|*", "PE32||*"), "line 13: PE32 names no file"),
     ("path out of the folder", ("PE32|Driver.efi|*", "PE32|../Driver.efi|*"),
      "line 13: ../Driver.efi is not a path below the INF's folder"),
@@ -83,6 +96,8 @@ BROKEN = [
      r"line 16: sub\\Driver.ui is not a path below the INF's folder, with / between names"),
     ("unknown target", ("PE32|Driver.efi|*", "PE32|Driver.efi|FAST"),
      "line 13: 'FAST' is not a target"),
+    ("a symbol file out of the folder", ("DISPOSABLE|Driver", "DISPOSABLE|../Driver"),
+     "line 17: ../Driver.debug.efi is not a path below the INF's folder"),
     ("no [Defines]", (DEFINES, ""), r"^no \[Defines\] section$"),
     ("required key missing", ("  FILE_GUID      = 0F1E2D3C-4B5A-4978-8695-A4B3C2D1E0F0\n", ""),
      r"^\[Defines\] lacks FILE_GUID$"),
@@ -103,7 +118,14 @@ class InfReaderTest(unittest.TestCase):
         self.assertEqual(module.binaries, [
             inf.Binary("PE32", PurePosixPath("Driver.efi"), "*", "X64"),
             inf.Binary("DXE_DEPEX", PurePosixPath("Driver.depex"), "*", "X64"),
-            inf.Binary("UI", PurePosixPath("sub/Driver.ui"), "RELEASE", "X64")])
+            inf.Binary("UI", PurePosixPath("sub/Driver.ui"), "RELEASE", "X64"),
+            inf.Binary("DISPOSABLE", PurePosixPath("Driver.debug.efi"), "*", "X64")])
+
+    def test_decimal_versions_read_back(self):
+        for text in ("1", "2.3", "10.04", "0.0", "65535.999999"):
+            with self.subTest(text):
+                module = inf.read(VALID.replace("VERSION_STRING = 1.0", f"VERSION_STRING = {text}"))
+                self.assertEqual(module.defines["VERSION_STRING"], text)
 
     def test_section_without_architecture_is_for_any(self):
         module = inf.read(VALID.replace("[Binaries.X64]", "[Binaries]"))

@@ -1,6 +1,7 @@
 """Reads the INF of an EDK II binary module: a [Defines] section of KEY = VALUE lines and
 [Binaries] sections (with or without an architecture) of <SectionFileType>|<FilePath>[|<Target>]
-lines, '#' starting a comment anywhere on a line. Every line is held to that grammar and every
+lines (DISPOSABLE in place of the section file type for a file no section takes), '#' starting a
+comment anywhere on a line. Every line is held to that grammar and every
 value to its form; the first one that breaks it is refused with its line number. It reads the
 part of the INF grammar a prebuilt module uses, no more: a section or a [Defines] key outside
 it is refused too, so that a misspelt key cannot pass unnoticed."""
@@ -19,10 +20,17 @@ INF_VERSION = re.compile(r"0x[0-9A-Fa-f]{8}|[0-9]+\.[0-9]+")
 REGISTRY_GUID = re.compile(r"[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-"
                            r"[0-9A-Fa-f]{12}")
 BASE_NAME = re.compile(r"[A-Za-z_][A-Za-z0-9_]*")
+# The module's own version: a major number (changed when the module is no longer backward
+# compatible) and, after one point, a minor one (changed with any change of the binary). A
+# longer text, such as 2.3-rc1, belongs to the firmware file's version section, which the
+# platform's FDF gives.
+DECIMAL_VERSION = re.compile(r"[0-9]+(?:\.[0-9]+)?")
+DECIMAL_VERSION_IN_WORDS = "a decimal version: digits, or digits . digits (2, 2.3)"
 # The [Defines] values that have a form of their own, and the form in words.
 VALUE_FORMS = {"INF_VERSION": (INF_VERSION, "a version, 0x0001001B or 1.27"),
                "FILE_GUID": (REGISTRY_GUID, "a GUID in registry format, 8-4-4-4-12 hex digits"),
-               "BASE_NAME": (BASE_NAME, "a name of letters, digits and _")}
+               "BASE_NAME": (BASE_NAME, "a name of letters, digits and _"),
+               "VERSION_STRING": (DECIMAL_VERSION, DECIMAL_VERSION_IN_WORDS)}
 MODULE_TYPES = {"SEC", "PEI_CORE", "PEIM", "DXE_CORE", "DXE_DRIVER", "DXE_RUNTIME_DRIVER",
                 "DXE_SMM_DRIVER", "SMM_CORE", "UEFI_DRIVER", "UEFI_APPLICATION", "BASE",
                 "USER_DEFINED"}
@@ -31,6 +39,10 @@ DEFINES = REQUIRED_DEFINES + ("VERSION_STRING",)
 
 SECTION_FILE_TYPES = {"PE32", "PIC", "TE", "DXE_DEPEX", "PEI_DEPEX", "SMM_DEPEX", "UI", "VER",
                       "RAW", "BIN", "FV"}
+# A file the module's tools generated and the platform's build does not consume (a symbol
+# file): it travels with the module and goes into no section.
+DISPOSABLE = "DISPOSABLE"
+FILE_TYPES = SECTION_FILE_TYPES | {DISPOSABLE}
 TARGETS = {"*", "DEBUG", "RELEASE"}
 ARCHITECTURES = {"common", "IA32", "X64", "EBC", "ARM", "AARCH64"}
 ANY_ARCHITECTURE = "common"
@@ -43,7 +55,7 @@ class InfError(ValueError):
 @dataclasses.dataclass(frozen=True)
 class Binary:
     """One file of a [Binaries] section."""
-    file_type: str  # the section file type: PE32, DXE_DEPEX, UI, ...
+    file_type: str  # the section file type (PE32, DXE_DEPEX, UI, ...) or DISPOSABLE
     path: PurePosixPath  # relative to the INF
     target: str  # "*" when the line names none
     architecture: str  # ANY_ARCHITECTURE for a [Binaries] section without one
@@ -141,9 +153,9 @@ def _binary(line: str, architecture: str) -> Binary:
         raise InfError(f"{line!r} is not <SectionFileType>|<FilePath>[|<Target>]")
     file_type, path = fields[:2]
     target = fields[2] if len(fields) == 3 else "*"
-    if file_type not in SECTION_FILE_TYPES:
-        raise InfError(f"{file_type!r} is not a section file type "
-                       f"({', '.join(sorted(SECTION_FILE_TYPES))})")
+    if file_type not in FILE_TYPES:
+        raise InfError(f"{file_type!r} is not a section file type nor {DISPOSABLE} "
+                       f"({', '.join(sorted(FILE_TYPES))})")
     if not path:
         raise InfError(f"{file_type} names no file")
     if "\\" in path or path.startswith("/") or ".." in PurePosixPath(path).parts:

@@ -32,6 +32,7 @@ class Board:
     repair: Repair
     file_guid: uuid.UUID  # the driver's firmware file: its name
     file_version: str  # and its version section's text
+    module_version: str  # the binary module's decimal version, its INF's VERSION_STRING
 
 
 def load(path: str | Path) -> Board:
@@ -46,7 +47,8 @@ def load(path: str | Path) -> Board:
                       datetime.time(repair["hour"], repair["minute"], repair["second"]),
                       repair["time_zone"], repair["daylight"]),
         file_guid=uuid.UUID(settings["firmware_file"]["guid"]),
-        file_version=settings["firmware_file"]["version"])
+        file_version=settings["firmware_file"]["version"],
+        module_version=settings["firmware_file"]["module_version"])
 
 
 def add_argument(parser: argparse.ArgumentParser) -> None:

@@ -33,10 +33,12 @@ class Repair:
 
 @dataclasses.dataclass(frozen=True)
 class FirmwareFile:
-    """The driver's firmware file: its name and its version section's text."""
+    """The driver's firmware file and binary module: the file's name and its version section's
+    text, and the module's decimal version (its INF's VERSION_STRING)."""
 
     guid: uuid.UUID
     version: str
+    module_version: str
 
 
 @dataclasses.dataclass(frozen=True)

@@ -7,6 +7,7 @@ import tomllib
 import uuid
 from typing import Any
 
+from tools.binary_module import inf
 from tools.board.records import CmosByte, Faults, FirmwareFile, HealthTrigger, Repair
 
 SETTINGS_FILE = "board.toml"
@@ -17,7 +18,7 @@ GUID_TEXT = re.compile(r"^[0-9A-Fa-f]{8}-([0-9A-Fa-f]{4}-){3}[0-9A-Fa-f]{12}$")
 DATE_TEXT = re.compile(r"^(\d{4})-(\d{2})-(\d{2})$")
 TIME_TEXT = re.compile(r"^(\d{2}):(\d{2}):(\d{2})$")
 # The firmware file's version section and the build's files carry it as it stands.
-VERSION_TEXT = re.compile(r"^[0-9A-Za-z][0-9A-Za-z._+-]{0,31}$")
+VERSION_TEXT = re.compile(r"[0-9A-Za-z][0-9A-Za-z._+-]{0,31}")
 # EFI_TIME's Daylight bits: EFI_TIME_ADJUST_DAYLIGHT and EFI_TIME_IN_DAYLIGHT.
 DAYLIGHT_BITS = 0x03
 CMOS_BANK_SIZES = {0: 0x80, 1: 0x100}
@@ -32,9 +33,12 @@ KNOWN = {
     "window": {"base"},
     "reset": {"platform_reset_guid", "full_reset", "notify_capacity"},
     "repair": {"date", "time", "time_zone", "daylight"},
-    "firmware_file": {"guid", "version"},
+    "firmware_file": {"guid", "module_version", "version"},
     "tests": {"cmos_health_triggers"},
 }
+# The keys a board may leave out, each with the key whose value it then takes: the version
+# section's text is the module's version unless the board needs a longer one.
+DEFAULTS = {"firmware_file.version": "module_version"}
 # Read by the tests alone: the image build leaves it unread.
 TESTS = "tests"
 
@@ -73,7 +77,8 @@ def unknown_keys(faults: Faults, settings: Table, image: bool) -> None:
             if key not in KNOWN[table]:
                 faults.add(f"{table}.{key}", "not a setting")
         for key in KNOWN[table] - set(value):
-            faults.add(f"{table}.{key}", "missing")
+            if f"{table}.{key}" not in DEFAULTS:
+                faults.add(f"{table}.{key}", "missing")
 
 
 def integer(faults: Faults, setting: str, value: object, low: int, high: int) -> int | None:
@@ -140,19 +145,30 @@ def repair(faults: Faults, table: Table) -> Repair | None:
 
 
 def version(faults: Faults, value: object) -> str | None:
-    if not isinstance(value, str) or not VERSION_TEXT.match(value):
+    if not isinstance(value, str) or not VERSION_TEXT.fullmatch(value):
         faults.add("firmware_file.version", f"{value!r} is not a version of 1 to 32 letters, "
                    "digits and . _ + - (starting with a letter or digit)")
         return None
     return value
 
 
+def module_version(faults: Faults, value: object) -> str | None:
+    """The binary module's version, its INF's VERSION_STRING, which EDK II reads as a number."""
+    if not isinstance(value, str) or not inf.DECIMAL_VERSION.fullmatch(value):
+        faults.add("firmware_file.module_version",
+                   f"{value!r} is not {inf.DECIMAL_VERSION_IN_WORDS}, in quotes; a longer text "
+                   "for the version section goes in firmware_file.version")
+        return None
+    return value
+
+
 def firmware_file(faults: Faults, table: Table) -> FirmwareFile | None:
     file_guid = guid(faults, "firmware_file.guid", table["guid"])
-    file_version = version(faults, table["version"])
-    if file_guid is None or file_version is None:
+    decimal = module_version(faults, table["module_version"])
+    text = version(faults, table["version"]) if "version" in table else decimal
+    if file_guid is None or decimal is None or text is None:
         return None
-    return FirmwareFile(guid=file_guid, version=file_version)
+    return FirmwareFile(guid=file_guid, version=text, module_version=decimal)
 
 
 def cmos_byte(faults: Faults, setting: str, entry: object) -> CmosByte | None:

@@ -126,7 +126,8 @@ def as_json(board: Board) -> str:
         "notify_capacity": board.notify_capacity,
         "repair": dataclasses.asdict(board.repair),
         "firmware_file": {"guid": str(board.firmware_file.guid).upper(),
-                          "version": board.firmware_file.version},
+                          "version": board.firmware_file.version,
+                          "module_version": board.firmware_file.module_version},
         "hook_lists": board.hook_lists,
     }
     if board.tests is not None:
@@ -145,6 +146,7 @@ def as_cmake(board: Board) -> str:
         f"set(CHIPSET_BOARD_HOOKS_SOURCE {quoted(board.hooks_source)})",
         f"set(CHIPSET_BOARD_FILE_GUID {str(board.firmware_file.guid).upper()})",
         f"set(CHIPSET_BOARD_FILE_VERSION {quoted(board.firmware_file.version)})",
+        f"set(CHIPSET_BOARD_MODULE_VERSION {board.firmware_file.module_version})",
         f"set(CHIPSET_BOARD_REPAIR_DATE {repair.year:04}-{repair.month:02}-{repair.day:02})",
         "# The files that define the hooks a list may hold: the board's source and the driver's.",
         "set(CHIPSET_INSTRUMENTED_SOURCES",
