@@ -40,7 +40,7 @@ ARCHIVE_PATTERN = "ChipsetRuntimeDxe-*.tar.gz"
 # What only the source tree has: an integrator with the release alone has none of it.
 TREE_ONLY = re.compile(r"\b(?:tools|tests|docs|cmake|boards|build|platform|rtc|reset)/"
                        r"|try-in-qemu|top of the tree|\.py\b|\.cmake\b|\{\{")
-GUID = re.compile(r"\b[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\b")
+GUID = re.compile(r"\b[0-9A-Fa-f]{8}-(?:[0-9A-Fa-f]{4}-){3}[0-9A-Fa-f]{12}\b")
 ADDRESS = re.compile(r"\b0x[0-9A-Fa-f]{8}\b")
 DATE = re.compile(r"\b\d{4}-\d{2}-\d{2}\b")
 BUILD_INFO_KEYS = ["source revision", "source tree clean", "board", "version", "compiler",

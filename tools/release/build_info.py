@@ -13,11 +13,12 @@ import argparse
 import subprocess
 import sys
 from pathlib import Path
+from typing import List
 
 UNKNOWN = "unknown"
 
 
-def _run(command: list, cwd: "Path | None" = None) -> "str | None":
+def _run(command: List[str], cwd: "Path | None" = None) -> "str | None":
     """The command's output, or None when it cannot run or fails."""
     try:
         done = subprocess.run(command, cwd=cwd, capture_output=True, text=True, check=False)

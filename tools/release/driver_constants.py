@@ -7,7 +7,7 @@ strings (`CHAR16 Name[] = u"EfiTime";`) and the sizes of packed records
 import re
 import uuid
 from pathlib import Path
-from typing import Dict, Union
+from typing import Dict, List, Union
 
 Value = Union[int, str, uuid.UUID]
 
@@ -16,8 +16,8 @@ _DECLARATION = re.compile(
     r"constexpr\s+[\w:]+\s+(?P<name>\w+)\s*(?:=\s*)?(?P<value>\{[^;]*\}|[^;{]+);")
 _STRING = re.compile(r"CHAR16\s+(?P<name>\w+)\[\]\s*=\s*u\"(?P<text>[^\"]*)\";")
 _SIZE = re.compile(r"static_assert\(sizeof\((?P<name>\w+)\)\s*==\s*(?P<size>\d+)\);")
-_GUID = re.compile(r"\{\s*(" + _NUMBER + r")\s*,\s*(" + _NUMBER + r")\s*,\s*(" + _NUMBER
-                   + r")\s*,\s*\{([^}]*)\}\s*\}")
+_FIELD = r"\s*(" + _NUMBER + r")\s*,"
+_GUID = re.compile(r"\{" + _FIELD * 3 + r"\s*\{([^}]*)\}\s*\}")
 
 
 def _number(text: str) -> int:
@@ -31,8 +31,8 @@ def _value(text: str, known: Dict[str, Value]) -> "Value | None":
     if guid:
         tail = [_number(part) for part in guid.group(4).split(",")]
         fields = [_number(guid.group(index)) for index in (1, 2, 3)]
-        return uuid.UUID(bytes=fields[0].to_bytes(4, "big") + fields[1].to_bytes(2, "big")
-                         + fields[2].to_bytes(2, "big") + bytes(tail))
+        head = b"".join(field.to_bytes(width, "big") for field, width in zip(fields, (4, 2, 2)))
+        return uuid.UUID(bytes=head + bytes(tail))
     text = text.strip("{} ")
     if re.fullmatch(_NUMBER, text):
         return _number(text)
@@ -47,7 +47,7 @@ def _value(text: str, known: Dict[str, Value]) -> "Value | None":
     return None
 
 
-def read(sources: list) -> Dict[str, Value]:
+def read(sources: List[Path]) -> Dict[str, Value]:
     """Every constant the files declare, by name; a name declared twice keeps its first."""
     known: Dict[str, Value] = {}
     for source in sources:

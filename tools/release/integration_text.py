@@ -17,7 +17,7 @@ import re
 import sys
 import uuid
 from pathlib import Path
-from typing import Any, Dict
+from typing import Any, Dict, List
 
 from tools import pe_image
 from tools.release import driver_constants
@@ -51,11 +51,11 @@ def board_values(board: Dict[str, Any]) -> Dict[str, Value]:
     values["board.firmware_file.guid"] = uuid.UUID(board["firmware_file"]["guid"])
     repair = board["repair"]
     values["board.repair.date"] = f"{repair['year']:04}-{repair['month']:02}-{repair['day']:02}"
-    values["board.repair.time"] = (f"{repair['hour']:02}:{repair['minute']:02}:"
-                                   f"{repair['second']:02}")
+    clock = (repair["hour"], repair["minute"], repair["second"])
+    values["board.repair.time"] = ":".join(f"{part:02}" for part in clock)
     for hook_list, members in board["hook_lists"].items():
-        values[f"hooks.{hook_list}"] = (", ".join(f"`{member}`" for member in members)
-                                        or "none (the list is empty)")
+        named = ", ".join(f"`{member}`" for member in members)
+        values[f"hooks.{hook_list}"] = named or "none (the list is empty)"
     return values
 
 
@@ -77,7 +77,7 @@ def fill(template: str, values: Dict[str, Value]) -> str:
         lambda found: shown(values[found.group("name")], found.group("format")), template)
 
 
-def given(pairs: list) -> Dict[str, Value]:
+def given(pairs: List[str]) -> Dict[str, Value]:
     """NAME=VALUE pairs from the command line: a GUID, a number or a text."""
     values: Dict[str, Value] = {}
     for pair in pairs:
