@@ -1,91 +1,114 @@
 #!/usr/bin/env python3
-"""Writes the release's integration text: documentation pages, each whole, one after the
-other under a title line of the caller's. Each page's headings go one level down, so that its
-title heads its section; a link to another page taken goes to that page's section, and a link
-to anything else of the tree, which the release does not hold, is left as its text in quotes.
-The release takes docs/integrating.md and docs/debugging.md this way, so that their text is
-written once.
+"""Writes the release's INTEGRATION.md for the board being built: a template whose
+placeholders name the values it states, filled from the board's board.json, the driver's
+constants as its sources declare them and values the build gives, so that no value in the text
+is typed twice. A placeholder is `{{NAME}}`: a number as hexadecimal (`0x70`, at least two
+digits), `{{NAME:d}}` as a decimal, a GUID in registry form, a text as it stands. The board's
+values are `board.` and their path in board.json (`board.firmware_file.guid`), with
+`board.repair.date` and `board.repair.time` and each hook list as `hooks.LIST`. A placeholder
+that names nothing known is refused.
 
-    integration_text.py --page docs/integrating.md [--page PAGE ...]
-                        --title TEXT --output INTEGRATION.md"""
+    integration_text.py --template T.md.in --board board.json --source FILE ...
+                        [--value NAME=VALUE ...] [--image IMAGE] --output INTEGRATION.md"""
 
 import argparse
+import json
 import re
 import sys
+import uuid
 from pathlib import Path
-from typing import Callable, Dict, List, Tuple
+from typing import Any, Dict, List
 
-from tools import markdown
+from tools import pe_image
+from tools.release import driver_constants
+from tools.release.driver_constants import Value
 
-
-class PageError(ValueError):
-    """A page that cannot be taken as it is."""
-
-
-def _title(name: str, page: str) -> str:
-    """The page's first heading, which must be its one heading of level 1."""
-    levels = markdown.headings(page)
-    if not levels or levels[0][0] != 1 or [level for level, _ in levels].count(1) != 1:
-        raise PageError(f"{name}: not a page: it must start with its one heading of level 1")
-    return levels[0][1]
+PLACEHOLDER = re.compile(r"\{\{\s*(?P<name>[\w.()]+)\s*(?::(?P<format>d))?\s*\}\}")
 
 
-def _section(page: str, sections: Dict[str, str]) -> str:
-    """The page with its headings one level down and its links for the release."""
-    def link(found: "re.Match[str]") -> str:
-        taken = markdown.Link(0, found.group(2), found.group(3), found.group(1) == "!")
-        path, anchor = taken.parts()
-        if not markdown.is_relative(taken) or not path:
-            return found.group(0)
-        name = Path(path).name
-        if name in sections and not taken.image:
-            return f"[{taken.text}](#{anchor or markdown.slug(sections[name])})"
-        return f'"{taken.text}"'
-
-    fenced = False
-    lines = []
-    for line in page.splitlines():
-        if markdown.FENCE.match(line):
-            fenced = not fenced
-        elif not fenced:
-            if markdown.HEADING.fullmatch(line):
-                line = "#" + line
-            line = _outside_code_spans(line, lambda text: markdown.LINK.sub(link, text))
-        lines.append(line)
-    return "\n".join(lines).strip("\n") + "\n"
+class TemplateError(ValueError):
+    """A template that names something nobody gives."""
 
 
-def _outside_code_spans(line: str, change: Callable[[str], str]) -> str:
-    """The line with `change` applied to its text between code spans."""
-    pieces = []
-    start = 0
-    for span in markdown.CODE_SPAN.finditer(line):
-        pieces += [change(line[start:span.start()]), span.group(0)]
-        start = span.end()
-    return "".join(pieces + [change(line[start:])])
+def board_values(board: Dict[str, Any]) -> Dict[str, Value]:
+    """The board's values by their placeholder names."""
+    values: Dict[str, Value] = {}
+
+    def flatten(prefix: str, item: Any) -> None:
+        if isinstance(item, dict):
+            for key, inner in item.items():
+                flatten(f"{prefix}.{key}", inner)
+        elif isinstance(item, bool):
+            values[prefix] = "yes" if item else "no"
+        elif isinstance(item, (int, str)):
+            values[prefix] = item
+
+    flatten("board", {key: board[key] for key in board
+                      if key not in ("directory", "settings_file", "hooks_source", "tests",
+                                     "hook_lists")})
+    for key in ("platform_reset_guid",):
+        values[f"board.{key}"] = uuid.UUID(board[key])
+    values["board.firmware_file.guid"] = uuid.UUID(board["firmware_file"]["guid"])
+    repair = board["repair"]
+    values["board.repair.date"] = f"{repair['year']:04}-{repair['month']:02}-{repair['day']:02}"
+    clock = (repair["hour"], repair["minute"], repair["second"])
+    values["board.repair.time"] = ":".join(f"{part:02}" for part in clock)
+    for hook_list, members in board["hook_lists"].items():
+        named = ", ".join(f"`{member}`" for member in members)
+        values[f"hooks.{hook_list}"] = named or "none (the list is empty)"
+    return values
 
 
-def integration_text(title: str, pages: List[Tuple[str, str]]) -> str:
-    """The text of the pages, given as (file name, Markdown), under the title line."""
-    sections = {name: _title(name, page) for name, page in pages}
-    if len(sections) != len(pages):
-        raise PageError(f"a page given twice: {', '.join(name for name, _ in pages)}")
-    return f"# {title}\n\n" + "\n".join(_section(page, sections) for _, page in pages)
+def shown(value: Value, form: "str | None") -> str:
+    if isinstance(value, uuid.UUID):
+        return str(value).upper()
+    if isinstance(value, int):
+        return str(value) if form == "d" else f"0x{value:02X}"
+    return value
+
+
+def fill(template: str, values: Dict[str, Value]) -> str:
+    """The template with every placeholder replaced; all unknown names are refused at once."""
+    unknown = sorted({found.group("name") for found in PLACEHOLDER.finditer(template)
+                      if found.group("name") not in values})
+    if unknown:
+        raise TemplateError(f"the template names what nothing gives: {', '.join(unknown)}")
+    return PLACEHOLDER.sub(
+        lambda found: shown(values[found.group("name")], found.group("format")), template)
+
+
+def given(pairs: List[str]) -> Dict[str, Value]:
+    """NAME=VALUE pairs from the command line: a GUID, a number or a text."""
+    values: Dict[str, Value] = {}
+    for pair in pairs:
+        name, _, text = pair.partition("=")
+        try:
+            values[name] = uuid.UUID(text)
+        except ValueError:
+            values[name] = int(text, 0) if re.fullmatch(r"0[xX][0-9A-Fa-f]+|\d+", text) else text
+    return values
 
 
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--page", required=True, action="append", dest="pages", type=Path,
-                        help="a page of docs/, taken whole")
-    parser.add_argument("--title", required=True, help="the first line's text")
+    parser.add_argument("--template", required=True, type=Path)
+    parser.add_argument("--board", required=True, type=Path, help="the build's board.json")
+    parser.add_argument("--source", action="append", default=[], type=Path,
+                        help="a driver source whose constants the text may state")
+    parser.add_argument("--value", action="append", default=[], metavar="NAME=VALUE")
+    parser.add_argument("--image", type=Path, help="the image, whose ImageBase is image.base")
     parser.add_argument("--output", required=True, type=Path)
     args = parser.parse_args()
-    pages = [(page.name, page.read_text()) for page in args.pages]
+    values: Dict[str, Value] = dict(driver_constants.read(args.source))
+    values.update(board_values(json.loads(args.board.read_text())))
+    values.update(given(args.value))
+    if args.image:
+        values["image.base"] = pe_image.image_base(args.image.read_bytes())
     try:
-        text = integration_text(args.title, pages)
-    except PageError as error:
-        print(f"integration text: {error}", file=sys.stderr)
+        text = fill(args.template.read_text(), values)
+    except TemplateError as error:
+        print(f"integration text: {args.template}: {error}", file=sys.stderr)
         return 1
     args.output.write_text(text)
     return 0
