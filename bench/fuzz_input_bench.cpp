@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Fuzz inputs per second on one worker, three ways: a new platform for each input with its
 // trace recording (as the tests have it), a new one with the trace off, and the one platform
 // put back to power-on in place with the trace off (as the fuzz target has it). All run the

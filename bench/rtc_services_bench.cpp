@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The four clock services' common path on the simulated machine, per call: the number of port
 // accesses (which must equal the minimum the algorithm needs, derived below), the simulated
 // time those accesses take, and the host time of a call.

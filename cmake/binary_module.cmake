@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The driver as an EDK II binary module, beside the image and its firmware file: the INF that
 # a platform's FDF lists, and the user-interface name the INF names. Its other files are the
 # image and the dependency expression (written with the firmware file, cmake/image.cmake), and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The board the driver is built for: a folder with board.toml (the settings) and
 # board_hooks.cpp (the board's hooks and the four hook lists), boards/reference by default or
 # any folder outside the tree. Its settings are checked here, when the build is configured;

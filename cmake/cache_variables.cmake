@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The build's own cache variables. Any other CHIPSET_* variable given to the build is refused
 # rather than ignored: a setting that looks like it took effect and did not is worse than an
 # error. What a board changes is set in its board.toml, not here.

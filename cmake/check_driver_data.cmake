@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # Fails when the combined driver object has a writable section other than driver_data, or
 # a constructor list of its own.
 execute_process(COMMAND ${READELF} -S -W ${OBJECT} OUTPUT_VARIABLE sections

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The driver's objects as the simulated machine runs them, in the host and the fuzz build.
 
 # The hardware seam's backend is the simulator's.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # Boards built and tested beside the reference board, each in a tree of its own
 # (build/host/<name>_board), so that one test command proves the driver for boards of other
 # shapes: each one's whole simulated level and the image checks, and in OVMF the conformance

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The fuzz build: the driver's sources on the simulated machine compiled with clang's
 # coverage-guided fuzzing and its sanitizers, for the fuzz target (tests/fuzz/).
 

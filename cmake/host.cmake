@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The host build: the driver's sources on the simulated machine, with tests, benchmarks and
 # chipset-sim.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The firmware image: the driver's objects and the compiler support routines, linked into a
 # PE32+ runtime driver with base relocations and no imports.
 target_compile_definitions(driver_objects PUBLIC

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The Python of tests/ and tools/ is one tree of packages whose root is the top of the source
 # tree (tools.qemu, tests.harness, tools.firmware_volume, ...). Every command that
 # runs it has that root as PYTHONPATH and runs with -P, so that the script's own folder is not

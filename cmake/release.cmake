@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The release an integrator downloads, made by every image build:
 # ChipsetRuntimeDxe-<version>-<board>.tar.gz beside the image, holding one folder of the same
 # name with the image, its firmware file, the binary module, the symbol file, the board's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # What the release holds and what it is called: the image build writes it (cmake/release.cmake)
 # and the image tests unpack it and check it against the build (tests/image). The files are
 # named as they lie in the image build's folder, and keep those names in the archive.

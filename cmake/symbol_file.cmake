@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The image's symbol file, ChipsetRuntimeDxe.debug.efi: the image linked a second time, from the
 # same objects and with the same options, keeping the DWARF debug information that the objects
 # carry, which gdb reads from a PE file. The image itself is linked with /debug:none, which

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # chipset_add_gtest(TARGET PREFIX <prefix> [PROPERTIES <name> <value> ...]): every test of a
 # gtest binary as a CTest test of its own, named <prefix><suite>.<test>.
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The test images (test applications, a test platform's driver): UEFI images other than the
 # driver, built with the image's toolchain from the project's UEFI definitions and hardware
 # seam, and placed beside the driver's image.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "driver/driver_entry.h"
 
 #include "board/board_settings.h"

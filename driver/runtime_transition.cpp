@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "driver/runtime_transition.h"
 
 #include "platform/chipset_io.h"

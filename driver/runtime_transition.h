@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What keeps the runtime services working across ExitBootServices and the switch to virtual
 // addresses: the copy of the runtime table taken at ExitBootServices, and the notification
 // functions of the events that the entry creates (the ExitBootServices one also sets

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "driver/service_withdrawal.h"
 
 #include "metronome/tick_wait.h"

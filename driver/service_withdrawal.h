@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What the entry put in place in the firmware, and taking it back when the entry fails: the
 // firmware unloads an image whose entry returns an error, so nothing it keeps (runtime table
 // slots, event notifications, protocol interfaces) may point into the image afterwards.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "driver/status_code.h"
 
 #include "platform/firmware_services.h"

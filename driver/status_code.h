@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The start-up progress code, reported through the Status Code Runtime protocol.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "metronome/tick_wait.h"
 
 #include "platform/chipset_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The tick wait on the chipset's power-management timer, and the Metronome architectural
 // protocol instance that offers it (both defined in tick_wait.cpp).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "platform/chipset_io.h"
 
 #include "board/board_settings.h"

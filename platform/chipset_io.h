@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Reading and writing the chipset's registers by their declarations (platform/registers/), at
 // each one's width, and the access rules behind them: the two CMOS banks' index/data pairs and
 // the bank 0 index that keeps the NMI mask, the PM index/data pair and the memory-mapped window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "platform/firmware_services.h"
 
 EFI_BOOT_SERVICES* BootServices = nullptr;

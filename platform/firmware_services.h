@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The firmware's service tables, as every part of the driver reaches them.
 #pragma once
 

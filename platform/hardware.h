@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The hardware seam: the raw operations through which the driver reaches the hardware, port
 // I/O (8, 16 and 32 bits), memory-mapped access (8 and 32 bits) and the processor's operations.
 // Every one the driver uses is here, and two it does not use, MmioWrite32 and Cpuid, which the

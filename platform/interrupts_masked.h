@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Interrupts masked for the life of a scope, and the interrupt flag restored as it was found:
 // enabled again only when it was enabled on entry, so that a caller that runs with interrupts
 // masked finds them masked on return.

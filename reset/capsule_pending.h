@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Resets while a capsule update is pending: the variable that marks one (its name, GUID and
 // attributes, which the simulated platform uses too), the variable test, and the course each
 // reset type takes instead of its plain sequence.

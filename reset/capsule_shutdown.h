@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The power-off that a shutdown becomes while a capsule update is pending.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "reset/capsule_sleep.h"
 
 #include "platform/chipset_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The S3 sleep preparation for a pending capsule update: caches off, the clock's alarm a few
 // seconds ahead to wake the platform again, and the sleep type set for the firmware to enter.
 // A warm reset with a capsule pending at the first reset hook does not come here: that hook

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "platform/chipset_io.h"
 #include "platform/registers/cmos.h"
 #include "reset/reset_hooks.h"

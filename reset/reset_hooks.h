@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What a board's hook source sees of the reset service: the two lists it defines, the types of
 // their members, and the driver's own hooks it may name in them.
 #pragma once

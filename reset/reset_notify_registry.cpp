@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "reset/reset_notify_registry.h"
 
 #include "board/board_settings.h"

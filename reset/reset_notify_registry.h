@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The Reset Notification protocol's registry: the functions the platform's drivers register to
 // run when ResetSystem is called before ExitBootServices. Nothing is allocated: the functions
 // live in a table of the board's capacity in the image's data. After ExitBootServices the

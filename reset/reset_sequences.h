@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The register sequence of each reset type, through the reset control port and the ACPI PM1
 // registers. A rising bit 2 on the reset control port starts a reset of the kind that bits 1
 // and 3 were set to by the write before it.

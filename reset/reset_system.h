@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The ResetSystem runtime service, and the GUID that selects the board's own reset sequence.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "reset/reset_system_group.h"
 
 #include "platform/firmware_services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The reset-system event group: how the firmware's group members hear of a reset from
 // ResetSystem before ExitBootServices. Each step calls boot services.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "rtc/cmos_clock.h"
 
 #include "platform/chipset_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The CMOS clock's registers as the services see them: one register at a time with interrupts
 // masked around the index/data pair, in BCD for the time and date registers; the wait for the
 // clock's update cycle; the re-initialisation of its control registers; its operating mode in

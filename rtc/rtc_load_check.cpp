@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "rtc/rtc_load_check.h"
 
 #include "platform/chipset_io.h"

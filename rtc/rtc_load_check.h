@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The clock check at load: before the time services are published, make sure the clock holds
 // a usable date and time, and repair it with as little change as possible when it does not or
 // when the platform asks for it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "rtc/rtc_time_services.h"
 
 #include "platform/interrupts_masked.h"

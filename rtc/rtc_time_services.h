@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The GetTime and SetTime runtime services over the CMOS clock. The clock holds the date and
 // the time of day; the time zone and daylight flags live in the variable "EfiTime" and, once
 // read, in TimeZoneCache, so that GetTime needs no variable service after the first call.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "rtc/rtc_variables.h"
 
 #include "platform/firmware_services.h"

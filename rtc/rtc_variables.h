@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The clock's two UEFI variables: "EfiTime" keeps the time zone and daylight flags that the
 // clock registers cannot hold, "RTCALARM" the alarm's year, day, time zone and daylight flags.
 // Both are non-volatile and reachable at boot time and at run time.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The GetWakeupTime and SetWakeupTime runtime services over the CMOS clock's alarm. The alarm
 // registers hold the time of day and the day of the month; the variable "RTCALARM" adds the
 // alarm's year, time zone and daylight flags, and keeps its day too, which GetWakeupTime

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Which time records the clock accepts, and the day of the week a date falls on.
 #pragma once
 

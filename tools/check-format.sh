@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # Fails, naming each place, when a C or C++ source that git tracks differs from what
 # clang-format makes of it with the repository's .clang-format. Run from anywhere in the
 # tree; `clang-format -i FILE` mends a file it names.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # Fails, naming each place, when a Python file that git tracks breaks a rule of flake8 with the
 # repository's .flake8 (which says the one rule it turns off, and why). Run from anywhere in
 # the tree.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # Runs clang-tidy with the repository's .clang-tidy over the sources that go into the firmware
 # image, with the image's own compiler flags (the image preset's compile_commands.json, which
 # this configures in build/image), and fails on any finding. Run from anywhere in the tree.

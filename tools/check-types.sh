@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # Fails, naming each place, when a Python file that git tracks breaks a rule of Debian's mypy
 # with the repository's mypy.ini (strict for the packages annotated throughout; what is looser
 # is listed there with the reason). Run from anywhere in the tree.

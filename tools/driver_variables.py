@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The driver's UEFI variables by the names and vendor GUIDs a shell or an operating system
 sees them under: the clock's "EfiTime" and "RTCALARM", and "CapsuleUpdateData", whose
 existence makes a reset take the capsule's course."""

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # A long fuzzing run: tools/fuzz.sh SECONDS [WORKERS]
 #
 # Builds the fuzz target (the fuzz preset: clang, libFuzzer, ASan and UBSan) and fuzzes for

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Markdown as GitHub shows it, as far as the project's pages use it: the headings outside
 fenced code and the anchors GitHub gives them, and the links of the text with where they
 point. The link check of the pages, the release's integration text and its check read pages

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """A PE32+ image's sections and data directories, as a loader reads them from the file."""
 
 import dataclasses

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # A newcomer's first command: installs what is missing (as root), builds both products, and
 # boots the driver on the simulated machine with a clock it has to repair, to show what the
 # driver does at load and when the operating system resets the machine.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """What a tool or a test needs of this machine and does not find on it."""
 
 

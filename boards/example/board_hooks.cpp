@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The example board's hooks and lists. Its embedded controller and the firmware share four
 // bytes of the second CMOS bank: the controller logs the last reset type and the capsule sleep,
 // learns when the clock was re-initialised, and tells when the coin cell was replaced, which

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The reference board's hook lists: the driver's own hooks, and none of the board's.
 #include "reset/reset_hooks.h"
 #include "rtc/rtc_hooks.h"

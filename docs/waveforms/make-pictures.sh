@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # Makes the waveform pictures of docs/trying.md from chipset-sim's own output: each run is
 # written with --vcd, opened in GTKWave with its saved layout under a virtual X server (Debian's
 # gtkwave, xvfb, xdotool, imagemagick), and the window's picture is kept from the time ruler

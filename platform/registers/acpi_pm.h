@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // ACPI power-management registers: the PM1 event and control blocks and the general-purpose
 // event block.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // CMOS: the index/data port pairs of the two banks, and the CMOS bytes outside the clock that
 // the driver touches. Only the access layer uses the ports (platform/chipset_io.h, which reads
 // and writes a byte by its bank's index type); the layering check holds the rest of the driver

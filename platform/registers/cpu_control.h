@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The processor's control register CR0: the cache-control bits the driver sets.
 #pragma once
 

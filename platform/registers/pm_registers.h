@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The chipset's power-management register file, behind an index/data port pair.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The POST code port, the delay port and the codes the driver writes at its reset decisions.
 #pragma once
 

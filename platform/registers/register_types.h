@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // How a register is reached and how wide it is. Each register the driver touches is declared
 // once, as one of these, in the header of its chip function; platform/chipset_io.h reads and
 // writes it by that declaration, at its width.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The reset control register. A write that raises bit 2 starts a reset, and the kind of reset is
 // the one that bits 1 and 3 were set to by the write before it, not by the raising write itself:
 // the warm sequence raises bit 2 with bit 1 set in the same write and still gets a warm reset,

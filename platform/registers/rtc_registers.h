@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The MC146818-style CMOS clock's registers: bytes of CMOS bank 0, read and written through
 // platform/chipset_io.h.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Device paths: a sequence of nodes, each opening with this header and Length bytes long in
 // all, closed by an end node. Only the node types that name the file an image came from are
 // defined: the media file-path node, and the firmware-file node of an image dispatched from a

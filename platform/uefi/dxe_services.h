@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The DXE services table: the global coherency domain's memory and I/O space services and
 // the dispatcher services, found through the system table's configuration table. Members in
 // the order the table defines them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Event groups that UEFI defines, as CreateEventEx names them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The Loaded Image protocol, which the firmware installs on every image's handle.
 #pragma once
 

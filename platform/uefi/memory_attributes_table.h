@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The Memory Attributes Table, a configuration table: the firmware's description of the
 // runtime memory the operating system maps, page range by page range, with the permissions
 // the OS gives each range once it runs the runtime services in virtual mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The Metronome architectural protocol: the firmware core's time base for short waits.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The PCI enumeration complete protocol: the PCI bus driver installs it, with a NULL
 // interface, once every device has its resources.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The Real Time Clock architectural protocol. It has no interface: installing it tells the
 // firmware core that the four time services in the runtime services table are ready.
 #pragma once

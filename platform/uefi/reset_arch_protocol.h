@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The Reset architectural protocol. It has no interface: installing it tells the firmware
 // core that ResetSystem in the runtime services table is ready.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The Reset Notification protocol: drivers that must act before the platform resets (a TPM's
 // shutdown, a disk's cache flush) register a function of ResetSystem's shape with it, and
 // ResetSystem calls each of them before it resets, while boot services are still up.

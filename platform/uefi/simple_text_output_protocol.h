@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The Simple Text Output protocol behind the system table's ConOut and StdErr, members in the
 // order UEFI defines them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The SMM Base2 protocol: tells whether the caller runs in system management mode.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The Status Code Runtime protocol and the status-code values the driver reports.
 #pragma once
 

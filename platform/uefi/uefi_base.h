@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Base types, status values and the calling convention shared by every UEFI interface.
 #pragma once
 

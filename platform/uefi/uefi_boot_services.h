@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The boot services table, every member in the order UEFI defines them.
 #pragma once
 

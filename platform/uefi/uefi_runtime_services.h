@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The runtime services table, every member in the order UEFI defines them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The header that opens every UEFI service table.
 #pragma once
 

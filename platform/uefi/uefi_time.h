@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The time record and clock capabilities of the time services.
 #pragma once
 

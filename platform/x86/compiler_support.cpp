@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The few library routines clang emits calls to in freestanding code (structure copies and
 // clears). Written as plain byte loops; the attribute keeps the compiler from turning the
 // loops back into calls to themselves.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The firmware image's backend of the hardware seam: each operation is a few instructions of
 // inline assembly, so that no call stands between the driver and the hardware.
 #pragma once

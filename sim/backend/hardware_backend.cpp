@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The hardware seam of the host build: each operation is served by the current machine.
 #include "platform/hardware.h"
 

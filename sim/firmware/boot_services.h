@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The boot-services table the simulated firmware hands out.
 #pragma once
 

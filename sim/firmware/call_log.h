@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Every call the driver makes into the simulated firmware, in the order made: the service's
 // name, its arguments as raw 64-bit values (pointers as addresses), the GUID or variable name
 // it concerns, the TPL at the time, the firmware's phase and the status it returned.

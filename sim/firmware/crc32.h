@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // CalculateCrc32 and the table-header checksum that a firmware core keeps current.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The firmware's events: creation with its parameter checks, event groups, signalling and the
 // queue of pending notifications that the TPL dispatcher drains.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Faults a test arms before the driver runs: a chosen firmware call returns a chosen status
 // instead of doing its work. A fault stays armed until cleared, so that it also hits a retry,
 // unless its window ends earlier.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The simulated UEFI firmware: real system, boot-services and runtime-services tables filled
 // with host functions of the firmware's calling convention, so the driver calls it as it would
 // call real firmware. One Firmware is current at a time; it registers itself on construction

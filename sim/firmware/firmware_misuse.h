@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The simulated firmware's answer to a call that real firmware would not survive: a boot
 // service after ExitBootServices, ConvertPointer outside SetVirtualAddressMap, a call through
 // the physical runtime table after the switch, or a service the driver has no business using.

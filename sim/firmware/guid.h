@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // GUID helpers for the simulated firmware.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Table slots that must never be called: the firmware fills every slot the driver has no
 // business using, or may no longer use, with a function of the slot's own type that records
 // the call and throws FirmwareMisuse naming it.

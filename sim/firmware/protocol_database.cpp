@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/firmware/protocol_database.h"
 
 #include <algorithm>

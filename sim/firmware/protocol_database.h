@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The handle database: handles, the protocol interfaces installed on them, and the lookups the
 // driver uses.
 #pragma once

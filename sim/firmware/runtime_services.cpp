@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/firmware/runtime_services.h"
 
 #include "sim/firmware/crc32.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // One call into the simulated firmware, as the host functions behind the tables see it: it is
 // entered in the call log when it starts and gets its status when it returns.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The SMM Base2 protocol, installed by a test that wants it. InSmm reports the configured
 // InSmram value (its status can be made to fail through FaultInjection); GetSmstLocation
 // answers EFI_UNSUPPORTED, since the simulation has no SMM services table.

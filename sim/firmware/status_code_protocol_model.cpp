@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/firmware/status_code_protocol_model.h"
 
 #include "sim/firmware/firmware.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The Status Code Runtime protocol, installed by a test that wants it: records every
 // ReportStatusCode call with its five arguments.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The task priority level and the dispatcher of queued notifications: whenever the TPL drops
 // below a queued notification's TPL, that notification runs, at its own TPL.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // GetVariable, GetNextVariableName and SetVariable with UEFI's semantics over
 // a VariableStore. After ExitBootServices only variables with runtime access exist for the
 // caller, and only such variables can be written.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The non-volatile variable store behind GetVariable and SetVariable. Tests seed and read it
 // directly; chipset-sim keeps it in a file between runs.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/firmware/virtual_address_map.h"
 
 #include <algorithm>

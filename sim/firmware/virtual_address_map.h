@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The runtime part of the memory map and ConvertPointer. Each runtime region has a physical
 // range and, once the operating system has called SetVirtualAddressMap, a virtual one; a
 // pointer converts only if it lies in such a region.

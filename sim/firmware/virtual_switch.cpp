@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The SetVirtualAddressMap runtime service: the firmware's half of the switch to virtual
 // addresses, from the call through the table to the physical table it leaves behind.
 #include "platform/uefi/event_groups.h"

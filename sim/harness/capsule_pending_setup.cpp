@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/harness/capsule_pending_setup.h"
 
 #include "reset/capsule_pending.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A capsule update pending, as a platform's capsule service leaves it before it resets: the
 // variable "CapsuleUpdateData" under the driver's name, GUID and attributes
 // (reset/capsule_pending.h). The tests and chipset-sim (--capsule) share it, which is why it

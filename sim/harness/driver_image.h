@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The driver image as the simulated firmware loads it: all of the driver's writable data lies
 // in one section, driver_data, whose load-time contents are kept so that every load starts
 // from them, as a fresh load of the image from flash would.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/harness/platform.h"
 
 #include "driver/driver_entry.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The simulated platform: a machine, its firmware and the driver image freshly loaded into it.
 // Every test builds one; it starts the driver's data from its load-time contents, as a fresh
 // load of the image would, so tests run alike alone or in one process.

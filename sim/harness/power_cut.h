@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Power cuts on the simulated platform: what outlives one (the CMOS banks, kept by the
 // battery, and the variables, kept in flash), carried over to a freshly built platform, and a
 // cut at a chosen step of a run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // One bus access or processor operation, as the trace keeps it.
 #pragma once
 

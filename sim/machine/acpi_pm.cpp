@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/machine/acpi_pm.h"
 
 #include "platform/registers/acpi_pm.h"

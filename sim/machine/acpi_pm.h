@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The ACPI power-management I/O blocks: PM1 event (PM1_STS, PM1_EN), PM1 control (PM1_CNT) and
 // the general-purpose event block GPE0 (status, then enables 4 bytes on). The machine decodes
 // each block at the base the PM registers hold at the time of the access; the model itself

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The chipset's memory-mapped window: byte registers at its base + offset, with the ACPI PM
 // timer at +0x808. The window answers at its physical base until the firmware's switch to
 // virtual addresses relocates it; from then on only the virtual base works, as the physical

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/machine/cmos_clock_model.h"
 
 #include <algorithm>

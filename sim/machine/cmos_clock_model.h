@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The MC146818-style CMOS clock and CMOS RAM: bank 0 (clock registers 0x00-0x0D, RAM
 // 0x0E-0x7F) behind index port 0x70 and data port 0x71, and a 256-byte bank 1 behind 0x72/0x73.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A CMOS RAM byte as the board's firmware or a previous boot left it before the driver runs,
 // written into the model from the test side: no bus access, nothing in the trace.
 #pragma once

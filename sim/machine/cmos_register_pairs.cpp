@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/machine/cmos_register_pairs.h"
 
 #include "platform/registers/cmos.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The bank 0 CMOS as the trace shows it, one index/data pair at a time: which register each
 // data-port access reached: the view the clock's tests take of the trace.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // How the CMOS clock holds its time: BCD or binary bytes, 12- or 24-hour hours (bit 7 = PM in
 // 12-hour mode), and the calendar arithmetic of its once-a-second update. The calendar is
 // std::chrono's, which also serves tests as the oracle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Which of the driver's functions the processor entered, in order, and where in the trace each
 // entry fell. The host build compiles the driver with -finstrument-functions, so every function
 // of it, a board's hooks included, calls the compiler's entry hook first; the hook records the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The delay port 0xED: nothing decodes it, so a write to it only takes one bus cycle. Writes
 // are counted.
 #pragma once

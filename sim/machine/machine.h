@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The simulated machine: the chipset and processor models on one bus, one virtual clock and
 // one trace. Constructing a Machine makes it the one the hardware seam reaches (one at a time);
 // tests construct one each.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What ends a run on the simulated machine. A reset, a sleep state or the processor's dead loop
 // is a normal end (PlatformStopped); the other two are faults of the code under test.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/machine/pm_registers.h"
 
 #include "platform/registers/pm_registers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The chipset's power-management register file: 256 bytes behind the index port 0xCD6 and the
 // data port 0xCD7.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/machine/pm_timer.h"
 
 #include "platform/registers/chipset_window.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The ACPI power-management timer: a 32-bit counter running at 3.579545 MHz, derived from the
 // virtual clock, wrapping from 0xFFFFFFFF to 0. Read-only to software.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The POST code port 0x80: every byte written is logged, as a POST card would show it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The processor state the driver touches: the interrupt flag, CR0, the cache flushes and the
 // identification leaf that tells the processor family.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/machine/reset_control.h"
 
 #include "platform/registers/reset_control.h"

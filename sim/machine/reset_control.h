@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The reset control register at port 0xCF9. A write stores the kind of reset in bits 3 (full)
 // and 1 (system, else processor only); a later write in which bit 2 rises from 0 to 1 starts
 // the reset of the kind stored before it. Software therefore writes the kind first with bit 2

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The trace of every access the machine served, in order.
 //
 // Records are kept up to a limit (kDefaultRecordLimit, settable); beyond it only counts per

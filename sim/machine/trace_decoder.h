@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Readable text for trace records, for test messages and chipset-sim's --trace.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Expected access lists written like a datasheet trace, and the check of a trace against one:
 //   EXPECT_EQ(TraceMismatch(Writes, {W8(0xCF9, 0x02), W8(0xCF9, 0x06)}), "");
 #pragma once

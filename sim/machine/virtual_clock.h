@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The simulated machine's time: nanoseconds since power-on. Nothing moves it but the bus (each
 // access costs a fixed time) and tests (a stall of the processor, as an SMI would cause), so
 // every run is deterministic.

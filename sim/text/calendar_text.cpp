@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "sim/text/calendar_text.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Calendar times as text, for chipset-sim's output, the fuzz harness's findings and the tests'
 // messages: one form, "2024-02-29 12:00:00", the date and the time of day.
 #pragma once

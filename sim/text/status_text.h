@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // EFI_STATUS values by their UEFI names, for chipset-sim's output and the tests' messages.
 #pragma once
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The board checker on boards of its own: the boards in the tree pass, each fault of a
 setting or a hook list is refused with a line that names the file and the setting, what a board
 may do but should know of is noted, and the files that define the driver's hooks are found."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # Configures the image build for a copy of the reference board with one match of a regular
 # expression in one of its files replaced (or with an extra cache variable), and fails unless
 # the configure step refuses it with a message matching EXPECT: the check the build makes

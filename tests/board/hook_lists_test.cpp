@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The board's hook lists as the driver walks them, for the board being built: each list's
 // members run once each, in the board's order, at their place in the service; the first
 // CMOS-health member that answers TRUE sends the clock check to the repair and ends the list.

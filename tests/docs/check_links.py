@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Checks that every relative link of the documentation's pages points at a file of the tree,
 and every #anchor at a heading of its page as GitHub names it: README.md, docs/*.md and the
 READMEs of the test levels that have one.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The Markdown reader the link check and the release use: anchors as GitHub makes them
 (code and link text shown, punctuation gone, repeats numbered, headings in fenced code none),
 links outside code, and a page's links judged against the files and headings beside it."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Every platform starts from a freshly loaded image: what one test's driver changed is gone
 // for the next, as after a new load of the image from flash.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // ExitBootServices and the switch to virtual addresses, end to end on the simulated firmware:
 // afterwards the services work through the converted pointers alone, since the firmware makes
 // the old physical runtime table and chipset window unusable.

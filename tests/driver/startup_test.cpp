@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The entry point's start-up order, what it hands the firmware, and which results it acts on.
 #include <gtest/gtest.h>
 

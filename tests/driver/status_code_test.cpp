@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The start-up progress code: one report with fixed arguments when the platform has the
 // Status Code Runtime protocol, none otherwise.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The fault matrix of the clock services: each variable call of SetTime, GetWakeupTime and
 // SetWakeupTime fails with each status the variable services may give. GetTime makes no
 // firmware call once the entry has loaded the zone, so it has no row. Rows the driver's rules

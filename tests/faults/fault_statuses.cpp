@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "fault_statuses.h"
 
 #include "sim/text/status_text.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The statuses UEFI defines for each firmware call the driver makes, other
 // than EFI_SUCCESS, with EFI_DEVICE_ERROR added where the call does not list it: any firmware
 // may fail any call that way. Each list is one column of the fault matrix.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The fault matrix of ResetSystem: its boot-time calls (the reset-system group's signal and
 // close, the SMM test) and the capsule probe fail with each status the firmware may give.
 // Rows the driver's rules decide say "Decided:".

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The fault matrix of the entry: each firmware call the start-up makes fails with each status
 // the firmware may give, and the row asserts the entry's status, what is installed or taken
 // back, the flags, and what the clock check stored. Rows the driver's rules decide say

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The fault matrix of the switch to virtual addresses: each ConvertPointer call fails with
 // each status the firmware may give. The pointer keeps its physical value and the services go
 // on using it; on this platform, whose map moves the window and retires the physical table,

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The Python modules that re-state constants of the driver's headers (the CMOS clock's ports,
 registers and bits, the POST codes, the chipset window's registers, the driver's variable
 GUIDs and name) hold them to those headers, read from the source tree: every such constant is

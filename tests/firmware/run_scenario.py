@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Runs one firmware scenario as a CTest test (run_scenario.py NAME --board BOARD_JSON --image
 FILE --log-dir DIR ...), or lists them all (run_scenario.py --list). Exit 0 when every check
 held, 1 when one failed, 77 (CTest's skip code) when QEMU or OVMF is not installed, or what

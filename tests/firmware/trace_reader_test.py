@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The reader of QEMU's trace (tools/qemu/platform_devices.py) on lines QEMU 7.2 printed at a
 reset over OVMF's drivers, less the space that ends each line of bytes: a dump's bytes gathered
 from its lines, with or without the timestamps QEMU puts first under -msg timestamp=on, events

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """tools/qemu/try-in-qemu.sh --flash as a user runs it, its commands given with -c instead of
 typed: it builds the test platform's flash image itself and boots it on the machine with the
 counting timer. The shell's countdown (the boot's first Stall) and `stall` return on the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/fuzz/bus_monitor.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The fuzzer's eye on the bus, installed as the machine's access hook: it plays the input's bus
 // events at their access numbers and watches what no trace needs to be kept for: changes of
 // the NMI bit of port 0x70, and writes of the clock's time and alarm registers.

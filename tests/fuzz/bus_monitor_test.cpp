@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The bus monitor sees each byte a port write hands to the clock's index and data ports, a
 // wide write's included: it names every change of the NMI bit and counts the time and alarm
 // registers written.

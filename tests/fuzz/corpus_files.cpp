@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/fuzz/corpus_files.h"
 
 #include <algorithm>

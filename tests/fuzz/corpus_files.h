@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A corpus directory's inputs, as the corpus tests and the bench read them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Every input of the committed corpus, replayed on the host build: each runs with no finding.
 // An input that once showed a finding joins the corpus when it is mended, so this is also the
 // findings' regression test.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // One fuzz input, decoded: the platform at power-on, the firmware's faults, the bus events and
 // the calls to make. The byte layout is documented in tests/fuzz/README.md and is stable:
 // a corpus file keeps its meaning for as long as the README's layout does. Every byte string

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Runs one decoded input on the simulated platform and checks every invariant after each step.
 // A finding names the invariant it breaks; the input ends at a reset, a sleep, the dead loop,
 // or a fault that stops the platform.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The libFuzzer entry: each input is decoded, run on a freshly loaded platform and checked.
 // A finding prints the decoded input and what broke, between "--- finding" and "--- end", and
 // aborts, so that libFuzzer keeps the input as an artifact; running the fuzzer on that file

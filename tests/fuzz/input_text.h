@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Decoded inputs in words, for the findings the fuzzer writes and for the corpus test's
 // failure messages.
 #pragma once

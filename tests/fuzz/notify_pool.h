@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The reset notification functions a fuzz input registers: a pool of distinct functions, two
 // more than the board's table holds so that inputs can fill it, each of which records its
 // calls for the checks after ResetSystem.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The platform each fuzz input runs on, freshly loaded with the firmware options it asks for.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The fuzz target puts one platform back to power-on between inputs instead of building a new
 // one. Whatever input ran before, the next must run exactly as on a new platform: each input B
 // of the committed corpus, run on the reset platform after each input A of it, leaves the

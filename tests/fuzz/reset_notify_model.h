@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What the Reset Notification protocol must answer, kept apart from the driver's registry so
 // that the fuzzer checks the registry against it: the functions registered, in order, in a
 // table of the board's capacity.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What the driver's services may answer, written apart from the driver so that the fuzzer
 // checks the driver against it: the statuses each service may return, and which time records
 // SetTime must accept.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The test command's short fuzzing run: FUZZER for SECONDS from the committed corpus, with a
 # fixed seed, its new inputs and any finding kept in a directory of its own under RUNS.
 # Fails on any finding, printing the finding's description; skips (77) without the fuzzer.

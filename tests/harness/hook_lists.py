@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The board's hook lists as board.json names them, for the scenarios whose behaviour needs one
 of the driver's own hooks: such a scenario expects what the board's order shows, or is skipped,
 with the list and the hook, on a board that does not list the hook."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """A scenario as a CTest test: what it is given (Context), its checks, and the runners' common
 start: the options every runner takes and the run itself, which exits 0 when every check
 held, 1 when one failed, SKIP when what the scenario needs is not to be had."""

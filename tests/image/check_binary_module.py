@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Checks the driver's binary module against its firmware file and its board: the INF reads by
 the grammar (a decimal VERSION_STRING among its rules), every file it names lies beside it, its
 GUID and module type are the firmware file's, its version the board's module version, its PE32

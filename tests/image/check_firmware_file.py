@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Checks the driver's firmware file: read by our own parser, a DRIVER file under the name the
 board gives it, with valid checksums, whose sections are, in order, the dependency on the
 variable and variable-write architectural protocols, the PE32 image byte for byte, the

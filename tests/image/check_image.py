@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Checks the firmware image as a loader sees it: a PE32+ EFI runtime driver for x86-64 with
 base relocations, no imports, compact in the file and page-aligned in memory, within its size
 budget and its budget of runtime pages, with no page both writable and executable and no

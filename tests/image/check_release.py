@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Checks the release archive as an integrator takes it: unpacked with tar, it is one folder
 named for the release holding exactly the release's files and SHA256SUMS, which `sha256sum -c`
 accepts and which lists every other file; each file is the build's own, byte for byte; the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """How the image checks end: a line for each rule, ok or FAIL, the count of failures, and the
 skip status when all held but a check that needs a tool not installed could not run."""
 

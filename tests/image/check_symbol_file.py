@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Checks the image's symbol file (check_symbol_file.py IMAGE SYMBOL_FILE --path DIR...): it holds
 the image's code and data at the image's addresses, so that what gdb reads of it describes the
 image as the firmware loads it; it carries DWARF debug information; and no directory of the

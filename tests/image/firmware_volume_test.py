@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The firmware-volume tools on the host: what they write, their own parser reads back, and
 what breaks a rule of the format, the parser refuses."""
 

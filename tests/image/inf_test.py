@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The binary-module INF reader: a module written to the grammar reads back whole, and each
 way of breaking the grammar is refused with the rule broken and its line."""
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The release's integration text: the constants read from C++ declarations of each form the
 driver uses (numbers in braces or not, an OR of names, a GUID, a UTF-16 name, a record's size),
 the template filled from them and a board's board.json in each format, and a template naming

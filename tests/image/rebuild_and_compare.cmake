@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # Builds the image a second time from the same sources in another build directory and fails
 # unless the image, its firmware file, the binary module, the symbol file and the release
 # archive come out byte for byte the same: nothing of the build's place or time may reach them.

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Checks the driver's sources against the layering in layering_rules.py.
 
 Usage: check_layering.py SOURCE_ROOT [BOARD_DIR ...]

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The layering check finds what it is for: on small trees of its own, each kind of forbidden
 include, raw register access, use of the hardware seam by a board, inline assembly outside the
 seam's backend or CMOS port outside the access layer is reported with its file and line, and a

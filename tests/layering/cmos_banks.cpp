@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Each CMOS bank's bytes are reached by that bank's index type alone. Compiled as it is, every
 // call below names a byte of the bank it is meant for, and the file compiles; with one of the
 // WRONG_* macros defined, it adds one call that names a byte of the other bank, or a bare

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # Compiles one source of the driver's headers for its syntax alone, and fails unless the
 # compiler accepts it as it is, or, given a CASE, refuses it with a conversion from the type
 # FROM to the type TO: the one the case's call asks for and the compiler does not make.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The driver's layering: which folders may include which, as a table of allowed edges, which
 files may use the hardware seam's raw port and memory operations, and which folders may name
 the CMOS ports.

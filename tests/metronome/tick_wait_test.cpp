@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The tick wait on the power-management timer: ticks to microseconds to timer counts, the wrap
 // of the counter, and a counter that runs backwards.
 #include <string>

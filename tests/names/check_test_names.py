@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Every CTest name of a build reads as a name.
 
 A name is the same from one build and one build directory to the next, and fits on a terminal

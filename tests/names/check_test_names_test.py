@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The name check finds each kind of printed value and path, and lets names as named pass."""
 
 import unittest

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The kernel's health over a scenario: signs in its log that a runtime service faulted, that
 the kernel turned the runtime services off, or that a call changed the interrupt flags."""
 

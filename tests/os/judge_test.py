@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The host's judge of the services cases, on the module's lines of a real run over the driver
 (fixtures/services.console.log): that run passes, and each fault written into it fails the
 case it belongs to, or is listed as a difference when the run stands for the firmware's own

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The kernel's view of the firmware's Memory Attributes Table (printed with efi=debug),
 judged for the driver's image: its code pages read-only and executable, every other page of
 it (headers, constants, data, relocations) not executable.

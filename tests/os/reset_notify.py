@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The kernel's reset on the platform's flash with the platform's own devices, an NVMe disk and
 a TPM (tools/qemu/platform_devices.py): ResetSystem after ExitBootServices runs no
 reset notification, so the firmware's NVMe driver, which started the controller at boot and

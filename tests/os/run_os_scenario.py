@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Boots Linux from the UEFI Shell over the driver and checks that the operating system's calls
 reach the driver's runtime services after ExitBootServices and SetVirtualAddressMap: the
 kernel's own reset, and every time and reset service called by our test module, judged by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The memory attributes table correction of the operating-system tests: an image's regions
 // read from its section table, and the table entry that holds the image split along them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The power-cut matrix: each write sequence of the driver (SetTime, SetWakeupTime, the clock
 // check's repair, the capsule sleep preparation) is cut before each of its steps in turn. The
 // CMOS and the variable store are kept as the battery and the flash would keep them, a fresh

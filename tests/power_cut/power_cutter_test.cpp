@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The power cut itself, which the matrix rests on: a cut before step N leaves exactly the N
 // steps before it made, processor operations are not steps, a SetVariable is one and is
 // either made whole or not at all, and what a cut keeps comes back whole on a fresh platform.

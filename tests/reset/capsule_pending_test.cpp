@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The pending-capsule test, and the course each reset type takes with and without a capsule.
 #include <functional>
 

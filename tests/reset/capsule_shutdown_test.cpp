@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The power-off of a shutdown with a capsule pending: the chipset's and the power button's
 // status cleared first, each wait bounded.
 #include "platform/registers/acpi_pm.h"

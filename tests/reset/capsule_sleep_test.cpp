@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The S3 preparation of a warm reset with a capsule pending: the wake alarm 3 seconds ahead and
 // the registers set for the sleep.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The last step before the capsule sleep.
 #include "platform/registers/cmos.h"
 #include "reset/reset_hooks.h"

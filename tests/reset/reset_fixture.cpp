@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/reset/reset_fixture.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A freshly started driver on the simulated platform, and the views of a ResetSystem run that
 // the reset tests assert on.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The Reset Notification protocol as the platform's drivers use it: the statuses of its two
 // calls, the board's capacity, and when ResetSystem calls what they registered, with what, in
 // which order, and what a notification may do to the table while it runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The register sequence of each reset type, with no capsule pending.
 #include <array>
 #include <cstring>

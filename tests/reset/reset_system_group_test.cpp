@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What ResetSystem does with the firmware before ExitBootServices, and that it does nothing of
 // it afterwards.
 #include "platform/firmware_services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // One clock register at a time: the BCD conversion, the index port's NMI bit, the interrupt
 // flag around each index/data pair, the bounded update wait and the re-initialisation.
 #include <string>

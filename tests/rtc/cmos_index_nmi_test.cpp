@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The index port's NMI bit over every path that writes a CMOS index, each started from an index
 // port whose NMI bit is set: the repair mark's write alone clears it, every other bank 0 index
 // keeps it, and the second bank's index goes to its own port whole and leaves it alone.

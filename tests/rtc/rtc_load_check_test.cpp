@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The clock check at load, through the driver's entry: what it leaves alone, every repair
 // case, the mode it forces, and that it runs before any service is published.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "rtc_test_support.h"
 
 #include "platform/registers/cmos.h"

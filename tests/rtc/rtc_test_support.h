@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What the clock tests share: the clock-register view of the trace, expected register sequences
 // in the trace's own terms, and a fixture over a freshly loaded platform with the clock's
 // variables at hand. Time records and calendar times come from tests/support, their text from sim/.

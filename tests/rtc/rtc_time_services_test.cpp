@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // GetTime and SetTime on the simulated machine: the register sequences and the interrupt flag
 // across them, reads that an update or a stall falls into, the stuck update, the clock's
 // modes, and the time zone kept in "EfiTime" and its cache.

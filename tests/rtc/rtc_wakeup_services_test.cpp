@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // GetWakeupTime and SetWakeupTime on the simulated machine: the alarm registers, status D's
 // bits 6-7, the alarm enable and pending flag, "RTCALARM" and its defaults.
 #include <algorithm>

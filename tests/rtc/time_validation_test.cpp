@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The validation of time records and the day-of-week rule: pure functions, tested without the
 // machine, the weekday rule against std::chrono's calendar as an independent oracle.
 #include <chrono>

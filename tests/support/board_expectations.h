@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What the tests expect of the board being built, worked out from its settings rather than
 // written down, so that every board is tested as itself.
 #pragma once

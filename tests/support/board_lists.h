@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What the board being built lists of the driver's own hooks, for the tests whose behaviour
 // needs one of them: such a test runs where the board lists the hook and skips, naming the list
 // and the hook, where it does not.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Calendar times for tests that set the simulated clock or compare what a service returned
 // with it.
 #pragma once

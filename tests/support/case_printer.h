@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // GoogleTest's printers for the cases of parameterised and table tests: a failing case shows
 // its name and fields rather than its bytes. A case struct's own PrintTo, beside it, lists its
 // fields:

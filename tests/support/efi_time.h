@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Time records for tests: a builder and GoogleTest's printer, so that a failing expectation
 // shows every field of a record (the date and time of day alone: sim::DateTimeText).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A test on a freshly loaded simulated platform. PlatformTest leaves the start to the test, so
 // that it can arm faults or set the machine up first; StartedPlatformTest starts the driver
 // before the test's body.

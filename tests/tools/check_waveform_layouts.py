@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Checks that each saved GTKWave layout opens on the whole run it was made for: its first line
 names chipset-sim's steps, the run's dump is written again with them, and the layout's time
 range, from its start time and zoom across its window's wave pane, must reach the dump's last

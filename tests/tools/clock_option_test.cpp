@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // --clock: each field written in BCD as typed, invalid dates included, so that the repair at
 // load can be watched; a field with no two-digit BCD form is refused before the run.
 #include <sstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // --cmos BANK:INDEX=VALUE: the CMOS RAM bytes a run starts with, written before the first step
 // without a bus access, so that a board's CMOS hooks can be tried; bytes that are not RAM, or
 // not there at all, are refused before the run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // chipset-sim --json end to end: the document's fields for each step, how the run ended, the
 // trace with --trace, and the bad input that gets an error and an exit status instead.
 #include <fstream>

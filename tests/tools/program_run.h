@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Running chipset-sim and other programs from tests: their exit status and output, in a
 // directory of the test's own that is removed afterwards.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The check shared by chipset-sim's tests of bad input: the words are rejected with an
 // std::invalid_argument whose message names the bad word.
 #pragma once

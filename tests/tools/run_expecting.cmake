@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # Runs COMMAND (a list) and fails unless it exits with 0 and its standard output matches
 # EXPECT: CTest's PASS_REGULAR_EXPRESSION alone would ignore the exit status. chipset-sim stops
 # at its access budget within seconds; one still running after two minutes is stuck, and is

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The parsers of step arguments: each kind's valid forms up to its limits, and the words one
 // past them rejected with a message naming the word.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The grouping of chipset-sim's words into steps, and the check of every argument before the
 // run: one bad word anywhere rejects the whole command line, naming the word.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Time records as chipset-sim reads and prints them: every field up to the limit of its EFI_TIME
 // member, values that fit but are invalid passed on unchanged, anything larger rejected.
 #include <tuple>

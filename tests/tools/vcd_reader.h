@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A small reader of Value Change Dumps for tests: each variable by its dotted scope path
 // ("chipset.cmos.index") with its value changes in time order. It reads what chipset-sim writes
 // and what fst2vcd writes back from an FST file.

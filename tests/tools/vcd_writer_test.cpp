@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The VCD writer on its own: identifier codes past the one-character ones, the last of several
 // values at one time, text made one word, time that goes back refused.
 #include <sstream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // chipset-sim --vcd end to end: the waveform's signals at the times the bus saw them (the
 // cold-reset sequence, GetTime's interrupt-masked stretch, the capsule courses), the same values
 // as the JSON trace of the same run, and every file read back by a reader that is not ours

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Reads the INF of an EDK II binary module: a [Defines] section of KEY = VALUE lines and
 [Binaries] sections (with or without an architecture) of <SectionFileType>|<FilePath>[|<Target>]
 lines (DISPOSABLE in place of the section file type for a file no section takes), '#' starting a

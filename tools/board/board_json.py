@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The board the driver was built for, as the build describes it to scripts (board.json, which
 board_settings.py writes when the build is configured): the settings a board may change,
 which the tests expect in place of any one board's values."""

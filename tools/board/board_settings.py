@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Reads a board's folder, checks every setting in it, and writes what the build takes from it.
 
     board_settings.py --board DIR --hook-header reset/reset_hooks.h --hook-header rtc/rtc_hooks.h

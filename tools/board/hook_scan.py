@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The C++ the board checker reads, as far as it needs to: the hook lists and the functions a
 board's source defines, the hooks the driver's headers declare, and the driver's sources that
 define them. Comments are dropped first, so that a name in one is never taken for code."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """What the board checker passes between its steps: the faults it finds, and the board as the
 build uses it once every setting and hook list is checked."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Reading and checking board.toml: the form of each setting and the window's place. Each check
 adds what it finds wrong to the file's faults, naming the setting, and returns the value the
 build uses, or None when it added a fault."""

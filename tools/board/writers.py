@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """What the build takes from a checked board: the driver's header of its settings, the tests'
 header of its hook lists and triggers, board.json for scripts, and board.cmake for the build."""
 

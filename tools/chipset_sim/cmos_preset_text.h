@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // --cmos BANK:INDEX=VALUE: a CMOS RAM byte that the run starts with.
 #pragma once
 

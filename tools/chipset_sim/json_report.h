@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A chipset-sim run as one JSON document: each step's results and, with --trace, its accesses,
 // and how the run ended. docs/trying.md lists the fields.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // chipset-sim: boots the driver on the simulated machine and drives it step by step, printing
 // what each step did, as text or as one JSON document, and writing the run as a waveform.
 #include <CLI/CLI.hpp>

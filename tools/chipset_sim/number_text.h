@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Whole numbers as chipset-sim reads them from its command line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // How a chipset-sim run ended before its last step was done.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A chipset-sim run: the simulated platform, the steps performed on it, and the report of what
 // each step did (its status, what the service returned, the variables it changed, the POST
 // codes, the accesses it made, the stop that ended the run).

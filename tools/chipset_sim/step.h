@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The steps of a chipset-sim run, as typed on its command line.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The arguments of chipset-sim's steps, one parser per kind: the check of the command line
 // before the run and the session performing the steps read them with the same function. Each
 // throws std::invalid_argument naming the word that is not of its kind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What one chipset-sim step did, gathered once for the text and the JSON reports.
 #pragma once
 

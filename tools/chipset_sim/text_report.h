@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A step as chipset-sim prints it: "> step arguments" as it begins, then what it did, the
 // stop that ended the run, the variables it changed, the POST codes, with --trace every access
 // decoded.

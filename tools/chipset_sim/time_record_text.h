@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Time records as chipset-sim reads them, 2024-02-29T12:00:00[,tz=-300][,dst=1], and as its JSON
 // document holds them; as its text prints them, by sim::TimeText.
 #pragma once

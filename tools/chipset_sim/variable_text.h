@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A UEFI variable's name and data as chipset-sim shows them.
 #pragma once
 

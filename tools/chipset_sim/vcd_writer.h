@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A Value Change Dump (IEEE 1364 VCD) writer: variables are declared in nested scopes first,
 // then their values are given in time order. Several values of one variable at one time keep
 // the last; a value equal to the one already written is not written again. Times are in

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tools/chipset_sim/waveform.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A chipset-sim run as a waveform (a VCD file): one signal per register an engineer follows,
 // taken from the recorded accesses, the platform's state, and the step running.
 #pragma once

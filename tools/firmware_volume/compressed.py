@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The LZMA GUID-defined section: the section a platform's flash holds its compressed volumes
 in, read and written with Python's lzma module in the "alone" format."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Firmware files and their sections, as a firmware volume's file system lays them out:
 writing them, and reading them back with every rule checked."""
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Writes the firmware file of a DXE driver: file type DRIVER under the given name, holding a
 DXE dependency section, the PE32 image, a user-interface section and a version section.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """A platform's flash image: its volumes end to end, volumes nested in firmware-volume-image
 files (compressed or not), a walk that reads all of it with every rule checked, and an edit of
 one named volume that rewrites only what contains it."""

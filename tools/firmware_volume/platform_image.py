@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Builds a platform's flash image from another: in the named volume (found wherever it is
 nested, compressed or not) the given files become pad files of their size and the given
 firmware files are added in the free space; whatever contains the volume is rebuilt and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """A second opinion on what we write: UEFIExtract (Debian's uefitool-cli), an independent
 parser of firmware images, reads a flash image and lists its volumes, files and sections; any
 message it prints is a rule it found broken. The listing is compared with our own walk."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Firmware volumes: the header and the files of a volume, read with every rule checked, and
 rebuilt with files replaced by pad files or added in the free space, so that no other file
 moves."""

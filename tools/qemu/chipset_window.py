@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The chipset window's registers that the tests read back, by their offsets from the window's
 base, and the bits the driver sets in them: the names and values of the driver's
 platform/registers/chipset_window.h (tests/firmware/header_mirrors_test.py holds them to it)."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The CMOS clock as the tests reach it through the processor's ports: the index and data
 ports, the registers by their indices and the bits of them the tests look at, the CMOS byte
 the clock check at load marks when it repairs, and the clock's binary-coded decimal.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The test platform's counting timer: what is added to QEMU so that the chipset's PM timer, at
 +0x808 in the chipset window, counts in host time, as the tests and try-in-qemu use it."""
 

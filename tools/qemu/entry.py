@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """How every test script that needs the firmware starts: QEMU and OVMF, and whatever else it
 fetches first, are there, or the test is skipped with the reason."""
 

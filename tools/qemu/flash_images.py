@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Writes the test platform's flash images from Debian's OVMF at test time (they are never
 committed):
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """gdb attached to QEMU's gdb stub during a Boot: the stub on a socket of the run's own, and a
 gdb session in batch mode that the run's stop condition starts once the console shows what
 its commands need (a load address, say). The condition holds once gdb has ended, which ends

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """QEMU's q35 machine with OVMF, as the tests and try-in-qemu boot it: the firmware's files,
 a fresh variable store, and the command line that gives the machine its fs0:, its POST-code
 port and, for the test platform's counting timer, the shared-memory device."""

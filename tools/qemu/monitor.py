@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """QEMU's machine protocol (QMP) on a Unix socket, as a run of the harness uses it: to give QEMU
 commands (stop, reset, go on), to read and write the machine's I/O ports through the human
 monitor's commands while the machine stands still, and to see the events QEMU reports (the

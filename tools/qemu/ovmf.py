@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Boots OVMF in QEMU with a FAT drive of test files and runs a UEFI Shell script on it.
 
 One Boot is one QEMU run: its own temporary directory for fs0: and (unless a test shares one

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The platform's own devices that must be told of a reset, added to a QEMU run: an NVMe disk
 (a scratch image made for the run) and a TPM 2.0 (swtpm, a process of the run's own), with
 QEMU's trace of what the firmware or the system did to them. The firmware's NVMe and TPM

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The POST-code port that QEMU's debug console records, and the codes the driver writes there
 at its reset decisions besides a reset type's own: the names and values of the driver's
 platform/registers/post_codes.h (tests/firmware/header_mirrors_test.py holds them to it)."""

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # Try the driver in real firmware: builds what is needed, boots OVMF in QEMU with the image on
 # fs0:, loads it and leaves you at the UEFI Shell prompt. Leave with Ctrl-A X.
 #

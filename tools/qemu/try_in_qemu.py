@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Boots OVMF in QEMU with the driver (and any extra files) on fs0:, loads the driver from
 startup.nsh and leaves you at the UEFI Shell prompt; or, with --flash, boots the test
 platform's flash image, whose DXE core dispatches the driver and the window driver from its

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Writes the release's BUILD-INFO: what the release was built from, one `key: value` a line:
 the source revision and whether the tree held changes not committed (from git, or "unknown"
 where the tree is no git checkout or git is missing), the board, its version, and the first

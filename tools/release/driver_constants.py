@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The driver's constants as its C++ sources declare them, for text that states them: numbers
 (`inline constexpr IoRegister8 CMOS_INDEX = {0x70};`, `CmosRegister RTC_CENTURY{0x32};`, an OR
 of names declared before), GUIDs (`EFI_GUID Name = {0x..., 0x..., 0x..., {8 bytes}};`), UTF-16

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Writes the release's INTEGRATION.md for the board being built: a template whose
 placeholders name the values it states, filled from the board's board.json, the driver's
 constants as its sources declare them and values the build gives, so that no value in the text

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Writes a release archive: a gzip-compressed tar holding one folder with the given files
 under their own names and SHA256SUMS, their SHA-256 list in the form `sha256sum -c` reads.
 The same files give the same bytes wherever and whenever it runs: the entries in name order,

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The lean board's hooks and lists: one reset hook of its own, the driver's POST code before its
 // capsule test, and nothing in the other three lists.
 #include "platform/chipset_io.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The services' mode checks: with register 0x0B put in binary or 12-hour mode behind the
 // driver's back, the reading services refuse and SetTime puts 24-hour BCD mode back.
 #include "platform/registers/rtc_registers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/firmware/conformance/clock_ports.h"
 
 #include "platform/hardware.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What the driver's entry left behind: its protocols, the runtime table's slots and checksum.
 #include "platform/uefi/metronome_arch_protocol.h"
 #include "platform/uefi/real_time_clock_arch_protocol.h"

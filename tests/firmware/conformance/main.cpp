@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The conformance application: run from the UEFI Shell after the driver is loaded, it calls
 // the driver's services through the system table and prints one line per case.
 #include "tests/firmware/conformance/cases.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Time records for the cases, zone and daylight optional.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/firmware/conformance/report.h"
 
 #include "tests/firmware/uefi_app/console.h"

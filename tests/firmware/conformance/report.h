@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The cases' verdicts: one console line per case, "PASS name" or "FAIL name: what was seen",
 // and a closing "N passed, N failed" line that the test harness reads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // ResetSystem with a type past the defined ones runs the hooks (POST code 0x07, which the
 // test harness reads at port 0x80) and returns to its caller. On the way it has lowered the
 // TPL for the reset-system group's notifications and raised it back: the caller must find

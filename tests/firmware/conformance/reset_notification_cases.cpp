@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The Reset Notification protocol: the driver's instance among the firmware's, the statuses of
 // its two functions, its notifications at ResetSystem and the capacity of its table. What is
 // registered here lies in the application's memory, which the firmware frees when it exits and

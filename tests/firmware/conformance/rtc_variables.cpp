@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/firmware/conformance/rtc_variables.h"
 
 #include "tests/firmware/uefi_app/firmware.h"

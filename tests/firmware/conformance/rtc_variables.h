@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The driver's variables "EfiTime" and "RTCALARM" as the cases read and delete them. The
 // vendor and attributes are written down here, not taken from the driver: the cases check
 // the driver against them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The driver's Metronome in real firmware: WaitForTick timed against a clock the driver does
 // not use, the machine's own ACPI PM timer. The longest of a case's waits lasts at least what
 // the driver computes (less one count, and the interval at which the test platform's host

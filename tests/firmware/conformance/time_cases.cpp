@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // GetTime and SetTime through the runtime services table: argument checks, the records
 // SetTime refuses and accepts, what GetTime reads back, "EfiTime" and the clock registers.
 #include "platform/registers/rtc_registers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // GetWakeupTime and SetWakeupTime: argument checks, the alarm registers, "RTCALARM", what
 // GetWakeupTime reports, and the pending flag of an alarm that went off.
 #include "platform/registers/rtc_registers.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The chipset window in the UEFI memory map, as the test platform declares it: the page at the
 // board's window base described as runtime memory-mapped I/O, so that the driver's conversion
 // of its window pointer at SetVirtualAddressMap has a region to convert into.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The test platform's timer program: the count it keeps, its file, and the program itself
 // counting, stopping on request and going on from the stored count when restarted.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The driver loaded by the boot manager from a Driver#### option, after the test platform's
 window driver (Driver0000): the shell then starts as on any platform, its countdown runs on
 the driver's Metronome, and startup.nsh runs the conformance application."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The clock check at load, in real firmware: the shell writes an invalid date into the clock
 registers (with the divider held in reset, so that QEMU's clock keeps the bytes as written),
 and loading the driver repairs it with the least change, to the board's repair defaults."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Our conformance application, run from the shell after the driver is loaded."""
 
 import re

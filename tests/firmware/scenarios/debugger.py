@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The driver debugged in OVMF with gdb over QEMU's gdb stub and the image's symbol file, as
 docs/debugging.md tells: the shell loads the driver and prints where; gdb attaches, loads the
 symbols at that address and breaks in GetTime, where the shell's `time` stops; from the entry of a

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The driver in the platform's flash, dispatched by the DXE core from its firmware file (the
 images come from flash_images.py)."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The shell loads the driver and its entry point returns success."""
 
 import re

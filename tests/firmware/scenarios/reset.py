@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The shell's reset command over the driver's ResetSystem, seen through QEMU's exit and the
 POST codes at port 0x80."""
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The platform's own drivers told of the shell's reset: OVMF's NVMe and TPM drivers act at a
 reset only through the Reset Notification protocol, by shutting the controller down and by
 sending TPM2_Shutdown, which QEMU's trace shows. Over the platform's flash the driver provides

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The shell's date and time commands over the driver's GetTime and SetTime."""
 
 import datetime

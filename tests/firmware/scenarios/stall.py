@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The shell's `stall` after the driver is loaded: the firmware's Stall waits on the driver's
 Metronome, which spins on the chipset timer that the test platform keeps counting in host
 time. Each wait must return, and never before its time has passed on the host."""

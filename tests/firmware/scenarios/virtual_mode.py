@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The driver's window pointer at the switch to virtual addresses: our VirtualMode.efi takes
 the firmware into virtual mode as an operating system's loader does and reports, by a POST
 code, whether the driver converted the pointer. On the machine whose platform declares the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The test platform's window driver where it cannot do its work, on a machine without the
 shared-memory device or with one whose BAR cannot take the window: it must say why and fail
 its entry, so that such a run is told why the timer will not count instead of hanging later."""

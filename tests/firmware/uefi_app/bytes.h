@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Byte comparison and filling for the test images, which have no C library.
 #pragma once
 

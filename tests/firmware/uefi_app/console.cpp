@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/firmware/uefi_app/console.h"
 
 #include "platform/uefi/simple_text_output_protocol.h"

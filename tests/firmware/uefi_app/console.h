@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A line of console output, built piece by piece and written through ConOut.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/firmware/uefi_app/driver_image.h"
 
 #include "board/board_settings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The driver under test as the firmware holds it: its loaded image and Metronome instance,
 // found by the file it was loaded from, or by its firmware file when the DXE core dispatched
 // it from a volume.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The firmware's tables as the image received them, and small helpers over them.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The handles that hold a protocol, as LocateHandleBuffer lists them; the list is freed with
 // the object.
 #pragma once

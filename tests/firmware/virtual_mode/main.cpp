@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // VirtualMode.efi: takes the machine into virtual mode as an operating system's loader does
 // (ExitBootServices, then SetVirtualAddressMap with every runtime region moved up by a fixed
 // offset) and tells, by a POST code, what became of the driver's window pointer: converted

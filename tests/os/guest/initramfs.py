@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The guest's initial RAM file system: a "newc" cpio archive, written here so that it can
 hold the console device node without privileges, with Debian's static busybox as every
 command, the efivarfs module, the init script beside this file and what a scenario adds

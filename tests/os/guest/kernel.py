@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The guest's kernel: Debian's current amd64 kernel package, fetched once with apt and kept
 in the user's cache directory. Only the kernel and the efivarfs module are taken from it.
 Modules of our own are built against the installed headers of the same version."""

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The guest's own steps, as a boot's steps file names them: one line each, a function of the
 init script (guest/init) and its arguments."""
 

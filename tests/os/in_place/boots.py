@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """os.resets_in_place: one machine through four boots, its clock and its variable store kept
 across each reset as a board keeps them. Each boot of BOOTS below is what the guest does in it
 (the services test module's calls, its own steps, the reset that ends it) and the function

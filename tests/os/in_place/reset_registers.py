@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """What QEMU's reset does to the CMOS clock, measured at the run's first reset rather than
 assumed. QEMU starts told to stop the machine where a reset by the guest would restart it, so
 the machine stands still with the clock as the guest left it: the registers are read through

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """One machine through a run of boots that reset in place, as a board lives: the guest's archive
 with every boot's files, QEMU on the platform's flash image (the DXE core dispatches the
 driver at every boot) with its monitor, the watch over the run, and each boot's checks over

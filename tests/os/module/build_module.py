@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """Builds the services test module out of tree (build_module.py OUTPUT-DIR) against the headers
 of the kernel the operating-system tests boot: the sources are copied into OUTPUT-DIR, which
 kbuild then fills, so the source tree stays clean. Exit 0 when services_test.ko was built, 1

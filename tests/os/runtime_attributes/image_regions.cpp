@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/os/runtime_attributes/image_regions.h"
 
 #include "platform/uefi/uefi_boot_services.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The page ranges of a loaded runtime image and the permissions its section table asks for.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A harness part of the operating-system tests, not of the driver. Run from the shell after
 // `load`, it rewrites the firmware's Memory Attributes Table so that the image providing
 // ResetSystem is described section by section (code read-only and executable, the rest not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The fields of a loaded PE32+ image's headers that describe its sections, as the PE/COFF
 // format lays them out: the MS-DOS stub's pointer to the PE signature, the COFF file header,
 // the section table. A loaded image keeps its headers at its base address.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/os/runtime_attributes/table_split.h"
 
 namespace {

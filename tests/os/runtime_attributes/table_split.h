@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A Memory Attributes Table rewritten so that it describes one image section by section.
 #pragma once
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The runtime services called by the guest's test module in virtual mode: each case names the
 calls it makes and judges what they returned. A check is either one every UEFI firmware must
 pass, or one of the driver's own answers (`ours`), which a run over the firmware's own

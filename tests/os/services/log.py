@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """What the guest reported, read from its console: the services test module's lines (one per
 call, with the status and every field returned), the init script's dump of variables and the
 CMOS bytes it read."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The PM register file and the ACPI PM1/GPE0 blocks it places.
 #include <gtest/gtest.h>
 

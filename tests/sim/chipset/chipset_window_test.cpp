@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The chipset's memory-mapped window: byte registers, the write-1-to-clear status, and its
 // relocation at the switch to virtual addresses.
 #include <gtest/gtest.h>

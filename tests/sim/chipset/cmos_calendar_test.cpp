@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The CMOS clock's time keeping against std::chrono's calendar.
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // CMOS clock register access through the ports, as the driver makes it.
 #pragma once
 

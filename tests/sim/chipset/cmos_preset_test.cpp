@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // A CMOS preset: the byte written into its own bank from the test side, and a byte that no
 // bank has refused with the model left as it was.
 #include <stdexcept>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The CMOS clock's registers as software reaches them through ports 0x70-0x73.
 #include <chrono>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The processor's record of the driver functions entered: kept only while recording is on, in
 // order, each entry with the number of accesses made before it.
 #include <gtest/gtest.h>

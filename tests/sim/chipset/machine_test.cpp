@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The machine as a whole: the seam's current machine, access costs, the budget, unknown
 // ports, POST codes, the delay port and the processor.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The ACPI PM timer at window + 0x808.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Port 0xCF9: a rising bit 2 resets, with bits 3 and 1 as stored before choosing the kind.
 #include <gtest/gtest.h>
 #include <optional>

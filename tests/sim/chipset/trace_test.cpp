@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The trace: what it records, its matcher, its decoder, the record limit and the access hook.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Notification functions for firmware tests: each records its name and the TPL it ran at.
 #pragma once
 

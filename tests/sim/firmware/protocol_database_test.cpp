@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include <type_traits>
 
 #include <gtest/gtest.h>

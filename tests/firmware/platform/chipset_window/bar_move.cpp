@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/firmware/platform/chipset_window/bar_move.h"
 
 namespace {

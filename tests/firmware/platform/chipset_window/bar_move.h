@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // Moving a memory base address register of a PCI function to a fixed address, with the
 // function's memory decoding off while the register is half written.
 #pragma once

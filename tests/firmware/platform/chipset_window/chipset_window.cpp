@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // ChipsetWindow.efi: the test platform's part of the chipset in QEMU. The machine's
 // shared-memory PCI device (whose memory the host's pm-timer-counter keeps counting) is moved
 // to the chipset window at the board's window base, and the window's page is declared to the

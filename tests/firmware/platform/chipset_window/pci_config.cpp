@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/firmware/platform/chipset_window/pci_config.h"
 
 #include "platform/hardware.h"

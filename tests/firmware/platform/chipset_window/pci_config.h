@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // PCI configuration space through the host bridge's configuration address and data ports,
 // usable before and after the firmware's PCI enumeration alike.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The chipset window declared to the firmware as a platform declares its chipset's register
 // window: memory-mapped I/O in the global coherency domain, uncached, and needed at runtime,
 // so that the UEFI memory map lists it and runtime drivers can convert pointers into it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // pm-timer-counter: the test platform's power-management timer. QEMU maps the file into the
 // guest as a PCI device's memory BAR, which the platform's window driver moves to the chipset
 // window; this program keeps the timer's count at offset 0x808 of the file, in host time.

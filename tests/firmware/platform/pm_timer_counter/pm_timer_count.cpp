@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/firmware/platform/pm_timer_counter/pm_timer_count.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The count of the chipset's ACPI power-management timer for a span of host time, and the
 // shared-memory file in which the test platform keeps it at the window's timer offset.
 #pragma once
