@@ -10,4 +10,5 @@ set(CHIPSET_RELEASE_FILES
     ChipsetRuntimeDxe.depex
     ChipsetRuntimeDxe.ui
     ChipsetRuntimeDxe.debug.efi  # the image's symbol file
+    chipset-runtime.gdb          # gdb loads the symbol file with it
     INTEGRATION.md)              # docs/integrating.md and docs/debugging.md
