@@ -57,7 +57,8 @@ PLAIN = """\
 
 GDB = """\
 QEMU is halted at the machine's first instruction, its gdb stub on TCP port {port}: nothing
-runs until gdb continues it. Attach from the release's folder (docs/debugging.md):
+runs until gdb continues it. Attach from {folder}, which holds the release's files
+(docs/debugging.md):
   gdb -x chipset-runtime.gdb -ex 'target remote :{port}' -ex chipset-runtime-entry
 which stops in DriverEntryPoint before the driver's entry runs; or, for the shell's load,
   gdb -x chipset-runtime.gdb -ex 'target remote :{port}' -ex continue
@@ -166,7 +167,7 @@ def greeting(args: argparse.Namespace, counting: bool, post_log: Path) -> str:
     text = GREETING.format(firmware=firmware, files=", ".join(map(str, on_fs)) or "nothing",
                            loads=loads, machine=machine, rtc_guid=RTC_VARIABLE_GUID,
                            post_log=post_log)
-    return text + (GDB.format(port=args.gdb) if args.gdb else "")
+    return text + (GDB.format(port=args.gdb, folder=args.image.parent) if args.gdb else "")
 
 
 if __name__ == "__main__":
