@@ -19,6 +19,7 @@ set(CHIPSET_RELEASE_FILES
     ChipsetRuntimeDxe.depex
     ChipsetRuntimeDxe.ui
     ChipsetRuntimeDxe.debug.efi  # the image's symbol file
+    chipset-runtime.gdb          # gdb loads the symbol file with it
     INTEGRATION.md               # the board's integration text (tools/release/integration.md.in)
     BUILD-INFO                   # what it was built from (tools/release/build_info.py)
     LICENSE                      # the top of the tree's, copied

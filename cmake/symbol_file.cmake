@@ -28,3 +28,8 @@ add_executable(ChipsetRuntimeDxeSymbols $<TARGET_OBJECTS:driver_objects>
 set_target_properties(ChipsetRuntimeDxeSymbols PROPERTIES OUTPUT_NAME ChipsetRuntimeDxe.debug
                                                           SUFFIX .efi)
 target_link_options(ChipsetRuntimeDxeSymbols PRIVATE ${CHIPSET_IMAGE_LINK_OPTIONS} /debug:dwarf)
+
+# The gdb script that loads the symbol file where the firmware loaded the image, taken into the
+# release beside it (docs/debugging.md).
+configure_file(${PROJECT_SOURCE_DIR}/tools/gdb/chipset-runtime.gdb
+               ${CMAKE_BINARY_DIR}/chipset-runtime.gdb COPYONLY)

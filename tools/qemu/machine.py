@@ -19,6 +19,8 @@ OVMF_VARS = OVMF_DIR / "OVMF_VARS_4M.fd"
 # The shared-memory device's size, which is its BAR's: a power of two from 4K to 512K reaches
 # the timer at offset 0x808 and fits the window's alignment.
 DEVICE_SIZE = "4K"
+# The machine's memory.
+MEMORY_MIB = 256
 
 
 class FirmwareMissing(Unavailable):
@@ -50,7 +52,7 @@ def qemu_command(fs_dir: Path, vars_file: Path, post_log: Path, timer_file: Path
     input and output; any reset makes QEMU exit, or, with `resets_in_place`, restarts the same
     machine, whose clock and variable store keep what they held."""
     command = [
-        QEMU, "-M", "q35", "-m", "256", "-nographic",
+        QEMU, "-M", "q35", "-m", str(MEMORY_MIB), "-nographic",
         *(() if resets_in_place else ("-no-reboot",)),
         "-net", "none",
         "-drive", f"if=pflash,format=raw,readonly=on,file={code}",

@@ -3,8 +3,8 @@
 # Try the driver in real firmware: builds what is needed, boots OVMF in QEMU with the image on
 # fs0:, loads it and leaves you at the UEFI Shell prompt. Leave with Ctrl-A X.
 #
-#   tools/qemu/try-in-qemu.sh [--no-load] [--plain-machine] [--flash[=FD]] [-c COMMAND]...
-#                             [--vars FILE] [EXTRA_FILE...]
+#   tools/qemu/try-in-qemu.sh [--no-load] [--plain-machine] [--flash[=FD]] [--gdb[=PORT]]
+#                             [-c COMMAND]... [--vars FILE] [EXTRA_FILE...]
 #
 # The machine has the test platform's counting PM timer in the chipset window (see
 # docs/trying.md), so the shell stays usable after the load: type commands, or give them up
@@ -16,6 +16,9 @@
 # drivers removed, the driver's and the window driver's firmware files added, so that the DXE
 # core dispatches both and nothing is loaded from the shell. --flash=FD boots FD, made the
 # same way (the platform_image.py recipe of docs/integrating.md).
+# --gdb starts QEMU halted at the machine's first instruction with its gdb stub on TCP port
+# PORT (1234 by default), in any of the modes above, and waits for gdb to continue it
+# (docs/debugging.md).
 #
 # BUILD_DIR (default build/image, the image preset's directory) is where the image and the
 # window driver are built; HOST_BUILD_DIR (default build/host-release) where the host program
@@ -31,10 +34,13 @@ fi
 cmake --build "$build_dir"
 image=$build_dir/ChipsetRuntimeDxe.efi
 
-# A bare --flash becomes --flash=FD with the image built here; --flash=FD passes through.
+# A bare --flash becomes --flash=FD with the image built here, a bare --gdb the stub's usual
+# port; --flash=FD and --gdb=PORT pass through.
 for arg do
   shift
-  if [ "$arg" = --flash ]; then
+  if [ "$arg" = --gdb ]; then
+    arg=--gdb=1234
+  elif [ "$arg" = --flash ]; then
     flash_dir=$build_dir/try-in-qemu-flash
     status=0
     env PYTHONPATH="$root" python3 -B -P "$root/tools/qemu/flash_images.py" \

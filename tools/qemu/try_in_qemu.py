@@ -56,6 +56,16 @@ PLAIN = """\
   the shell's `stall` and the console's serial input. Pass the commands with -c, or start
   with --no-load and type `load fs0:\\{image_name}` as the last thing you type."""
 
+GDB = """\
+QEMU is halted at the machine's first instruction, its gdb stub on TCP port {port}: nothing
+runs until gdb continues it. Attach from {folder}, which holds the release's files
+(docs/debugging.md):
+  gdb -x chipset-runtime.gdb -ex 'target remote :{port}' -ex chipset-runtime-entry
+which stops in DriverEntryPoint before the driver's entry runs; or, for the shell's load,
+  gdb -x chipset-runtime.gdb -ex 'target remote :{port}' -ex continue
+and once `load` has printed the address, Ctrl-C and `chipset-runtime-symbols ADDRESS`.
+"""
+
 
 def parsed_arguments() -> argparse.Namespace:
     parser = argparse.ArgumentParser(description=__doc__)
@@ -70,6 +80,9 @@ def parsed_arguments() -> argparse.Namespace:
                              "with the driver and the window driver in its DXE volume")
     parser.add_argument("--window-file", type=Path, metavar="FFS",
                         help="with --flash: ChipsetWindow.ffs, whose file the image must hold")
+    parser.add_argument("--gdb", type=int, metavar="PORT",
+                        help="start halted, with QEMU's gdb stub on this TCP port, until gdb "
+                             "continues the machine")
     parser.add_argument("-c", dest="commands", action="append", default=[],
                         metavar="COMMAND", help="a shell command to run after the load")
     parser.add_argument("--vars", type=Path,
@@ -135,8 +148,9 @@ def main() -> int:
             timer_file = stack.enter_context(
                 running_counter(timer, post_log.parent, "try-in-qemu"))
         print(greeting(args, timer is not None, post_log), flush=True)
+        stub = ["-S", "-gdb", f"tcp::{args.gdb}"] if args.gdb else []
         qemu = subprocess.run(qemu_command(fs, vars_file, post_log, timer_file,
-                                           code=args.flash or OVMF_CODE))
+                                           code=args.flash or OVMF_CODE, extra=stub))
     return qemu.returncode
 
 
@@ -151,9 +165,10 @@ def greeting(args: argparse.Namespace, counting: bool, post_log: Path) -> str:
         else:
             loads = "loads the window driver and the driver" if counting else "loads the driver"
         machine = COUNTING if counting else PLAIN.format(image_name=args.image.name)
-    return GREETING.format(firmware=firmware, files=", ".join(map(str, on_fs)) or "nothing",
+    text = GREETING.format(firmware=firmware, files=", ".join(map(str, on_fs)) or "nothing",
                            loads=loads, machine=machine, rtc_guid=RTC_VARIABLE_GUID,
                            post_log=post_log)
+    return text + (GDB.format(port=args.gdb, folder=args.image.parent) if args.gdb else "")
 
 
 if __name__ == "__main__":

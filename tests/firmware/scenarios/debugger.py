@@ -3,21 +3,30 @@
 docs/debugging.md tells: the shell loads the driver and prints where; gdb attaches, loads the
 symbols at that address and breaks in GetTime, where the shell's `time` stops; from the entry of a
 function that GetTime calls, the backtrace names both, with their files and lines in the
-sources."""
+sources. From the flash: the machine starts halted, the release's gdb script stops it in the
+driver's entry point as the DXE core is about to run it, and it boots on to the shell."""
 
 import re
 import tempfile
+from collections.abc import Callable
 from pathlib import Path
 
 from tests.firmware.scenarios.load import LOADED, check_loaded, script_loading_driver
 from tests.harness.scenario import Context, given
+from tools.qemu.ovmf import ShellScript
 from tools.pe_image import image_base
 from tools.qemu import gdb
+from tools.qemu.flash_images import PLATFORM
+from tools.qemu.machine import MEMORY_MIB
 
 ROOT = Path(__file__).resolve().parents[3]
 # The tree as the symbol file names it (cmake/symbol_file.cmake), which gdb is told is ROOT.
 SYMBOL_FILE_ROOT = "/ChipsetRuntimeDxe"
 TIME_SERVICES = "rtc/rtc_time_services.cpp"
+DRIVER_ENTRY = "driver/driver_entry.cpp"
+# The release's gdb script, which the image build puts beside the symbol file.
+GDB_SCRIPT = "chipset-runtime.gdb"
+BOOTED = "booted on to the shell"
 CMOS_CLOCK = "rtc/cmos_clock.cpp"
 # A function of another file that GetTime calls: it is never inlined into GetTime, so GetTime
 # is the frame above it.
@@ -127,4 +136,53 @@ def breaks_in_get_time(context: Context) -> None:
                   f"frame #1 is not GetTime at {TIME_SERVICES}:{at}: {caller}")
 
 
-SCENARIOS = {"debugger.breaks_in_get_time": breaks_in_get_time}
+def never_stops(session: gdb.Session) -> Callable[[str, bytes], bool]:
+    """A stop condition that starts gdb at the first look and lets the run go on to the
+    script's end."""
+    def condition(console: str, post_codes: bytes) -> bool:
+        session(console, post_codes)
+        return False
+    return condition
+
+
+def breaks_in_entry_from_flash(context: Context) -> None:
+    # The machine starts halted; the script's chipset-runtime-entry runs it until the DXE
+    # core has loaded the driver from the flash, and stops in its entry point before it runs.
+    symbol_file = given(context.symbol_file, "--symbol-file")
+    script = ShellScript()
+    shell = script.run(f"echo {BOOTED}")
+
+    def entry(console: str) -> list[str] | None:
+        # The machine prints nothing before gdb runs it: gdb starts once the stub listens.
+        if not socket.exists():
+            return None
+        return [f"source {symbol_file.parent / GDB_SCRIPT}",
+                f"set substitute-path {SYMBOL_FILE_ROOT} {ROOT}",
+                f"set $chipset_runtime_memory_top = {MEMORY_MIB << 20:#x}",
+                f"chipset-runtime-entry {symbol_file}", "delete", "detach"]
+
+    with tempfile.TemporaryDirectory(prefix="gdb-stub-") as temp:
+        socket = Path(temp) / "socket"
+        with gdb.Session(socket, context.log_dir, context.name, entry) as session:
+            boot = context.boot(code=context.flash_image(PLATFORM), window_in_shell=False,
+                                qemu_args=["-S", *gdb.stub_arguments(socket)])
+            result = boot.run(script, stop_when=never_stops(session))
+    output = session.output()
+    print(f"gdb ran {session.seconds:.1f} s and printed:\n{output}")
+    context.check_ended(result, "finished")
+    entry_lines = definition(DRIVER_ENTRY, "DriverEntryPoint")
+    stop = STOPPED.search(output)
+    if context.check(stop and stop.group(1) == "DriverEntryPoint" and
+                     in_lines((stop.group(2), int(stop.group(3))), DRIVER_ENTRY, entry_lines),
+                     f"gdb did not stop in DriverEntryPoint, {DRIVER_ENTRY} lines {entry_lines}; "
+                     f"gdb's log: {session.log}; {result.describe()}") and stop is not None:
+        line = source(DRIVER_ENTRY)[int(stop.group(3)) - 1]
+        context.check(stop.group(4) == line,
+                      f"gdb showed {stop.group(4)!r} for {DRIVER_ENTRY}:{stop.group(3)}, "
+                      f"which reads {line!r}")
+    context.check(BOOTED in (result.output_of(shell) or ""),
+                  f"the machine did not boot on to the shell after gdb; {result.describe()}")
+
+
+SCENARIOS = {"debugger.breaks_in_get_time": breaks_in_get_time,
+             "debugger.breaks_in_entry_from_flash": breaks_in_entry_from_flash}
