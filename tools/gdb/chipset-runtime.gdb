@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 # The driver's symbols for gdb over a firmware's gdb stub (QEMU's, say), without questions:
 #
 #   gdb -x chipset-runtime.gdb -ex 'target remote :1234' -ex chipset-runtime-entry
