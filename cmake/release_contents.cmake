@@ -10,4 +10,5 @@ set(CHIPSET_RELEASE_FILES
     ChipsetRuntimeDxe.depex
     ChipsetRuntimeDxe.ui
     ChipsetRuntimeDxe.debug.efi  # the image's symbol file
+    OnBoardCheck.efi             # the conformance cases safe on a board, for the shell
     INTEGRATION.md)              # docs/integrating.md and docs/debugging.md
