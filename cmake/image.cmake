@@ -74,6 +74,8 @@ include(cmake/uefi_image.cmake)
 add_subdirectory(tests/firmware/uefi_app ${CMAKE_BINARY_DIR}/uefi_app)
 add_subdirectory(tests/firmware/platform/chipset_window ${CMAKE_BINARY_DIR}/chipset_window)
 add_subdirectory(tests/firmware/conformance ${CMAKE_BINARY_DIR}/conformance)
+# The on-board check the release carries, made of the conformance cases safe on a board.
+add_subdirectory(tests/firmware/on_board_check ${CMAKE_BINARY_DIR}/on_board_check)
 
 # The test images only the tests load, from the host build's image tree (cmake/host.cmake):
 # the firmware tests' switch to virtual addresses and the operating-system tests' correction

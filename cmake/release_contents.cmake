@@ -20,6 +20,7 @@ set(CHIPSET_RELEASE_FILES
     ChipsetRuntimeDxe.ui
     ChipsetRuntimeDxe.debug.efi  # the image's symbol file
     chipset-runtime.gdb          # gdb loads the symbol file with it
+    OnBoardCheck.efi             # the conformance cases safe on a board, for the shell
     INTEGRATION.md               # the board's integration text (tools/release/integration.md.in)
     BUILD-INFO                   # what it was built from (tools/release/build_info.py)
     LICENSE                      # the top of the tree's, copied

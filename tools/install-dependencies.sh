@@ -1,11 +1,31 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: BSD-2-Clause-Patent
 # Installs the Debian packages that building and testing both products need. Run as root.
+#
+#   tools/install-dependencies.sh                 everything: both builds, the checks and every test
+#   tools/install-dependencies.sh --image-only    what the image build needs, nothing of the tests
+#   ... --list                                    prints the packages, one a line, and installs nothing
 set -euo pipefail
 
-packages=(
-  cmake ninja-build g++ python3            # host build
+image_only=false
+list_only=false
+for argument in "$@"; do
+  case $argument in
+    --image-only) image_only=true ;;
+    --list) list_only=true ;;
+    *) echo "usage: $0 [--image-only] [--list]" >&2; exit 2 ;;
+  esac
+done
+
+# The image preset: its configure step (the board checker, in Python) and its build (the
+# compiler, the linker and the Python writers of the firmware file, the binary module and the
+# release).
+image_packages=(
+  cmake ninja-build python3                # the build and its Python steps
   clang lld llvm                           # firmware image (clang++, lld-link, llvm-objdump)
+)
+test_packages=(
+  g++                                      # host build
   clang-format clang-tidy                  # CI's format and clang-tidy checks (tools/check-*.sh)
   flake8                                   # CI's Python check (tools/check-python.sh)
   mypy                                     # CI's type check (tools/check-types.sh)
@@ -19,6 +39,15 @@ packages=(
   gtkwave                                  # vcd2fst and fst2vcd read chipset-sim's waveforms
   make                                     # kbuild, for the operating-system tests' module
 )
+packages=("${image_packages[@]}")
+$image_only || packages+=("${test_packages[@]}")
+
+if $list_only; then
+  printf '%s\n' "${packages[@]}"
+  # Named when installing, as below: apt knows the version then.
+  $image_only || echo "linux-headers-<the version linux-image-amd64 depends on>"
+  exit 0
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -31,6 +60,7 @@ if ((${#missing[@]})); then
   apt-get update -qq
   apt-get install -y -qq "${missing[@]}"
 fi
+$image_only && exit 0
 
 # The operating-system tests build a kernel module against the headers of the kernel they
 # boot: the version linux-image-amd64 depends on now, found as tests/os/guest/kernel.py finds

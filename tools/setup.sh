@@ -3,8 +3,23 @@
 # A newcomer's first command: installs what is missing (as root), builds both products, and
 # boots the driver on the simulated machine with a clock it has to repair, to show what the
 # driver does at load and when the operating system resets the machine.
+#
+# With --image-only: installs only what the image build needs and builds the image and its
+# release (build/image), for someone who integrates the driver and runs none of the tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+case ${1-} in
+  "") ;;
+  --image-only)
+    tools/install-dependencies.sh --image-only
+    cmake --workflow --preset image
+    echo
+    echo "Firmware image: build/image/ChipsetRuntimeDxe.efi, its release beside it"
+    exit 0
+    ;;
+  *) echo "usage: $0 [--image-only]" >&2; exit 2 ;;
+esac
 
 tools/install-dependencies.sh
 cmake --preset host-release

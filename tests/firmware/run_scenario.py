@@ -10,16 +10,16 @@ from collections.abc import Callable
 from pathlib import Path
 
 from tests.firmware.scenarios import (boot_manager, clock_repair, conformance, debugger, flash,
-                                      load, reset, reset_notify, shell_time, stall, virtual_mode,
-                                      window_driver)
+                                      load, on_board, reset, reset_notify, shell_time, stall,
+                                      virtual_mode, window_driver)
 from tests.harness.scenario import Scenario, listed, run_scenario, scenario_parser
 from tools.qemu.gdb import require_gdb
 from tools.qemu.platform_devices import require_swtpm
 
 SCENARIOS: dict[str, Scenario] = {
     name: scenario
-    for module in (boot_manager, clock_repair, conformance, debugger, flash, load, reset,
-                   reset_notify, shell_time, stall, virtual_mode, window_driver)
+    for module in (boot_manager, clock_repair, conformance, debugger, flash, load, on_board,
+                   reset, reset_notify, shell_time, stall, virtual_mode, window_driver)
     for name, scenario in module.SCENARIOS.items()
 }
 

@@ -289,14 +289,28 @@ void CheckCapacity(Registrations& Held) {
 
 } // namespace
 
-void RunResetNotificationCases() {
+namespace {
+
+void RunCases(bool WithResetSystem) {
   EFI_RESET_NOTIFICATION_PROTOCOL* Instance = FindDriverInstance();
   if (Instance == nullptr) {
     return;
   }
   Registrations Held(Instance);
   CheckStatuses(Held);
-  CheckNotificationsAtResetSystem(Held);
+  if (WithResetSystem) {
+    CheckNotificationsAtResetSystem(Held);
+  }
   CheckCapacity(Held);
   Check("UnregisterResetNotify.all_of_the_applications_functions", Held.UnregisterAll());
+}
+
+} // namespace
+
+void RunResetNotificationCases() {
+  RunCases(true);
+}
+
+void RunResetNotificationStatusCases() {
+  RunCases(false);
 }

@@ -25,7 +25,9 @@ def finished(console: str, post_codes: bytes) -> bool:
     return SUMMARY.search(console) is not None
 
 
-def check_application(context: Context, result: Result, output: str) -> None:
+def check_application(context: Context, result: Result, output: str,
+                      resets: tuple[ResetCode, ...] = POST_CODES) -> None:
+    """The application's verdicts and the POST codes of its `resets`."""
     # The figures of the Metronome's accuracy benchmark go into the test's log.
     for figure in re.findall(r"^BENCH .*$", output, re.M):
         print(figure)
@@ -37,7 +39,7 @@ def check_application(context: Context, result: Result, output: str) -> None:
     else:
         context.check(int(summary.group(1)) > 0 and summary.group(2) == "0",
                       f"conformance: {summary.group(0)}")
-    expected = context.hooks.post_codes(POST_CODES)
+    expected = context.hooks.post_codes(resets)
     context.check(result.post_codes == expected,
                   f"POST codes {result.post_codes.hex(' ') or 'none'}, expected "
                   f"{expected.hex(' ') or 'none'}")
