@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """tools/install-dependencies.sh's package lists, as --list prints them without installing: the
 image's set holds the image build's tools and nothing of the test platform, the full set holds
 both, and listing calls no package tool (stand-ins for apt and dpkg on PATH fail the run)."""

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 #include "tests/firmware/on_board_check/found_state.h"
 
 #include "board/board_settings.h"

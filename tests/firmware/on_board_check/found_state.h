@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // What the on-board check finds before its cases run and puts back after them: the clock, the
 // alarm's registers and the driver's variables "EfiTime" and "RTCALARM".
 #pragma once

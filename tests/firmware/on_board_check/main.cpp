@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: BSD-2-Clause-Patent
 // The on-board check: run from the UEFI Shell on a board whose firmware holds the driver, it
 // runs the conformance cases that are safe there (nothing resets the board, nothing relies on
 // the test platform) and prints one line per case and a closing "N passed, N failed" line.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: BSD-2-Clause-Patent
 """The on-board check (OnBoardCheck.efi) run from the shell over the platform's flash image, as
 an integrator runs it on a board: its cases pass, and afterwards the shell finds the clock
 where it would have been, the alarm's registers and the driver's variables as they were."""
