@@ -335,6 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SetCase{Efi(2024, 2, 29, 12, 0, 0), 0x20, 0x24, 0x02, 0x29, 5, 0x12, 0, 0},
                     SetCase{Efi(1999, 12, 31, 23, 59, 58), 0x19, 0x99, 0x12, 0x31, 6, 0x23, 0x59,
                             0x58},
+                    // A Saturday at midnight: a calendar fact, not a board's repair default.
                     SetCase{Efi(2022, 1, 1, 0, 0, 0), 0x20, 0x22, 0x01, 0x01, 7, 0, 0, 0}),
     [](const auto& Info) {
       const EFI_TIME& T = Info.param.Time;

@@ -105,6 +105,7 @@ void PrintTo(const WeekdayCase& Case, std::ostream* Out) {
 }
 
 TEST(RtcDayOfWeek, KnownDatesGiveTheClockRegisterValue) {
+  // Calendar facts, the same on every board.
   const WeekdayCase Cases[] = {
       {Efi(2022, 1, 1), 7},   // Saturday
       {Efi(2024, 2, 29), 5},  // Thursday

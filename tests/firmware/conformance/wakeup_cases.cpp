@@ -64,7 +64,8 @@ void CheckArguments() {
 }
 
 // The alarm's own record when "RTCALARM" is missing: the same on every board, and nothing to
-// do with the date the clock check at load repairs the clock to.
+// do with the date the clock check at load repairs the clock to. Written out here rather than
+// taken from the driver's header, so that a wrong default in the driver shows.
 constexpr EFI_TIME AlarmDefault = MakeTime(2022, 1, 1, 0, 0, 0);
 
 // Without "RTCALARM" the alarm's default record is reported and stored.

@@ -13,7 +13,7 @@ from pathlib import Path
 
 from tests.firmware.scenarios.load import LOADED, check_loaded, script_loading_driver
 from tests.harness.scenario import Context, given
-from tools.qemu.ovmf import ShellScript
+from tools.qemu.ovmf import Result, ShellScript
 from tools.pe_image import image_base
 from tools.qemu import gdb
 from tools.qemu.flash_images import PLATFORM
@@ -114,16 +114,7 @@ def breaks_in_get_time(context: Context) -> None:
                   f"load printed {loaded}, dh's ImageBase of the driver is "
                   f"{shown.group(1) if shown else None}")
 
-    get_time = definition(TIME_SERVICES, "GetTime")
-    stop = STOPPED.search(output)
-    if context.check(stop and stop.group(1) == "GetTime" and
-                     in_lines((stop.group(2), int(stop.group(3))), TIME_SERVICES, get_time),
-                     f"gdb did not stop in GetTime, {TIME_SERVICES} lines {get_time}; "
-                     f"gdb's log: {session.log}; {result.describe()}") and stop is not None:
-        line = source(TIME_SERVICES)[int(stop.group(3)) - 1]
-        context.check(stop.group(4) == line,
-                      f"gdb showed {stop.group(4)!r} for {TIME_SERVICES}:{stop.group(3)}, "
-                      f"which reads {line!r}")
+    check_stopped_in(context, output, "GetTime", TIME_SERVICES, session, result)
     frames = {int(number): (function, (file, int(line)))
               for number, function, file, line in FRAME.findall(output)}
     callee, caller = frames.get(0), frames.get(1)
@@ -134,6 +125,21 @@ def breaks_in_get_time(context: Context) -> None:
     context.check(caller and caller[0] == "GetTime" and
                   in_lines(caller[1], TIME_SERVICES, (at, at)),
                   f"frame #1 is not GetTime at {TIME_SERVICES}:{at}: {caller}")
+
+
+def check_stopped_in(context: Context, output: str, function: str, file: str,
+                     session: gdb.Session, result: Result) -> None:
+    """gdb stopped at a breakpoint within function's lines in file, and showed that line."""
+    lines = definition(file, function)
+    stop = STOPPED.search(output)
+    if context.check(stop and stop.group(1) == function and
+                     in_lines((stop.group(2), int(stop.group(3))), file, lines),
+                     f"gdb did not stop in {function}, {file} lines {lines}; "
+                     f"gdb's log: {session.log}; {result.describe()}") and stop is not None:
+        line = source(file)[int(stop.group(3)) - 1]
+        context.check(stop.group(4) == line,
+                      f"gdb showed {stop.group(4)!r} for {file}:{stop.group(3)}, "
+                      f"which reads {line!r}")
 
 
 def never_stops(session: gdb.Session) -> Callable[[str, bytes], bool]:
@@ -170,16 +176,7 @@ def breaks_in_entry_from_flash(context: Context) -> None:
     output = session.output()
     print(f"gdb ran {session.seconds:.1f} s and printed:\n{output}")
     context.check_ended(result, "finished")
-    entry_lines = definition(DRIVER_ENTRY, "DriverEntryPoint")
-    stop = STOPPED.search(output)
-    if context.check(stop and stop.group(1) == "DriverEntryPoint" and
-                     in_lines((stop.group(2), int(stop.group(3))), DRIVER_ENTRY, entry_lines),
-                     f"gdb did not stop in DriverEntryPoint, {DRIVER_ENTRY} lines {entry_lines}; "
-                     f"gdb's log: {session.log}; {result.describe()}") and stop is not None:
-        line = source(DRIVER_ENTRY)[int(stop.group(3)) - 1]
-        context.check(stop.group(4) == line,
-                      f"gdb showed {stop.group(4)!r} for {DRIVER_ENTRY}:{stop.group(3)}, "
-                      f"which reads {line!r}")
+    check_stopped_in(context, output, "DriverEntryPoint", DRIVER_ENTRY, session, result)
     context.check(BOOTED in (result.output_of(shell) or ""),
                   f"the machine did not boot on to the shell after gdb; {result.describe()}")
 
